@@ -1,0 +1,25 @@
+// State shared by the whole program, and the message line.
+
+#include "app/Vrel.h"
+#include "layout/Layout.h"
+#include "local/Local.h"
+#include "platform/Ui.h"
+
+AppState app;
+
+void resetAppState() { app = AppState{}; }
+
+std::string textOr(const char* key, const char* fallback) {
+    const std::string& text = uiText(key);
+    return text.empty() ? std::string(fallback) : text;
+}
+
+std::string panelStateFile() { return ui::MakePathname(ui::UserConfigDir(), "Vrel.ini"); }
+
+void sendUserMessage(const std::string& text) {
+    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_MESSAGE_LINE, text);
+}
+
+void sendWarnMessage(const std::string& text) {
+    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_MESSAGE_LINE, text);
+}

@@ -1,0 +1,85 @@
+// The main menu, the window commands and the wiring of the main and table windows' callbacks.
+
+#include "app/Vrel.h"
+#include "chart/Chart.h"
+#include "data/Download.h"
+#include "files/DataFile.h"
+#include "layout/Layout.h"
+#include "link/Link.h"
+#include "output/PngExport.h"
+#include "output/Print.h"
+#include "output/Table.h"
+#include "platform/Ui.h"
+#include "settings/LoggerSettings.h"
+
+namespace {
+void commit(int (*callback)(int, int, int, void*, int, int)) { callback(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0); }
+}  // namespace
+
+void MMenuOpenCallBack(int, int, void*, int) { commit(&cOpenFileCallBack); }
+void MMenuSaveCallBack(int, int, void*, int) { commit(&cSaveFileCallBack); }
+void MMenuDownloadCallBack(int, int, void*, int) { commit(&cStartCallBack); }
+void MMenuDataTableCallBack(int, int, void*, int) { commit(&cDataTableCallBack); }
+void MMenuCommPortCallBack(int, int, void*, int) { commit(&cSettingCallBack); }
+void MMenuLogCallBack(int, int, void*, int) { commit(&cSetLoggerCallBack); }
+void MMenuPrintGraphCallBack(int, int, void*, int) { commit(&cPrintGraphCallBack); }
+void MMenuPrintWindowCallBack(int, int, void*, int) { commit(&cPrintWindowCallBack); }
+void MMenuPrintTableCallBack(int, int, void*, int) { commit(&cTablePrintCallBack); }
+void MMenuPrintPngCallBack(int, int, void*, int panel) { pngSaveFile(panel); }
+void MMenuAboutCallBack(int, int, void*, int) { ui::MessagePopup("Version", " Meltrix V1.5"); }
+void MMenuExitCallBack(int, int, void*, int) { ui::QuitUserInterface(0); }
+
+int cExitCallBack(int, int, int event, void*, int, int) {
+    if (event == ui::EVENT_COMMIT) ui::QuitUserInterface(0);
+    return 0;
+}
+
+int pMonitorCallBack(int, int event, void*, int, int) {
+    if (event == ui::EVENT_CLOSE) ui::QuitUserInterface(0);
+    return 0;
+}
+
+void installMainWindowCallbacks() {
+    using namespace layout;
+    const int m = app.monitorPanel;
+    ui::InstallPanelCallback(m, &pMonitorCallBack, nullptr);
+    ui::InstallCtrlCallback(m, MONITOR_POLL_TIMER, &timeTickCallBack, nullptr);
+    ui::InstallCtrlCallback(m, MONITOR_START_BUTTON, &cStartCallBack, nullptr);
+    ui::InstallCtrlCallback(m, MONITOR_END_BUTTON, &cEndCallBack, nullptr);
+    ui::InstallCtrlCallback(m, MONITOR_EXIT_BUTTON, &cExitCallBack, nullptr);
+    ui::InstallCtrlCallback(m, MONITOR_TITLE, &tTitle1CallBack, nullptr);
+    ui::InstallCtrlCallback(m, MONITOR_GET_ID, &tTitle1CallBack, nullptr);
+    ui::InstallCtrlCallback(m, MONITOR_CHART, &mDataChartCallBack, nullptr);
+    ui::InstallCtrlCallback(m, MONITOR_CHART_OFFSET, &sChartOffsetCallBack, nullptr);
+    ui::InstallCtrlCallback(m, MONITOR_CHART_GAIN, &sChartGainCallBack, nullptr);
+    for (int c = MONITOR_COLOUR_1; c <= MONITOR_COLOUR_5; ++c) {
+        ui::InstallCtrlCallback(m, c, &colorCallBack, nullptr);
+    }
+
+    const int t = app.tablePanel;
+    ui::InstallPanelCallback(t, &pTableCallBack, nullptr);
+    ui::InstallCtrlCallback(t, TABLE_CLOSE, &cTableExitCallBack, nullptr);
+    ui::InstallCtrlCallback(t, TABLE_DATA, &cTableProcessCallBack, nullptr);
+    ui::InstallCtrlCallback(t, TABLE_PRINT, &cTablePrintCallBack, nullptr);
+
+    const int b = app.menuBar;
+    struct Item {
+        int id;
+        ui::MenuCallback handler;
+    };
+    const Item items[] = {
+        {MENU_OPEN, &MMenuOpenCallBack},
+        {MENU_SAVE, &MMenuSaveCallBack},
+        {MENU_PRINT_PNG, &MMenuPrintPngCallBack},
+        {MENU_EXIT, &MMenuExitCallBack},
+        {MENU_DOWNLOAD, &MMenuDownloadCallBack},
+        {MENU_DATA_TABLE, &MMenuDataTableCallBack},
+        {MENU_COMM_PORT, &MMenuCommPortCallBack},
+        {MENU_LOGGER, &MMenuLogCallBack},
+        {MENU_PRINT_GRAPH, &MMenuPrintGraphCallBack},
+        {MENU_PRINT_WINDOW, &MMenuPrintWindowCallBack},
+        {MENU_PRINT_TABLE, &MMenuPrintTableCallBack},
+        {MENU_ABOUT, &MMenuAboutCallBack},
+    };
+    for (const Item& item : items) ui::InstallMenuCallback(b, item.id, item.handler, nullptr);
+}

@@ -1,0 +1,81 @@
+// The poll cycle: each tick refreshes the clock displays and sends at most one request of each
+// kind to the logger; the scheduler picks the highest-priority pending request.
+
+#include <string>
+
+#include "app/Vrel.h"
+#include "clock/Clock.h"
+#include "layout/Layout.h"
+#include "link/Link.h"
+#include "local/Local.h"
+#include "platform/Ui.h"
+#include "settings/LoggerSettings.h"
+
+int timeTickCallBack(int panel, int control, int event, void* callbackData, int eventData1,
+                     int eventData2) {
+    (void)panel;
+    (void)control;
+    (void)callbackData;
+    (void)eventData1;
+    (void)eventData2;
+    if (event == ui::EVENT_TIMER_TICK) {
+        std::string date = dateStr();
+        std::string time = ui::TimeStr();
+        ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_DATE_DISPLAY, date);
+        ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_TIME_DISPLAY, time);
+        if (app.linkStatus & LINK_CLOCK_FOLLOW) followLoggerClock(date, time);
+        if (!(app.linkStatus & LINK_IDENTIFIED)) {
+            linkEventHandler('n');
+        } else if (!(app.linkStatus & LINK_STATUS_READ)) {
+            linkEventHandler('s');
+        }
+        if (app.downloadPending || app.quitPending || app.idPending || app.clockPending ||
+            app.settingsPending || app.alarmPending) {
+            linkEventHandler('k');
+        }
+        if (app.linkStatus & LINK_LIVE) {
+            ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_LIVE_INDICATOR, 0);
+        }
+    }
+
+    ++app.warnCounter;
+    if ((app.warnCounter & 0x0F) == 3) {
+        if (!(app.linkStatus & LINK_IDENTIFIED)) sendWarnMessage(uiText("WARN2"));
+        if ((app.linkStatus & LINK_DOWNLOAD_DONE) && !(app.linkStatus & LINK_LIVE)) {
+            sendWarnMessage(uiText("WARN3"));
+        }
+    }
+    return 0;
+}
+
+void linkEventHandler(char request) {
+    switch (request) {
+        case 'n':
+            sendCommand('I');
+            return;
+        case 's':
+            sendCommand('M');
+            return;
+        case 'k': {
+            struct Pending {
+                bool* flag;
+                char letter;
+            };
+            const Pending order[] = {
+                {&app.downloadPending, 'D'}, {&app.quitPending, 'Q'},     {&app.idPending, 'J'},
+                {&app.clockPending, 'C'},    {&app.settingsPending, 'S'}, {&app.alarmPending, 'A'},
+            };
+            for (const Pending& p : order) {
+                if (*p.flag) {
+                    sendCommand(p.letter);
+                    *p.flag = false;
+                    return;
+                }
+            }
+            return;
+        }
+        default:
+            return;
+    }
+}
+

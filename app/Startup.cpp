@@ -1,0 +1,99 @@
+// Start-up in its fixed order, the poll cycle and the request scheduler.
+
+#include <cstdio>
+#include <string>
+
+#include "app/CommandLine.h"
+#include "app/Vrel.h"
+#include "chart/Chart.h"
+#include "clock/Clock.h"
+#include "data/Store.h"
+#include "layout/Layout.h"
+#include "link/Link.h"
+#include "local/Local.h"
+#include "output/Table.h"
+#include "platform/Serial.h"
+#include "platform/Ui.h"
+
+bool (*allocateRecordStore)() = &allocateStore;
+
+bool createMainWindows() {
+    app.monitorPanel = ui::LoadPanel(0, layout::PANEL_MONITOR);
+    if (app.monitorPanel <= 0) return false;
+    app.tablePanel = ui::LoadPanel(0, layout::PANEL_TABLE);
+    if (app.tablePanel <= 0) return false;
+    app.menuBar = ui::LoadMenuBar(app.monitorPanel, layout::MENUBAR_MAIN);
+    if (app.menuBar <= 0) return false;
+    installMainWindowCallbacks();
+    return true;
+}
+
+void lpInit() {
+    localInit();
+    localized();
+    localMainWindow();
+
+    comPortInit(true);
+
+    pendingSettings.startMode = 0;
+    pendingSettings.settingsPoints = 3;
+    pendingSettings.settingsInterval = 2;
+    char unit = local.defaultUnit != 0 ? 'I' : 'M';
+    store.unitCode = unit;
+    pendingSettings.settingsUnit = unit;
+    app.downloadPending = false;
+    app.quitPending = false;
+    store.recordCount = 0;
+    store.valueCount = 0;
+
+    updateUnit(unit);
+    getDisplayControlSetting();
+
+    app.storeReady = allocateRecordStore();
+    if (!app.storeReady) return;
+
+    table.tableOpen = 0;
+    linkState.deviceType = 7;
+    store.logChannelMask = 0x1F;
+    store.liveChannelMask = 0x1F;
+    getDeviceAttributes();
+    updatePanelMonitor();
+}
+
+void linkInit() {
+    store.unitCode = 'M';
+    store.logChannelMask = 3;
+}
+
+int runMeltrix(const CommandLine& options) {
+    if (!options.port.empty()) serial::setPortDevice(1, options.port);
+    serial::setIgnoreDsr(options.ignoreDsr);
+    if (!createMainWindows()) return -1;
+
+    lpInit();
+    if (!app.storeReady) {
+        ui::MessagePopup(local.localIniPath,
+                         textOr("ERRMemory", "Not enough memory for the record store. Meltrix "
+                                             "cannot run and will now close."));
+        ui::DiscardPanel(app.monitorPanel);
+        return 1;
+    }
+
+    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_DATE_DISPLAY, dateStr());
+    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_TIME_DISPLAY, ui::TimeStr());
+    linkInit();
+
+    ui::DisplayPanel(app.monitorPanel);
+    if (options.quitAfterSeconds > 0) {
+        std::string screenshot = options.screenshot;
+        ui::CallLater(static_cast<int>(options.quitAfterSeconds * 1000), [screenshot]() {
+            if (!screenshot.empty() && ui::SavePanelScreenshot(app.monitorPanel, screenshot) != 0) {
+                std::fprintf(stderr, "meltrix: could not write %s\n", screenshot.c_str());
+            }
+            ui::QuitUserInterface(0);
+        });
+    }
+    ui::RunUserInterface();
+    ui::DiscardPanel(app.monitorPanel);
+    return 0;
+}

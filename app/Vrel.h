@@ -1,0 +1,76 @@
+#pragma once
+// The main window module: start-up, the poll cycle, the request scheduler, the message line,
+// the monitor panel layout and the main menu.
+
+#include <cstdint>
+#include <string>
+
+// linkStatus bits: how far the conversation with the logger has come.
+constexpr uint8_t LINK_IDENTIFIED = 0x01;
+constexpr uint8_t LINK_STATUS_READ = 0x02;
+constexpr uint8_t LINK_DOWNLOAD_DONE = 0x04;
+constexpr uint8_t LINK_CLOCK_FOLLOW = 0x10;
+constexpr uint8_t LINK_LIVE = 0x20;
+
+struct AppState {
+    uint8_t linkStatus = 0;
+    // Requests for the next poll tick, sent one per tick in this order of priority.
+    bool downloadPending = false;
+    bool quitPending = false;
+    bool idPending = false;
+    bool clockPending = false;
+    bool settingsPending = false;
+    bool alarmPending = false;
+    uint8_t warnCounter = 0;  // wraps 255 -> 0
+    // Panel handles of the windows that live for the whole run.
+    int monitorPanel = 0;
+    int tablePanel = 0;
+    int menuBar = 0;
+    bool storeReady = false;  // false when the record buffer could not be allocated
+};
+extern AppState app;
+void resetAppState();  // tests
+// How the record buffer is obtained; tests replace it to see start-up without memory.
+extern bool (*allocateRecordStore)();
+// A language text, or the given English words when the language file lacks the key (texts this
+// program adds beyond the classic set: older language files do not have them).
+std::string textOr(const char* key, const char* fallback);
+// The file that keeps the saved panel states.
+std::string panelStateFile();
+
+// Start-up and poll cycle.
+void lpInit();
+void linkInit();
+int timeTickCallBack(int panel, int control, int event, void* callbackData, int eventData1,
+                     int eventData2);
+void linkEventHandler(char request);  // 'n' identify, 's' status, 'k' highest pending request
+void sendUserMessage(const std::string& text);
+void sendWarnMessage(const std::string& text);
+
+// Loads the main window, the table window and the menu bar and installs their callbacks.
+// Returns false when any of them cannot be created.
+bool createMainWindows();
+// Installs the callbacks of the main window, the table window and the menu bar.
+void installMainWindowCallbacks();
+
+// Monitor panel layout.
+void updatePanelMonitor();
+void updateUnit(char unit);
+void getDisplayControlSetting();
+
+// Main menu and window commands.
+void MMenuOpenCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+void MMenuSaveCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+void MMenuDownloadCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+void MMenuDataTableCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+void MMenuCommPortCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+void MMenuLogCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+void MMenuPrintGraphCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+void MMenuPrintWindowCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+void MMenuPrintTableCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+void MMenuPrintPngCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+void MMenuAboutCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+void MMenuExitCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+int cExitCallBack(int panel, int control, int event, void* callbackData, int eventData1,
+                  int eventData2);
+int pMonitorCallBack(int panel, int event, void* callbackData, int eventData1, int eventData2);

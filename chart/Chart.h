@@ -1,0 +1,28 @@
+#pragma once
+// The monitor chart and its cursor read-out.
+
+#include <cstdint>
+
+struct ChartState {
+    // 0xRRGGBB per display slot, read from the five colour controls.
+    int slotColours[5] = {0xE8000B, 0x1A55FF, 0x00A050, 0xFF8C00, 0x8B2BE2};
+    int32_t cursorIndex = 0;
+};
+extern ChartState chart;
+void resetChartState();
+
+void updateMonitorChart();
+void update2ndChart();
+void updateOthersChart();
+void xLabelString();
+int sChartOffsetCallBack(int panel, int control, int event, void* callbackData, int eventData1,
+                         int eventData2);
+int sChartGainCallBack(int panel, int control, int event, void* callbackData, int eventData1,
+                       int eventData2);
+int colorCallBack(int panel, int control, int event, void* callbackData, int eventData1,
+                  int eventData2);
+
+void updateCursorLocation();
+void clrCursorLocation();
+int mDataChartCallBack(int panel, int control, int event, void* callbackData, int eventData1,
+                       int eventData2);

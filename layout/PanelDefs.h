@@ -1,0 +1,49 @@
+#pragma once
+// How the platform builds each panel of the layout resource: the generated form, the objectName
+// of every control id, timers, and tab pages that carry their own control ids.
+
+#include <QWidget>
+#include <vector>
+
+namespace layout::qt {
+
+struct ControlDef {
+    int id;
+    const char* name;
+};
+struct TimerDef {
+    int id;
+    const char* name;
+    int intervalMs;
+};
+struct PageDef {
+    int layoutPanel;       // the page's own panel id
+    const char* pageName;  // objectName of the page widget inside the tab control
+    std::vector<ControlDef> controls;
+};
+struct PanelDef {
+    int layoutPanel;
+    QWidget* (*create)();  // a fresh top-level widget tree
+    bool dialog;           // dialog window rather than a main window
+    std::vector<ControlDef> controls;
+    std::vector<TimerDef> timers;
+    std::vector<PageDef> pages;  // pages of the control named by pagesControl
+    int pagesControl = 0;
+};
+struct MenuBarDef {
+    int layoutMenuBar;
+    const char* menuBarName;  // objectName of the QMenuBar inside the panel's window
+    std::vector<ControlDef> items;  // objectNames of the QActions
+};
+
+const PanelDef* findPanelDef(int layoutPanel);
+const MenuBarDef* findMenuBarDef(int layoutMenuBar);
+
+// One per panel, each in its own file.
+const PanelDef& monitorPanelDef();
+const PanelDef& portPanelDef();
+const PanelDef& tablePanelDef();
+const PanelDef* loggerSetPanelDef();  // nullptr until that layout exists
+const MenuBarDef& mainMenuBarDef();
+
+}  // namespace layout::qt

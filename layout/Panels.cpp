@@ -1,0 +1,173 @@
+// The panels of the layout resource and how their control ids map to objectNames.
+
+#include <QComboBox>
+#include <QMainWindow>
+
+#include "layout/Layout.h"
+#include "layout/PanelDefs.h"
+#include "platform/Serial.h"
+#include "ui_monitorPanel.h"
+#include "ui_portPanel.h"
+#include "ui_tablePanel.h"
+
+namespace layout::qt {
+namespace {
+
+template <typename Form, typename Base>
+QWidget* build() {
+    auto* widget = new Base();
+    Form form;
+    form.setupUi(widget);
+    return widget;
+}
+
+// Rings keep a value per entry beside the text; .ui files carry only the texts.
+void setRingValues(QWidget* root, const char* name, const std::vector<int>& values) {
+    auto* combo = root->findChild<QComboBox*>(QString::fromLatin1(name));
+    if (!combo) return;
+    for (int i = 0; i < combo->count() && i < static_cast<int>(values.size()); ++i) {
+        combo->setItemData(i, values[static_cast<size_t>(i)]);
+    }
+}
+
+QWidget* buildPortPanel() {
+    QWidget* root = build<Ui::PortPanel, QWidget>();
+    std::vector<int> ports;
+    auto* portRing = root->findChild<QComboBox*>(QStringLiteral("portNoRing"));
+    for (int n = 1; n <= serial::maxPorts; ++n) {
+        ports.push_back(n);
+        if (portRing && n - 1 < portRing->count()) {
+            portRing->setItemText(n - 1, QStringLiteral("%1   %2").arg(n).arg(
+                                             QString::fromStdString(serial::portDevicePath(n))));
+        }
+    }
+    setRingValues(root, "portNoRing", ports);
+    setRingValues(root, "baudRateRing", {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200});
+    setRingValues(root, "dataBitsRing", {7, 8});
+    setRingValues(root, "parityRing", {0, 1, 2, 3, 4});
+    setRingValues(root, "stopBitsRing", {1, 2});
+    // The search defaults: port 1, 38400 baud, 8 data bits, no parity, 1 stop bit.
+    if (auto* c = root->findChild<QComboBox*>(QStringLiteral("baudRateRing"))) c->setCurrentIndex(5);
+    if (auto* c = root->findChild<QComboBox*>(QStringLiteral("dataBitsRing"))) c->setCurrentIndex(1);
+    return root;
+}
+
+}  // namespace
+
+const PanelDef& monitorPanelDef() {
+    static const PanelDef def{
+        PANEL_MONITOR,
+        &build<Ui::MonitorPanel, QMainWindow>,
+        false,
+        {
+            {MONITOR_CHART, "monitorChart"},
+            {MONITOR_READOUT_1, "readoutField1"},
+            {MONITOR_READOUT_2, "readoutField2"},
+            {MONITOR_READOUT_3, "readoutField3"},
+            {MONITOR_READOUT_4, "readoutField4"},
+            {MONITOR_READOUT_5, "readoutField5"},
+            {MONITOR_READOUT_DATE, "readoutDate"},
+            {MONITOR_READOUT_TIME, "readoutTime"},
+            {MONITOR_COLOUR_1, "slotColour1"},
+            {MONITOR_COLOUR_2, "slotColour2"},
+            {MONITOR_COLOUR_3, "slotColour3"},
+            {MONITOR_COLOUR_4, "slotColour4"},
+            {MONITOR_COLOUR_5, "slotColour5"},
+            {MONITOR_CHART_OFFSET, "chartOffsetControl"},
+            {MONITOR_CHART_GAIN, "chartGainControl"},
+            {MONITOR_DATE_DISPLAY, "dateDisplay"},
+            {MONITOR_TIME_DISPLAY, "timeDisplay"},
+            {MONITOR_MESSAGE_LINE, "messageLine"},
+            {MONITOR_ID_DISPLAY, "idDisplay"},
+            {MONITOR_STATUS_DISPLAY, "statusDisplay"},
+            {MONITOR_LIVE_INDICATOR, "liveIndicator"},
+            {MONITOR_START_BUTTON, "startButton"},
+            {MONITOR_END_BUTTON, "endButton"},
+            {MONITOR_EXIT_BUTTON, "exitButton"},
+            {MONITOR_TITLE, "titleText"},
+            {MONITOR_GET_ID, "getIdButton"},
+        },
+        {{MONITOR_POLL_TIMER, "pollTimer", 1000}},
+        {},
+        0,
+    };
+    return def;
+}
+
+const PanelDef& portPanelDef() {
+    static const PanelDef def{
+        PANEL_PORT,
+        &buildPortPanel,
+        true,
+        {
+            {PORT_HEADING, "commSectionName"},
+            {PORT_NUMBER, "portNoRing"},
+            {PORT_BAUD_RATE, "baudRateRing"},
+            {PORT_DATA_BITS, "dataBitsRing"},
+            {PORT_PARITY, "parityRing"},
+            {PORT_STOP_BITS, "stopBitsRing"},
+            {PORT_OK, "okButton"},
+            {PORT_CANCEL, "cancelButton"},
+            {PORT_DEVICE_PATH, "devicePathLabel"},
+        },
+        {},
+        {},
+        0,
+    };
+    return def;
+}
+
+const PanelDef& tablePanelDef() {
+    static const PanelDef def{
+        PANEL_TABLE,
+        &build<Ui::TablePanel, QWidget>,
+        false,
+        {
+            {TABLE_DATA, "dataTable"},
+            {TABLE_CLOSE, "closeButton"},
+            {TABLE_PRINT, "printButton"},
+        },
+        {},
+        {},
+        0,
+    };
+    return def;
+}
+
+const MenuBarDef& mainMenuBarDef() {
+    static const MenuBarDef def{
+        MENUBAR_MAIN,
+        "mainMenuBar",
+        {
+            {MENU_OPEN, "actionOpen"},
+            {MENU_SAVE, "actionSave"},
+            {MENU_PRINT_PNG, "actionSavePng"},
+            {MENU_EXIT, "actionExit"},
+            {MENU_DOWNLOAD, "actionDownload"},
+            {MENU_DATA_TABLE, "actionDataTable"},
+            {MENU_COMM_PORT, "actionCommPort"},
+            {MENU_LOGGER, "actionLogger"},
+            {MENU_PRINT_GRAPH, "actionPrintGraph"},
+            {MENU_PRINT_WINDOW, "actionPrintWindow"},
+            {MENU_PRINT_TABLE, "actionPrintTable"},
+            {MENU_ABOUT, "actionAbout"},
+        },
+    };
+    return def;
+}
+
+const PanelDef* findPanelDef(int layoutPanel) {
+    switch (layoutPanel) {
+        case PANEL_MONITOR: return &monitorPanelDef();
+        case PANEL_PORT: return &portPanelDef();
+        case PANEL_TABLE: return &tablePanelDef();
+        case PANEL_LOGGER_SET: return loggerSetPanelDef();
+        default: return nullptr;
+    }
+}
+
+const MenuBarDef* findMenuBarDef(int layoutMenuBar) {
+    return layoutMenuBar == MENUBAR_MAIN ? &mainMenuBarDef() : nullptr;
+}
+
+}  // namespace layout::qt

@@ -1,0 +1,122 @@
+#pragma once
+// The device link: serial port set-up and search, line receiver and parser, command set,
+// model catalogue and identification, status report.
+
+#include <cstdint>
+#include <string>
+
+struct LinkState {
+    // Serial port in use.
+    int32_t comPort = 1;
+    int32_t baudRate = 38400;
+    int32_t parity = 0;
+    int32_t dataBits = 8;
+    int32_t stopBits = 1;
+    bool portOpen = false;
+    int portPanel = 0;  // serial settings dialog while it exists
+
+    // Line receiver and tokenizer.
+    char rxLine[1024] = {};
+    int cursor = 0;
+    bool lineEnded = false;
+
+    // Identification.
+    std::string loggerId;    // up to 23 characters
+    std::string modelCode;   // up to 14 characters
+    std::string versionTag;  // up to 8 characters
+    float firmwareVersion = 1.0f;
+    uint8_t deviceType = 7;
+
+    // Status report (unitCode and logChannelMask live in the store).
+    int32_t loggerPointCount = 0;
+    int32_t sampleInterval = 0;
+    uint32_t logStartTime = 0;
+
+    // Fields of the latest "d" or "v" line; unfilled slots keep their values.
+    int32_t rawReading[5] = {};
+};
+extern LinkState linkState;
+
+// Values captured from the logger settings dialog for the commands S, A, C and J.
+struct PendingSettings {
+    int32_t settingsInterval = 2;
+    char settingsUnit = 'M';
+    int8_t startMode = 0;
+    int32_t settingsStart = 0;
+    int32_t settingsPoints = 3;
+    int32_t settingsChannelMask = 0;
+    std::string startDateText;
+    std::string startTimeText;
+    int32_t alarmMask = 0;
+    int32_t ch1HighAlarm = 0;
+    int32_t ch1LowAlarm = 0;
+    int32_t ch2HighAlarm = 0;
+    int32_t ch2LowAlarm = 0;
+    std::string newLoggerId;  // up to 20 characters
+    uint8_t sleepMode = 0;
+    std::string clockDateText;
+    std::string clockTimeText;
+    uint32_t clockValue = 0;
+};
+extern PendingSettings pendingSettings;
+
+void resetLinkState();  // tests
+
+// ---- serial port set-up and search --------------------------------------------------------
+void comPortInit(bool recall);
+void comPortSearch();
+// Opens a port with the given settings; true when it opened and the logger line is present.
+bool openLoggerPort(int port, int baudRate, int parity, int dataBits, int stopBits);
+int cSettingCallBack(int panel, int control, int event, void* callbackData, int eventData1,
+                     int eventData2);
+int cOkCallBack(int panel, int control, int event, void* callbackData, int eventData1,
+                int eventData2);
+int cCancelCallBack(int panel, int control, int event, void* callbackData, int eventData1,
+                    int eventData2);
+int pSettingCallBack(int panel, int event, void* callbackData, int eventData1, int eventData2);
+int tTitle1CallBack(int panel, int control, int event, void* callbackData, int eventData1,
+                    int eventData2);
+int sPortNoCallBack(int panel, int control, int event, void* callbackData, int eventData1,
+                    int eventData2);
+int sBaudRateCallBack(int panel, int control, int event, void* callbackData, int eventData1,
+                      int eventData2);
+int sDataBitsCallBack(int panel, int control, int event, void* callbackData, int eventData1,
+                      int eventData2);
+int sParityCallBack(int panel, int control, int event, void* callbackData, int eventData1,
+                    int eventData2);
+int sStopBitsCallBack(int panel, int control, int event, void* callbackData, int eventData1,
+                      int eventData2);
+
+// ---- line receiver and parser -------------------------------------------------------------
+void comPortCharDetCallBack(int port, int eventMask, void* callbackData);
+void analysisComPortData();
+void eiPaser();
+// Feeds one received line (without its carriage return) through the parser; the line is cut to
+// 1023 characters. Used by the receiver and by tests.
+void parseLine(const std::string& line);
+int isCommand();
+char* nextToken(bool firstToken);  // nullptr: no token
+bool delimits(char c);
+bool lookupCommand(const char* token, const char* keyword);
+void isString(std::string* destination, std::size_t capacity);
+int32_t isNumber();
+char isCharacter();
+int32_t isHexNumber();
+int hex2Dec(char c);
+
+// ---- command set and transmitter ----------------------------------------------------------
+// Encodes one command ('I', 'M', 'D', 'Q', 'J', 'C', 'S', 'A') from the pending settings.
+std::string encodeCommand(char letter);
+void sendCommand(char letter);
+int txCommand(const char* text, int length);
+
+// ---- catalogue and identification ---------------------------------------------------------
+void updateId();
+void updateDeviceName();
+int chkDeviceMode(const std::string& modelCode);
+bool lookupDevice(const std::string& a, const std::string& b);
+
+// ---- status report ------------------------------------------------------------------------
+void updateSchedule();
+// The channel list text for a device type and recording mask, e.g. "(Temp,Hum) ".
+std::string channelListText(int deviceType, int32_t mask);

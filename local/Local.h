@@ -1,0 +1,31 @@
+#pragma once
+// Local settings (local.ini), the language file and the window texts taken from it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct LocalSettings {
+    std::string fileOpenPath;      // up to 259 characters
+    std::string fileSavePath;      // up to 259 characters
+    uint8_t dateFormat = 0;        // 2 Y-M-D, 1 D-M-Y, 0 M-D-Y
+    uint8_t defaultUnit = 0;       // 0 metric, 1 imperial
+    std::string languageFileName;  // up to 19 characters
+    std::string localIniPath;
+    std::string languageFilePath;
+};
+extern LocalSettings local;
+
+void localInit();
+void localized();
+void localMainWindow();
+void localCommSetWindow();
+void localLoggerSetWindow();
+void localTableWindow();
+
+// A stored language text by key ("MSG3", "Sensor-1", "CMDStart", ...); empty when not loaded.
+// "blankSensorName" is always empty.
+const std::string& uiText(std::string_view key);
+// Replaces a stored text (tests, and the loader); cut to the key's capacity.
+void setUiText(std::string_view key, std::string_view text);
+void clearUiTexts();

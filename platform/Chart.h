@@ -1,0 +1,41 @@
+#pragma once
+// Chart operations on a chart control with a bottom time axis and two y axes (QCustomPlot).
+// Plots go onto the axis that is active when they are added. Transparent points take part in the
+// automatic ranges. The x axis shows offset + gain * x as date and time, where offset counts
+// seconds since 1900-01-01 00:00 and the time is shown as wall-clock time (no zone shift).
+
+#include <string>
+
+namespace ui {
+
+enum class Axis { Left, Right };
+enum class LineStyle { Solid, Dashed, None };
+
+int SetActiveYAxis(int panel, int control, Axis axis);
+int SetAxisName(int panel, int control, Axis axis, const std::string& name);
+std::string GetAxisName(int panel, int control, Axis axis);
+int SetAxisVisible(int panel, int control, Axis axis, int visible);
+int GetAxisVisible(int panel, int control, Axis axis);
+int SetAxisColour(int panel, int control, Axis axis, int colour);
+int SetAxisLabelsVisible(int panel, int control, Axis axis, int visible);
+int SetXTimeScale(int panel, int control, double offsetSeconds, double gainSeconds);
+int SetChartCaption(int panel, int control, const std::string& caption);
+
+// Removes every plot (curves, points, texts); the cursor stays.
+int DeleteGraphPlot(int panel, int control);
+// One curve of `count` values at x = 0, 1, 2, ...; lines joined, a small dot at every point.
+// Returns a plot handle > 0.
+int PlotY(int panel, int control, const double* values, int count, int colour, LineStyle style);
+// One single point with a dot marker (colour may be COLOUR_TRANSPARENT for anchors).
+int PlotPoint(int panel, int control, double x, double y, int colour);
+int PlotText(int panel, int control, double x, double y, const std::string& text, int colour);
+// Redraws now (normally redraws are queued).
+int RefreshGraph(int panel, int control);
+
+// Cursor 1: a vertical line the user drags or moves with the arrow keys (raises EVENT_COMMIT).
+int GetGraphCursor(int panel, int control, double* x, double* y);
+int SetGraphCursor(int panel, int control, double x, double y);
+// Back to the full view after the user zoomed or panned.
+int ResetChartView(int panel, int control);
+
+}  // namespace ui

@@ -1,0 +1,1155 @@
+// The toolkit on Qt: a registry of panel handles and control ids over widget trees built from the
+// layout resource, with Qt signals translated into callbacks with event numbers.
+
+#include "platform/Ui.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVariant>
+#include <clocale>
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "layout/PanelDefs.h"
+#include "platform/QtAccess.h"
+
+namespace ui {
+namespace {
+
+struct Control {
+    QPointer<QObject> object;   // widget, or timer
+    QPointer<QLabel> caption;   // "<name>Caption" label, when the layout has one
+    CtrlCallback callback = nullptr;
+    void* callbackData = nullptr;
+};
+
+struct Panel {
+    int handle = 0;
+    int layoutPanel = 0;
+    int parent = 0;  // owning panel of a tab page
+    QPointer<QWidget> widget;
+    std::map<int, Control> controls;
+    PanelCallback callback = nullptr;
+    void* callbackData = nullptr;
+    std::vector<int> pages;  // page handles, in tab order
+    int pagesControl = 0;
+};
+
+struct MenuBar {
+    int handle = 0;
+    int panel = 0;
+    std::map<int, QPointer<QAction>> items;
+    std::map<int, std::pair<MenuCallback, void*>> callbacks;
+};
+
+struct Registry {
+    std::map<int, std::unique_ptr<Panel>> panels;
+    std::map<int, std::unique_ptr<MenuBar>> menuBars;
+    int nextHandle = 1;
+    PopupResponder responder;
+    std::vector<PopupRequest> popupLog;
+    std::function<LocalDateTime()> clock;
+    int quitCode = 0;
+};
+
+Registry& reg() {
+    static Registry r;
+    return r;
+}
+
+int g_argc = 1;
+char g_arg0[] = "meltrix";
+char* g_argv[] = {g_arg0, nullptr};
+
+Panel* findPanel(int handle) {
+    auto it = reg().panels.find(handle);
+    if (it == reg().panels.end() || !it->second->widget) return nullptr;
+    return it->second.get();
+}
+
+Control* findControl(int panel, int control) {
+    Panel* p = findPanel(panel);
+    if (!p) return nullptr;
+    auto it = p->controls.find(control);
+    if (it == p->controls.end() || !it->second.object) return nullptr;
+    return &it->second;
+}
+
+QWidget* widgetOfControl(Control* c) { return c ? qobject_cast<QWidget*>(c->object.data()) : nullptr; }
+
+QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string ss(const QString& s) { return s.toUtf8().toStdString(); }
+
+QString colourName(int colour) {
+    return QStringLiteral("#%1").arg(colour & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+}
+
+bool isColourControl(QObject* o) { return o && o->property("colourControl").toBool(); }
+bool isIndicator(QObject* o) { return o && o->property("indicator").toBool(); }
+
+// Background, text and focus-frame colours are kept as properties and turned into one style sheet.
+void applyColours(QWidget* w) {
+    QStringList rules;
+    QVariant bg = w->property("bgColour");
+    QVariant fg = w->property("fgColour");
+    if (isColourControl(w)) {
+        int c = w->property("colourValue").toInt();
+        rules << QStringLiteral("background-color: %1; border: 1px solid #555; min-width: 28px;")
+                     .arg(colourName(c));
+    } else if (isIndicator(w)) {
+        bool on = w->property("indicatorOn").toBool();
+        rules << QStringLiteral("background-color: %1; border: 1px solid #333; border-radius: 8px;")
+                     .arg(on ? QStringLiteral("#20d020") : QStringLiteral("#2a4a2a"));
+    } else {
+        if (bg.isValid()) rules << QStringLiteral("background-color: %1;").arg(colourName(bg.toInt()));
+        if (fg.isValid()) rules << QStringLiteral("color: %1;").arg(colourName(fg.toInt()));
+    }
+    QString sheet = rules.join(QLatin1Char(' '));
+    QVariant hl = w->property("highlightColour");
+    if (hl.isValid()) {
+        QString cls = QString::fromLatin1(w->metaObject()->className());
+        sheet = QStringLiteral("%1 { %2 } %1:focus { border: 2px solid %3; }")
+                    .arg(cls, sheet, colourName(hl.toInt()));
+    }
+    w->setStyleSheet(sheet);
+}
+
+int invokeCtrl(int panel, int control, int event, int d1 = 0, int d2 = 0) {
+    Control* c = findControl(panel, control);
+    if (!c || !c->callback) return 0;
+    return c->callback(panel, control, event, c->callbackData, d1, d2);
+}
+
+int invokePanel(int panel, int event, int d1 = 0, int d2 = 0) {
+    Panel* p = findPanel(panel);
+    if (!p || !p->callback) return 0;
+    return p->callback(panel, event, p->callbackData, d1, d2);
+}
+
+int keyCodeOf(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F1) return KEY_F1;
+    return e->key();
+}
+
+// Turns focus, key, click and close events into callbacks.
+class EventRelay : public QObject {
+public:
+    EventRelay(int panel, int control, QObject* parent)
+        : QObject(parent), panel_(panel), control_(control) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        Q_UNUSED(watched);
+        switch (event->type()) {
+            case QEvent::Close:
+                if (control_ == 0) {
+                    event->ignore();
+                    invokePanel(panel_, EVENT_CLOSE);
+                    return true;
+                }
+                break;
+            case QEvent::KeyPress: {
+                auto* ke = static_cast<QKeyEvent*>(event);
+                if (control_ == 0) {
+                    invokePanel(panel_, EVENT_KEYPRESS, keyCodeOf(ke));
+                } else if (ke->key() == Qt::Key_F1) {
+                    invokeCtrl(panel_, control_, EVENT_KEYPRESS, KEY_F1);
+                    return true;
+                } else {
+                    invokeCtrl(panel_, control_, EVENT_KEYPRESS, keyCodeOf(ke));
+                }
+                break;
+            }
+            case QEvent::FocusIn:
+                if (control_ != 0) invokeCtrl(panel_, control_, EVENT_GOT_FOCUS);
+                break;
+            case QEvent::FocusOut:
+                if (control_ != 0) invokeCtrl(panel_, control_, EVENT_LOST_FOCUS);
+                break;
+            case QEvent::MouseButtonPress: {
+                auto* me = static_cast<QMouseEvent*>(event);
+                if (control_ != 0 && me->button() == Qt::LeftButton) {
+                    invokeCtrl(panel_, control_, EVENT_LEFT_CLICK);
+                }
+                break;
+            }
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    int panel_;
+    int control_;
+};
+
+void wireControl(int panel, int control, QObject* object) {
+    auto* w = qobject_cast<QWidget*>(object);
+    if (!w) return;
+    // Signals raised by programmatic changes are blocked in SetCtrlVal, so these are user actions.
+    if (isColourControl(w)) {
+        auto* b = qobject_cast<QAbstractButton*>(w);
+        QObject::connect(b, &QAbstractButton::clicked, b, [panel, control, b]() {
+            QColor chosen = QColorDialog::getColor(QColor::fromRgb(static_cast<QRgb>(
+                                                       b->property("colourValue").toInt())),
+                                                   b->window());
+            if (!chosen.isValid()) return;
+            b->setProperty("colourValue", static_cast<int>(chosen.rgb() & 0xFFFFFF));
+            applyColours(b);
+            invokeCtrl(panel, control, EVENT_VAL_CHANGED);
+            invokeCtrl(panel, control, EVENT_COMMIT);
+        });
+    } else if (auto* cb = qobject_cast<QCheckBox*>(w)) {
+        QObject::connect(cb, &QCheckBox::clicked, cb, [panel, control]() {
+            invokeCtrl(panel, control, EVENT_VAL_CHANGED);
+            invokeCtrl(panel, control, EVENT_COMMIT);
+        });
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        QObject::connect(b, &QAbstractButton::clicked, b, [panel, control, b]() {
+            if (b->isCheckable()) invokeCtrl(panel, control, EVENT_VAL_CHANGED);
+            invokeCtrl(panel, control, EVENT_COMMIT);
+        });
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo, [panel, control]() {
+            invokeCtrl(panel, control, EVENT_VAL_CHANGED);
+            invokeCtrl(panel, control, EVENT_COMMIT);
+        });
+    } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+        QObject::connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), spin,
+                         [panel, control]() { invokeCtrl(panel, control, EVENT_VAL_CHANGED); });
+        QObject::connect(spin, &QAbstractSpinBox::editingFinished, spin,
+                         [panel, control]() { invokeCtrl(panel, control, EVENT_COMMIT); });
+    } else if (auto* dspin = qobject_cast<QDoubleSpinBox*>(w)) {
+        QObject::connect(dspin, QOverload<double>::of(&QDoubleSpinBox::valueChanged), dspin,
+                         [panel, control]() { invokeCtrl(panel, control, EVENT_VAL_CHANGED); });
+        QObject::connect(dspin, &QAbstractSpinBox::editingFinished, dspin,
+                         [panel, control]() { invokeCtrl(panel, control, EVENT_COMMIT); });
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        QObject::connect(edit, &QLineEdit::textEdited, edit,
+                         [panel, control]() { invokeCtrl(panel, control, EVENT_VAL_CHANGED); });
+        QObject::connect(edit, &QLineEdit::returnPressed, edit,
+                         [panel, control]() { invokeCtrl(panel, control, EVENT_COMMIT); });
+    }
+    w->installEventFilter(new EventRelay(panel, control, w));
+}
+
+int newHandle() { return reg().nextHandle++; }
+
+// Registers the named controls of one panel (or tab page) found under `root`.
+void resolveControls(Panel& p, QWidget* root, const std::vector<layout::qt::ControlDef>& defs) {
+    for (const auto& def : defs) {
+        Control c;
+        auto* w = root->findChild<QWidget*>(QString::fromLatin1(def.name));
+        if (!w) continue;
+        c.object = w;
+        c.caption = root->findChild<QLabel*>(QString::fromLatin1(def.name) + QStringLiteral("Caption"));
+        if (isColourControl(w) || isIndicator(w)) applyColours(w);
+        p.controls[def.id] = c;
+        wireControl(p.handle, def.id, w);
+    }
+}
+
+}  // namespace
+
+// ---- Run time -------------------------------------------------------------------------------
+
+int InitRunTime(int argc, char** argv) {
+    if (QApplication::instance()) return 0;
+    if (argc > 0 && argv) {
+        g_argc = argc;
+        static std::vector<char*> args(argv, argv + argc);
+        args.push_back(nullptr);
+        new QApplication(g_argc, args.data());
+    } else {
+        new QApplication(g_argc, g_argv);
+    }
+    QApplication::setApplicationName(QStringLiteral("Meltrix"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Files, the wire and chart labels always use the full stop.
+    std::setlocale(LC_NUMERIC, "C");
+    return QApplication::instance() ? 0 : -1;
+}
+
+bool RunTimeReady() { return QApplication::instance() != nullptr; }
+
+int RunUserInterface() {
+    if (!QApplication::instance()) return -1;
+    return QApplication::exec();
+}
+
+void QuitUserInterface(int code) {
+    reg().quitCode = code;
+    QCoreApplication::exit(code);
+}
+
+void ProcessSystemEvents() {
+    if (QApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool ProcessEventsFor(int milliseconds, const std::function<bool()>& until) {
+    QElapsedTimer timer;
+    timer.start();
+    while (true) {
+        if (until && until()) return true;
+        if (timer.elapsed() >= milliseconds) break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return until ? until() : false;
+}
+
+void CallLater(int milliseconds, std::function<void()> fn) {
+    if (!QCoreApplication::instance()) return;
+    QTimer::singleShot(milliseconds, QCoreApplication::instance(), std::move(fn));
+}
+
+// ---- Panels -------------------------------------------------------------------------------
+
+int LoadPanel(int parentPanel, int layoutPanel) {
+    if (!QApplication::instance()) return -1;
+    const layout::qt::PanelDef* def = layout::qt::findPanelDef(layoutPanel);
+    if (!def) return -2;
+    QWidget* root = def->create();
+    if (!root) return -3;
+    if (Panel* parent = findPanel(parentPanel)) {
+        root->setParent(parent->widget, def->dialog ? Qt::Dialog : Qt::Window);
+    } else if (def->dialog) {
+        root->setWindowFlags(Qt::Dialog);
+    }
+    root->setAttribute(Qt::WA_DeleteOnClose, false);
+
+    auto panel = std::make_unique<Panel>();
+    panel->handle = newHandle();
+    panel->layoutPanel = layoutPanel;
+    panel->parent = 0;
+    panel->widget = root;
+    resolveControls(*panel, root, def->controls);
+    for (const auto& t : def->timers) {
+        auto* timer = new QTimer(root);
+        timer->setObjectName(QString::fromLatin1(t.name));
+        timer->setInterval(t.intervalMs);
+        int handle = panel->handle;
+        int id = t.id;
+        QObject::connect(timer, &QTimer::timeout, timer,
+                         [handle, id]() { invokeCtrl(handle, id, EVENT_TIMER_TICK); });
+        Control c;
+        c.object = timer;
+        panel->controls[t.id] = c;
+        timer->start();
+    }
+    root->installEventFilter(new EventRelay(panel->handle, 0, root));
+    int handle = panel->handle;
+    panel->pagesControl = def->pagesControl;
+    std::vector<int> pageHandles;
+    for (const auto& pageDef : def->pages) {
+        auto* pageWidget = root->findChild<QWidget*>(QString::fromLatin1(pageDef.pageName));
+        auto page = std::make_unique<Panel>();
+        page->handle = newHandle();
+        page->layoutPanel = pageDef.layoutPanel;
+        page->parent = handle;
+        page->widget = pageWidget ? pageWidget : root;
+        resolveControls(*page, page->widget, pageDef.controls);
+        pageHandles.push_back(page->handle);
+        reg().panels[page->handle] = std::move(page);
+    }
+    panel->pages = pageHandles;
+    reg().panels[handle] = std::move(panel);
+    return handle;
+}
+
+int DisplayPanel(int panel) {
+    Panel* p = findPanel(panel);
+    if (!p) return -1;
+    p->widget->show();
+    p->widget->raise();
+    p->widget->activateWindow();
+    return 0;
+}
+
+int HidePanel(int panel) {
+    Panel* p = findPanel(panel);
+    if (!p) return -1;
+    p->widget->hide();
+    return 0;
+}
+
+int DiscardPanel(int panel) {
+    auto it = reg().panels.find(panel);
+    if (it == reg().panels.end()) return -1;
+    std::unique_ptr<Panel> p = std::move(it->second);
+    reg().panels.erase(it);
+    for (int page : p->pages) reg().panels.erase(page);
+    for (auto mit = reg().menuBars.begin(); mit != reg().menuBars.end();) {
+        mit = mit->second->panel == panel ? reg().menuBars.erase(mit) : std::next(mit);
+    }
+    if (p->widget && p->parent == 0) {
+        p->widget->hide();
+        // Deleted later: the discard usually happens inside one of the panel's own callbacks.
+        p->widget->deleteLater();
+    }
+    return 0;
+}
+
+bool PanelExists(int panel) { return findPanel(panel) != nullptr; }
+
+bool PanelVisible(int panel) {
+    Panel* p = findPanel(panel);
+    return p && p->widget->isVisible();
+}
+
+int SavePanelScreenshot(int panel, const std::string& path) {
+    Panel* p = findPanel(panel);
+    if (!p) return -1;
+    return p->widget->grab().save(qs(path)) ? 0 : -2;
+}
+
+int SetPanelTitle(int panel, const std::string& title) {
+    Panel* p = findPanel(panel);
+    if (!p) return -1;
+    p->widget->setWindowTitle(qs(title));
+    return 0;
+}
+
+std::string GetPanelTitle(int panel) {
+    Panel* p = findPanel(panel);
+    return p ? ss(p->widget->windowTitle()) : std::string();
+}
+
+int GetPanelHandleFromTabPage(int panel, int tabControl, int pageIndex, int* pageHandle) {
+    Panel* p = findPanel(panel);
+    if (!p || tabControl != p->pagesControl || pageIndex < 0 ||
+        pageIndex >= static_cast<int>(p->pages.size())) {
+        return -1;
+    }
+    if (pageHandle) *pageHandle = p->pages[static_cast<size_t>(pageIndex)];
+    return 0;
+}
+
+namespace {
+QTabWidget* tabsOf(int panel, int tabControl) {
+    return qobject_cast<QTabWidget*>(widgetOfControl(findControl(panel, tabControl)));
+}
+}  // namespace
+
+int SetTabPageLabel(int panel, int tabControl, int pageIndex, const std::string& label) {
+    QTabWidget* tabs = tabsOf(panel, tabControl);
+    if (!tabs || pageIndex < 0 || pageIndex >= tabs->count()) return -1;
+    tabs->setTabText(pageIndex, qs(label));
+    return 0;
+}
+
+std::string GetTabPageLabel(int panel, int tabControl, int pageIndex) {
+    QTabWidget* tabs = tabsOf(panel, tabControl);
+    if (!tabs || pageIndex < 0 || pageIndex >= tabs->count()) return {};
+    return ss(tabs->tabText(pageIndex));
+}
+
+int SetActiveTabPage(int panel, int tabControl, int pageIndex) {
+    QTabWidget* tabs = tabsOf(panel, tabControl);
+    if (!tabs || pageIndex < 0 || pageIndex >= tabs->count()) return -1;
+    tabs->setCurrentIndex(pageIndex);
+    return 0;
+}
+
+int InstallPanelCallback(int panel, PanelCallback callback, void* callbackData) {
+    Panel* p = findPanel(panel);
+    if (!p) return -1;
+    p->callback = callback;
+    p->callbackData = callbackData;
+    return 0;
+}
+
+int InstallCtrlCallback(int panel, int control, CtrlCallback callback, void* callbackData) {
+    Control* c = findControl(panel, control);
+    if (!c) return -1;
+    c->callback = callback;
+    c->callbackData = callbackData;
+    return 0;
+}
+
+namespace {
+// Controls whose value belongs in a saved panel state.
+bool holdsValue(QObject* o) {
+    if (qobject_cast<QPushButton*>(o) && !isColourControl(o) &&
+        !qobject_cast<QPushButton*>(o)->isCheckable()) {
+        return false;
+    }
+    return qobject_cast<QLineEdit*>(o) || qobject_cast<QAbstractSpinBox*>(o) ||
+           qobject_cast<QComboBox*>(o) || qobject_cast<QAbstractButton*>(o);
+}
+
+void collectStateControls(int panel, std::vector<std::pair<int, Control*>>& out) {
+    Panel* p = findPanel(panel);
+    if (!p) return;
+    for (auto& [id, c] : p->controls) {
+        if (c.object && holdsValue(c.object)) out.emplace_back(id, &c);
+    }
+}
+}  // namespace
+
+int SavePanelState(int panel, const std::string& file, int state) {
+    Panel* p = findPanel(panel);
+    if (!p) return -1;
+    QSettings settings(qs(file), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("State%1").arg(state));
+    settings.remove(QString());
+    std::vector<std::pair<int, Control*>> controls;
+    collectStateControls(panel, controls);
+    for (auto& [id, c] : controls) {
+        QString key = c->object->objectName();
+        if (auto* e = qobject_cast<QLineEdit*>(c->object)) {
+            settings.setValue(key, e->text());
+        } else if (auto* d = qobject_cast<QDoubleSpinBox*>(c->object)) {
+            settings.setValue(key, d->value());
+        } else if (auto* s = qobject_cast<QSpinBox*>(c->object)) {
+            settings.setValue(key, s->value());
+        } else if (auto* combo = qobject_cast<QComboBox*>(c->object)) {
+            settings.setValue(key, combo->currentIndex());
+        } else if (isColourControl(c->object)) {
+            settings.setValue(key, c->object->property("colourValue").toInt());
+        } else if (auto* b = qobject_cast<QAbstractButton*>(c->object)) {
+            settings.setValue(key, b->isChecked() ? 1 : 0);
+        }
+    }
+    settings.endGroup();
+    settings.sync();
+    return settings.status() == QSettings::NoError ? 0 : -2;
+}
+
+int RecallPanelState(int panel, const std::string& file, int state) {
+    Panel* p = findPanel(panel);
+    if (!p) return -1;
+    if (!QFileInfo::exists(qs(file))) return -2;
+    QSettings settings(qs(file), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("State%1").arg(state));
+    if (settings.childKeys().isEmpty()) return -3;
+    std::vector<std::pair<int, Control*>> controls;
+    collectStateControls(panel, controls);
+    for (auto& [id, c] : controls) {
+        QString key = c->object->objectName();
+        if (!settings.contains(key)) continue;
+        QVariant v = settings.value(key);
+        QSignalBlocker block(c->object);
+        if (auto* e = qobject_cast<QLineEdit*>(c->object)) {
+            e->setText(v.toString());
+        } else if (auto* d = qobject_cast<QDoubleSpinBox*>(c->object)) {
+            d->setValue(v.toDouble());
+        } else if (auto* s = qobject_cast<QSpinBox*>(c->object)) {
+            s->setValue(v.toInt());
+        } else if (auto* combo = qobject_cast<QComboBox*>(c->object)) {
+            int index = v.toInt();
+            if (index >= 0 && index < combo->count()) combo->setCurrentIndex(index);
+        } else if (isColourControl(c->object)) {
+            c->object->setProperty("colourValue", v.toInt() & 0xFFFFFF);
+            applyColours(qobject_cast<QWidget*>(c->object.data()));
+        } else if (auto* b = qobject_cast<QAbstractButton*>(c->object)) {
+            b->setChecked(v.toInt() != 0);
+        }
+    }
+    return 0;
+}
+
+// ---- Menu bar ------------------------------------------------------------------------------
+
+int LoadMenuBar(int panel, int layoutMenuBar) {
+    Panel* p = findPanel(panel);
+    const layout::qt::MenuBarDef* def = layout::qt::findMenuBarDef(layoutMenuBar);
+    if (!p || !def) return -1;
+    auto* bar = p->widget->findChild<QMenuBar*>(QString::fromLatin1(def->menuBarName));
+    if (!bar) return -2;
+    auto mb = std::make_unique<MenuBar>();
+    mb->handle = newHandle();
+    mb->panel = panel;
+    int handle = mb->handle;
+    for (const auto& item : def->items) {
+        auto* action = p->widget->findChild<QAction*>(QString::fromLatin1(item.name));
+        if (!action) continue;
+        mb->items[item.id] = action;
+        int id = item.id;
+        QObject::connect(action, &QAction::triggered, action, [handle, id]() { TriggerMenuItem(handle, id); });
+    }
+    bar->setVisible(true);
+    reg().menuBars[handle] = std::move(mb);
+    return handle;
+}
+
+int InstallMenuCallback(int menuBar, int menuItem, MenuCallback callback, void* callbackData) {
+    auto it = reg().menuBars.find(menuBar);
+    if (it == reg().menuBars.end() || !it->second->items.count(menuItem)) return -1;
+    it->second->callbacks[menuItem] = {callback, callbackData};
+    return 0;
+}
+
+int SetMenuItemName(int menuBar, int menuItem, const std::string& name) {
+    auto it = reg().menuBars.find(menuBar);
+    if (it == reg().menuBars.end()) return -1;
+    auto item = it->second->items.find(menuItem);
+    if (item == it->second->items.end() || !item->second) return -1;
+    item->second->setText(qs(name));
+    return 0;
+}
+
+std::string GetMenuItemName(int menuBar, int menuItem) {
+    auto it = reg().menuBars.find(menuBar);
+    if (it == reg().menuBars.end()) return {};
+    auto item = it->second->items.find(menuItem);
+    if (item == it->second->items.end() || !item->second) return {};
+    return ss(item->second->text());
+}
+
+int TriggerMenuItem(int menuBar, int menuItem) {
+    auto it = reg().menuBars.find(menuBar);
+    if (it == reg().menuBars.end()) return -1;
+    auto cb = it->second->callbacks.find(menuItem);
+    if (cb == it->second->callbacks.end() || !cb->second.first) return -1;
+    int panel = it->second->panel;
+    cb->second.first(menuBar, menuItem, cb->second.second, panel);
+    return 0;
+}
+
+// ---- Controls --------------------------------------------------------------------------------
+
+int SetCtrlVal(int panel, int control, int value) {
+    Control* c = findControl(panel, control);
+    if (!c) return -1;
+    QObject* o = c->object;
+    QSignalBlocker block(o);
+    if (isColourControl(o)) {
+        o->setProperty("colourValue", value & 0xFFFFFF);
+        applyColours(qobject_cast<QWidget*>(o));
+    } else if (isIndicator(o)) {
+        o->setProperty("indicatorOn", value != 0);
+        applyColours(qobject_cast<QWidget*>(o));
+    } else if (auto* s = qobject_cast<QSpinBox*>(o)) {
+        s->setValue(value);
+    } else if (auto* d = qobject_cast<QDoubleSpinBox*>(o)) {
+        d->setValue(value);
+    } else if (auto* combo = qobject_cast<QComboBox*>(o)) {
+        int index = combo->findData(value);
+        if (index < 0) return -2;
+        combo->setCurrentIndex(index);
+    } else if (auto* b = qobject_cast<QAbstractButton*>(o); b && b->isCheckable()) {
+        b->setChecked(value != 0);
+    } else if (auto* e = qobject_cast<QLineEdit*>(o)) {
+        e->setText(QString::number(value));
+    } else if (auto* l = qobject_cast<QLabel*>(o)) {
+        l->setText(QString::number(value));
+    } else {
+        return -3;
+    }
+    return 0;
+}
+
+int SetCtrlVal(int panel, int control, double value) {
+    Control* c = findControl(panel, control);
+    if (!c) return -1;
+    QObject* o = c->object;
+    if (auto* d = qobject_cast<QDoubleSpinBox*>(o)) {
+        QSignalBlocker block(o);
+        d->setValue(value);
+        return 0;
+    }
+    if (qobject_cast<QLineEdit*>(o) || qobject_cast<QLabel*>(o)) {
+        return SetCtrlVal(panel, control, ss(QString::number(value, 'g', 10)));
+    }
+    if (!std::isfinite(value)) return -2;
+    return SetCtrlVal(panel, control, static_cast<int>(std::lround(value)));
+}
+
+int SetCtrlVal(int panel, int control, const std::string& value) {
+    Control* c = findControl(panel, control);
+    if (!c) return -1;
+    QObject* o = c->object;
+    QSignalBlocker block(o);
+    QString text = qs(value);
+    if (auto* e = qobject_cast<QLineEdit*>(o)) {
+        e->setText(text);
+        e->setCursorPosition(0);
+    } else if (auto* l = qobject_cast<QLabel*>(o)) {
+        l->setText(text);
+    } else if (auto* t = qobject_cast<QPlainTextEdit*>(o)) {
+        t->setPlainText(text);
+    } else if (auto* combo = qobject_cast<QComboBox*>(o)) {
+        int index = combo->findText(text);
+        if (index < 0) return -2;
+        combo->setCurrentIndex(index);
+    } else if (auto* b = qobject_cast<QAbstractButton*>(o); b && !isColourControl(o)) {
+        b->setText(text);
+    } else {
+        return -3;
+    }
+    return 0;
+}
+
+int SetCtrlVal(int panel, int control, const char* value) {
+    return SetCtrlVal(panel, control, std::string(value ? value : ""));
+}
+
+int GetCtrlVal(int panel, int control, int* value) {
+    Control* c = findControl(panel, control);
+    if (!c || !value) return -1;
+    QObject* o = c->object;
+    if (isColourControl(o)) {
+        *value = o->property("colourValue").toInt();
+    } else if (isIndicator(o)) {
+        *value = o->property("indicatorOn").toBool() ? 1 : 0;
+    } else if (auto* s = qobject_cast<QSpinBox*>(o)) {
+        *value = s->value();
+    } else if (auto* d = qobject_cast<QDoubleSpinBox*>(o)) {
+        *value = static_cast<int>(d->value());
+    } else if (auto* combo = qobject_cast<QComboBox*>(o)) {
+        if (combo->currentIndex() < 0) return -2;
+        *value = combo->currentData().toInt();
+    } else if (auto* b = qobject_cast<QAbstractButton*>(o)) {
+        *value = b->isChecked() ? 1 : 0;
+    } else if (auto* e = qobject_cast<QLineEdit*>(o)) {
+        *value = e->text().toInt();
+    } else {
+        return -3;
+    }
+    return 0;
+}
+
+int GetCtrlVal(int panel, int control, double* value) {
+    Control* c = findControl(panel, control);
+    if (!c || !value) return -1;
+    if (auto* d = qobject_cast<QDoubleSpinBox*>(c->object)) {
+        *value = d->value();
+        return 0;
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(c->object)) {
+        *value = e->text().toDouble();
+        return 0;
+    }
+    int v = 0;
+    int rc = GetCtrlVal(panel, control, &v);
+    *value = v;
+    return rc;
+}
+
+int GetCtrlVal(int panel, int control, std::string* value) {
+    Control* c = findControl(panel, control);
+    if (!c || !value) return -1;
+    QObject* o = c->object;
+    if (auto* e = qobject_cast<QLineEdit*>(o)) {
+        *value = ss(e->text());
+    } else if (auto* l = qobject_cast<QLabel*>(o)) {
+        *value = ss(l->text());
+    } else if (auto* t = qobject_cast<QPlainTextEdit*>(o)) {
+        *value = ss(t->toPlainText());
+    } else if (auto* combo = qobject_cast<QComboBox*>(o)) {
+        *value = ss(combo->currentText());
+    } else if (auto* s = qobject_cast<QAbstractSpinBox*>(o)) {
+        *value = ss(s->text());
+    } else if (auto* b = qobject_cast<QAbstractButton*>(o)) {
+        *value = ss(b->text());
+    } else {
+        return -3;
+    }
+    return 0;
+}
+
+int SetCtrlAttribute(int panel, int control, Attr attribute, int value) {
+    Control* c = findControl(panel, control);
+    if (!c) return -1;
+    QObject* o = c->object;
+    if (auto* timer = qobject_cast<QTimer*>(o)) {
+        if (attribute == Attr::TimerEnabled) {
+            value ? timer->start() : timer->stop();
+            return 0;
+        }
+        if (attribute == Attr::TimerInterval) {
+            timer->setInterval(value);
+            return 0;
+        }
+        return -2;
+    }
+    QWidget* w = widgetOfControl(c);
+    if (!w) return -2;
+    switch (attribute) {
+        case Attr::Dimmed:
+            w->setEnabled(value == 0);
+            if (c->caption) c->caption->setEnabled(value == 0);
+            return 0;
+        case Attr::Visible:
+            w->setVisible(value != 0);
+            if (c->caption) c->caption->setVisible(value != 0);
+            return 0;
+        case Attr::BackgroundColour:
+            w->setProperty("bgColour", value & 0xFFFFFF);
+            applyColours(w);
+            return 0;
+        case Attr::TextColour:
+            w->setProperty("fgColour", value & 0xFFFFFF);
+            applyColours(w);
+            return 0;
+        case Attr::HighlightColour:
+            w->setProperty("highlightColour", value & 0xFFFFFF);
+            applyColours(w);
+            return 0;
+        case Attr::MaxTextLength:
+            if (auto* e = qobject_cast<QLineEdit*>(w)) {
+                e->setMaxLength(value);
+                return 0;
+            }
+            return -2;
+        case Attr::Precision:
+            if (auto* d = qobject_cast<QDoubleSpinBox*>(w)) {
+                d->setDecimals(value);
+                return 0;
+            }
+            return -2;
+        default:
+            return -2;
+    }
+}
+
+int SetCtrlAttribute(int panel, int control, Attr attribute, const std::string& value) {
+    Control* c = findControl(panel, control);
+    if (!c || attribute != Attr::Caption) return -1;
+    QWidget* w = widgetOfControl(c);
+    if (!w) return -2;
+    QString text = qs(value);
+    if (c->caption) {
+        c->caption->setText(text);
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && !isColourControl(w)) {
+        b->setText(text);
+    } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        g->setTitle(text);
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+        l->setText(text);
+    } else {
+        w->setProperty("caption", text);
+        w->setToolTip(text);
+    }
+    return 0;
+}
+
+int GetCtrlAttribute(int panel, int control, Attr attribute, int* value) {
+    Control* c = findControl(panel, control);
+    if (!c || !value) return -1;
+    if (auto* timer = qobject_cast<QTimer*>(c->object)) {
+        if (attribute == Attr::TimerEnabled) *value = timer->isActive() ? 1 : 0;
+        else if (attribute == Attr::TimerInterval) *value = timer->interval();
+        else return -2;
+        return 0;
+    }
+    QWidget* w = widgetOfControl(c);
+    if (!w) return -2;
+    switch (attribute) {
+        case Attr::Dimmed: *value = w->isEnabled() ? 0 : 1; return 0;
+        case Attr::Visible: *value = w->isVisibleTo(w->window()) || w->isVisible() ? 1 : 0; return 0;
+        case Attr::BackgroundColour: {
+            QVariant v = w->property("bgColour");
+            *value = v.isValid() ? v.toInt() : COLOUR_WHITE;
+            return 0;
+        }
+        case Attr::TextColour: {
+            QVariant v = w->property("fgColour");
+            *value = v.isValid() ? v.toInt() : COLOUR_BLACK;
+            return 0;
+        }
+        case Attr::HighlightColour: {
+            QVariant v = w->property("highlightColour");
+            *value = v.isValid() ? v.toInt() : COLOUR_BLACK;
+            return 0;
+        }
+        case Attr::MaxTextLength:
+            if (auto* e = qobject_cast<QLineEdit*>(w)) {
+                *value = e->maxLength();
+                return 0;
+            }
+            return -2;
+        case Attr::Precision:
+            if (auto* d = qobject_cast<QDoubleSpinBox*>(w)) {
+                *value = d->decimals();
+                return 0;
+            }
+            return -2;
+        default:
+            return -2;
+    }
+}
+
+int GetCtrlAttribute(int panel, int control, Attr attribute, std::string* value) {
+    Control* c = findControl(panel, control);
+    if (!c || !value || attribute != Attr::Caption) return -1;
+    QWidget* w = widgetOfControl(c);
+    if (!w) return -2;
+    if (c->caption) {
+        *value = ss(c->caption->text());
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && !isColourControl(w)) {
+        *value = ss(b->text());
+    } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        *value = ss(g->title());
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+        *value = ss(l->text());
+    } else {
+        *value = ss(w->property("caption").toString());
+    }
+    return 0;
+}
+
+int SetActiveCtrl(int panel, int control) {
+    QWidget* w = widgetOfControl(findControl(panel, control));
+    if (!w) return -1;
+    w->setFocus(Qt::OtherFocusReason);
+    return 0;
+}
+
+int ReplaceListItem(int panel, int control, int index, const std::string& text, int value) {
+    auto* combo = qobject_cast<QComboBox*>(widgetOfControl(findControl(panel, control)));
+    if (!combo || index < 0 || index > combo->count()) return -1;
+    QSignalBlocker block(combo);
+    if (index == combo->count()) {
+        combo->addItem(qs(text), value);
+    } else {
+        combo->setItemText(index, qs(text));
+        combo->setItemData(index, value);
+    }
+    return 0;
+}
+
+int DeleteListItem(int panel, int control, int index, int count) {
+    auto* combo = qobject_cast<QComboBox*>(widgetOfControl(findControl(panel, control)));
+    if (!combo || index < 0 || index >= combo->count()) return -1;
+    QSignalBlocker block(combo);
+    int last = count < 0 ? combo->count() : std::min(combo->count(), index + count);
+    for (int i = last - 1; i >= index; --i) combo->removeItem(i);
+    return 0;
+}
+
+int GetNumListItems(int panel, int control, int* count) {
+    auto* combo = qobject_cast<QComboBox*>(widgetOfControl(findControl(panel, control)));
+    if (!combo || !count) return -1;
+    *count = combo->count();
+    return 0;
+}
+
+int GetListItem(int panel, int control, int index, std::string* text, int* value) {
+    auto* combo = qobject_cast<QComboBox*>(widgetOfControl(findControl(panel, control)));
+    if (!combo || index < 0 || index >= combo->count()) return -1;
+    if (text) *text = ss(combo->itemText(index));
+    if (value) *value = combo->itemData(index).toInt();
+    return 0;
+}
+
+// ---- Pop-ups ---------------------------------------------------------------------------------
+
+void SetPopupResponder(PopupResponder responder) { reg().responder = std::move(responder); }
+bool HasPopupResponder() { return static_cast<bool>(reg().responder); }
+PopupAnswer AskResponder(const PopupRequest& request) {
+    return reg().responder ? reg().responder(request) : PopupAnswer{};
+}
+const std::vector<PopupRequest>& PopupLog() { return reg().popupLog; }
+void ClearPopupLog() { reg().popupLog.clear(); }
+void RecordPopup(const PopupRequest& request) {
+    // A bounded log: a runaway loop of pop-ups must not eat memory.
+    if (reg().popupLog.size() >= 10000) reg().popupLog.erase(reg().popupLog.begin());
+    reg().popupLog.push_back(request);
+}
+
+namespace {
+QWidget* dialogParent() { return QApplication::activeWindow(); }
+}  // namespace
+
+int MessagePopup(const std::string& title, const std::string& message) {
+    PopupRequest request;
+    request.kind = PopupRequest::Kind::Message;
+    request.title = title;
+    request.message = message;
+    RecordPopup(request);
+    if (HasPopupResponder()) return AskResponder(request).result;
+    if (!QApplication::instance()) return -1;
+    QMessageBox box(QMessageBox::Information, qs(title), qs(message), QMessageBox::Ok, dialogParent());
+    box.exec();
+    return 0;
+}
+
+int FileSelectPopup(const std::string& defaultDirectory, const std::string& defaultPattern,
+                    const std::string& typeList, const std::string& title, bool saveDialog,
+                    std::string* path) {
+    PopupRequest request;
+    request.kind = PopupRequest::Kind::FileSelect;
+    request.title = title;
+    request.defaultDirectory = defaultDirectory;
+    request.pattern = defaultPattern;
+    request.typeList = typeList;
+    request.saveDialog = saveDialog;
+    RecordPopup(request);
+    if (HasPopupResponder()) {
+        PopupAnswer answer = AskResponder(request);
+        if (path) *path = answer.result == FILE_SELECT_CANCELLED ? std::string() : answer.text;
+        return answer.result;
+    }
+    if (!QApplication::instance()) return FILE_SELECT_CANCELLED;
+    QString filter = qs(typeList);
+    if (!filter.contains(QLatin1Char('('))) filter = qs(defaultPattern);
+    filter += QStringLiteral(";;All files (*)");
+    QString dir = qs(defaultDirectory);
+    QString chosen = saveDialog
+                         ? QFileDialog::getSaveFileName(dialogParent(), qs(title), dir, filter)
+                         : QFileDialog::getOpenFileName(dialogParent(), qs(title), dir, filter);
+    if (chosen.isEmpty()) {
+        if (path) path->clear();
+        return FILE_SELECT_CANCELLED;
+    }
+    if (saveDialog && QFileInfo(chosen).suffix().isEmpty()) {
+        QString ext = qs(defaultPattern);
+        if (ext.startsWith(QStringLiteral("*."))) chosen += ext.mid(1);
+    }
+    if (path) *path = ss(chosen);
+    return QFileInfo::exists(chosen) ? FILE_SELECT_EXISTING : FILE_SELECT_NEW;
+}
+
+int PromptPopup(const std::string& title, const std::string& message, int maxLength,
+                std::string* answer) {
+    PopupRequest request;
+    request.kind = PopupRequest::Kind::Prompt;
+    request.title = title;
+    request.message = message;
+    request.maxLength = maxLength;
+    RecordPopup(request);
+    std::string text;
+    int result = PROMPT_CANCELLED;
+    if (HasPopupResponder()) {
+        PopupAnswer a = AskResponder(request);
+        result = a.result;
+        text = a.text;
+    } else if (QApplication::instance()) {
+        QInputDialog dialog(dialogParent());
+        dialog.setWindowTitle(qs(title));
+        dialog.setLabelText(qs(message));
+        dialog.setInputMode(QInputDialog::TextInput);
+        if (auto* edit = dialog.findChild<QLineEdit*>()) {
+            if (maxLength > 0) edit->setMaxLength(maxLength);
+        }
+        if (dialog.exec() == QDialog::Accepted) {
+            result = PROMPT_OK;
+            text = ss(dialog.textValue());
+        }
+    }
+    if (maxLength >= 0 && text.size() > static_cast<size_t>(maxLength)) text.resize(static_cast<size_t>(maxLength));
+    if (answer) *answer = result == PROMPT_OK ? text : std::string();
+    return result;
+}
+
+// ---- Dates, times, paths ---------------------------------------------------------------------
+
+LocalDateTime Now() {
+    if (reg().clock) return reg().clock();
+    QDateTime now = QDateTime::currentDateTime();
+    LocalDateTime t;
+    t.year = now.date().year();
+    t.month = now.date().month();
+    t.day = now.date().day();
+    t.hour = now.time().hour();
+    t.minute = now.time().minute();
+    t.second = now.time().second();
+    return t;
+}
+
+void SetClockOverride(std::function<LocalDateTime()> clock) { reg().clock = std::move(clock); }
+
+std::string DateStr() {
+    LocalDateTime t = Now();
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%02d-%02d-%04d", t.month, t.day, t.year);
+    return buffer;
+}
+
+std::string TimeStr() {
+    LocalDateTime t = Now();
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return buffer;
+}
+
+std::string GetProjectDir() {
+    if (!QCoreApplication::instance()) return ".";
+    return ss(QCoreApplication::applicationDirPath());
+}
+
+std::string MakePathname(const std::string& directory, const std::string& fileName) {
+    if (directory.empty()) return fileName;
+    return ss(QDir(qs(directory)).filePath(qs(fileName)));
+}
+
+bool CompareStringsIgnoreCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string UserConfigDir() {
+    QString dir = qEnvironmentVariable("MELTRIX_CONFIG_DIR");
+    if (dir.isEmpty()) {
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        if (dir.isEmpty()) dir = QDir::homePath() + QStringLiteral("/.config");
+        dir += QStringLiteral("/meltrix");
+    }
+    QDir().mkpath(dir);
+    return ss(dir);
+}
+
+// ---- Qt access ---------------------------------------------------------------------------------
+
+namespace qt {
+
+QWidget* panelWidget(int panel) {
+    Panel* p = findPanel(panel);
+    return p ? p->widget.data() : nullptr;
+}
+
+QWidget* widgetOf(int panel, int control) { return widgetOfControl(findControl(panel, control)); }
+
+int panelLayoutId(int panel) {
+    Panel* p = findPanel(panel);
+    return p ? p->layoutPanel : 0;
+}
+
+int raiseCtrlEvent(int panel, int control, int event, int eventData1, int eventData2) {
+    return invokeCtrl(panel, control, event, eventData1, eventData2);
+}
+
+int raisePanelEvent(int panel, int event, int eventData1, int eventData2) {
+    return invokePanel(panel, event, eventData1, eventData2);
+}
+
+}  // namespace qt
+}  // namespace ui

@@ -1,0 +1,191 @@
+#pragma once
+// The toolkit the program's logic is written against: panels and controls addressed by number,
+// callbacks with event numbers, one event loop, modal pop-ups and a few date and path helpers.
+// Implemented on Qt; no Qt type appears here, so the logic folders stay plain C++.
+//
+// Conventions: functions return 0 (or a handle > 0) on success and a negative value on failure.
+// A panel handle or control id that does not exist is a failure, never a crash.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// Callback events.
+enum : int {
+    EVENT_COMMIT = 1,
+    EVENT_VAL_CHANGED = 2,
+    EVENT_LEFT_CLICK = 3,
+    EVENT_KEYPRESS = 7,
+    EVENT_GOT_FOCUS = 8,
+    EVENT_LOST_FOCUS = 9,
+    EVENT_CLOSE = 11,
+    EVENT_TIMER_TICK = 15,
+};
+
+// Key code delivered with EVENT_KEYPRESS for function key F1; other keys arrive as their Qt key code.
+constexpr int KEY_F1 = 0x1000;
+
+// Colours are 0xRRGGBB.
+constexpr int COLOUR_BLACK = 0x000000;
+constexpr int COLOUR_WHITE = 0xFFFFFF;
+constexpr int COLOUR_YELLOW = 0xFFFF00;
+constexpr int COLOUR_TRANSPARENT = 0x1000000;
+constexpr int rgb(int r, int g, int b) { return ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF); }
+
+using CtrlCallback = int (*)(int panel, int control, int event, void* callbackData, int eventData1,
+                             int eventData2);
+using PanelCallback = int (*)(int panel, int event, void* callbackData, int eventData1, int eventData2);
+using MenuCallback = void (*)(int menuBar, int menuItem, void* callbackData, int panel);
+
+// ---- Run time -------------------------------------------------------------------------------
+
+// Creates the application object (once) and puts LC_NUMERIC back to "C". 0 on success.
+int InitRunTime(int argc, char** argv);
+bool RunTimeReady();
+// Dispatches events until QuitUserInterface; returns the code given to it.
+int RunUserInterface();
+void QuitUserInterface(int code);
+// Runs pending events once (for long loops and tests).
+void ProcessSystemEvents();
+// Runs the event loop for up to `milliseconds`, returning early (true) once `until` holds.
+bool ProcessEventsFor(int milliseconds, const std::function<bool()>& until = {});
+// Runs fn once after `milliseconds` on the event loop.
+void CallLater(int milliseconds, std::function<void()> fn);
+
+// ---- Panels -------------------------------------------------------------------------------
+
+// Builds a fresh widget tree of one layout panel (ids in layout/Layout.h). parentPanel 0 makes a
+// top-level window. Returns a handle > 0, negative on failure.
+int LoadPanel(int parentPanel, int layoutPanel);
+int DisplayPanel(int panel);  // shows and raises
+int HidePanel(int panel);
+int DiscardPanel(int panel);
+bool PanelExists(int panel);
+bool PanelVisible(int panel);
+// Saves what the panel shows as an image file (format from the extension); 0 on success.
+int SavePanelScreenshot(int panel, const std::string& path);
+int SetPanelTitle(int panel, const std::string& title);
+std::string GetPanelTitle(int panel);
+// Handle of page `pageIndex` (0-based) of a tab control; the page's controls use its own ids.
+int GetPanelHandleFromTabPage(int panel, int tabControl, int pageIndex, int* pageHandle);
+int SetTabPageLabel(int panel, int tabControl, int pageIndex, const std::string& label);
+std::string GetTabPageLabel(int panel, int tabControl, int pageIndex);
+int SetActiveTabPage(int panel, int tabControl, int pageIndex);
+int InstallPanelCallback(int panel, PanelCallback callback, void* callbackData);
+int InstallCtrlCallback(int panel, int control, CtrlCallback callback, void* callbackData);
+// Saves or restores the values of a panel's value controls under a state number in an ini file.
+int SavePanelState(int panel, const std::string& file, int state);
+int RecallPanelState(int panel, const std::string& file, int state);  // negative when none saved
+
+// ---- Menu bar ------------------------------------------------------------------------------
+
+int LoadMenuBar(int panel, int layoutMenuBar);  // attaches it to the panel; handle > 0
+int InstallMenuCallback(int menuBar, int menuItem, MenuCallback callback, void* callbackData);
+int SetMenuItemName(int menuBar, int menuItem, const std::string& name);
+std::string GetMenuItemName(int menuBar, int menuItem);
+// Runs a menu item as if the user chose it (tests, keyboard shortcuts go the same way).
+int TriggerMenuItem(int menuBar, int menuItem);
+
+// ---- Controls --------------------------------------------------------------------------------
+
+// Values: text fields and labels take texts; numeric fields numbers; rings select the entry whose
+// value matches; switches 0/1; colour controls 0xRRGGBB; indicators 0/1 (off/on).
+// Setting a value never raises a callback.
+int SetCtrlVal(int panel, int control, int value);
+int SetCtrlVal(int panel, int control, double value);
+int SetCtrlVal(int panel, int control, const std::string& value);
+int SetCtrlVal(int panel, int control, const char* value);
+int GetCtrlVal(int panel, int control, int* value);
+int GetCtrlVal(int panel, int control, double* value);
+int GetCtrlVal(int panel, int control, std::string* value);
+
+enum class Attr {
+    Caption,           // text: a button's text, else the control's caption label
+    Dimmed,            // int 0/1: shown but not operable
+    Visible,           // int 0/1
+    BackgroundColour,  // int colour
+    TextColour,        // int colour
+    HighlightColour,   // int colour: frame drawn while the control has the focus
+    TimerEnabled,      // int 0/1 (timer controls)
+    TimerInterval,     // int milliseconds (timer controls)
+    MaxTextLength,     // int (text fields)
+    Precision,         // int: decimals shown by a numeric control
+};
+int SetCtrlAttribute(int panel, int control, Attr attribute, int value);
+int SetCtrlAttribute(int panel, int control, Attr attribute, const std::string& value);
+int GetCtrlAttribute(int panel, int control, Attr attribute, int* value);
+int GetCtrlAttribute(int panel, int control, Attr attribute, std::string* value);
+int SetActiveCtrl(int panel, int control);  // gives it the keyboard focus
+
+// Ring (list) entries; index is 0-based. Replacing index == count appends.
+int ReplaceListItem(int panel, int control, int index, const std::string& text, int value);
+int DeleteListItem(int panel, int control, int index, int count);
+int GetNumListItems(int panel, int control, int* count);
+int GetListItem(int panel, int control, int index, std::string* text, int* value);
+
+// ---- Pop-ups ---------------------------------------------------------------------------------
+
+enum : int {
+    FILE_SELECT_CANCELLED = 0,
+    FILE_SELECT_EXISTING = 1,
+    FILE_SELECT_NEW = 2,
+    PROMPT_OK = 0,
+    PROMPT_CANCELLED = -1,
+};
+
+// Modal box with a title, a message and OK.
+int MessagePopup(const std::string& title, const std::string& message);
+// File dialog. Returns FILE_SELECT_* and the chosen path.
+int FileSelectPopup(const std::string& defaultDirectory, const std::string& defaultPattern,
+                    const std::string& typeList, const std::string& title, bool saveDialog,
+                    std::string* path);
+// Text prompt with an answer of at most maxLength characters. PROMPT_OK or PROMPT_CANCELLED.
+int PromptPopup(const std::string& title, const std::string& message, int maxLength,
+                std::string* answer);
+
+// Every pop-up request is recorded. A responder, when installed, answers instead of a real modal
+// dialog, so tests never block.
+struct PopupRequest {
+    enum class Kind { Message, FileSelect, Prompt, Print };
+    Kind kind = Kind::Message;
+    std::string title;
+    std::string message;
+    std::string defaultDirectory;
+    std::string pattern;
+    std::string typeList;
+    bool saveDialog = false;
+    int maxLength = 0;
+};
+struct PopupAnswer {
+    int result = 0;    // FILE_SELECT_*, PROMPT_*, or a print result
+    std::string text;  // chosen path or prompt answer
+};
+using PopupResponder = std::function<PopupAnswer(const PopupRequest&)>;
+void SetPopupResponder(PopupResponder responder);  // empty: real dialogs
+bool HasPopupResponder();
+PopupAnswer AskResponder(const PopupRequest& request);  // for other platform files
+const std::vector<PopupRequest>& PopupLog();
+void ClearPopupLog();
+void RecordPopup(const PopupRequest& request);
+
+// ---- Dates, times, paths ---------------------------------------------------------------------
+
+struct LocalDateTime {
+    int year = 2010, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+LocalDateTime Now();
+// Tests can pin the clock; an empty function restores the real one.
+void SetClockOverride(std::function<LocalDateTime()> clock);
+std::string DateStr();  // today as "MM-DD-YYYY"
+std::string TimeStr();  // now as "HH:MM:SS"
+
+std::string GetProjectDir();  // directory of the program
+std::string MakePathname(const std::string& directory, const std::string& fileName);
+bool CompareStringsIgnoreCase(const std::string& a, const std::string& b);  // true when equal
+// A directory where the user may write settings ($MELTRIX_CONFIG_DIR, else ~/.config/meltrix).
+std::string UserConfigDir();
+
+}  // namespace ui

@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs every Debian 12 package that building, running and testing Meltrix needs.
+set -eu
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps.sh: run as root (or through sudo)" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends \
+  g++ cmake ninja-build pkg-config \
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev \
+  libqcustomplot-dev libpng-dev zlib1g-dev \
+  libgtest-dev libgmock-dev libbenchmark-dev \
+  xvfb xauth x11-utils fonts-dejavu-core \
+  qt6-qpa-plugins libqt6svg6 \
+  >/dev/null

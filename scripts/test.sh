@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs what is needed, builds, and runs every test; then the same under AddressSanitizer and
+# UndefinedBehaviorSanitizer (skip that part with SANITIZE=0).
+set -eu
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${SKIP_INSTALL:-0}" != 1 ]; then "$ROOT/scripts/install-deps.sh"; fi
+export QT_QPA_PLATFORM=offscreen
+JOBS=${JOBS:-$(nproc)}
+
+BUILD_DIR=$ROOT/build "$ROOT/scripts/build.sh"
+ctest --test-dir "$ROOT/build" --output-on-failure -j "$JOBS"
+
+if [ "${SANITIZE:-1}" = 1 ]; then
+  BUILD_DIR=$ROOT/build-asan BUILD_TYPE=Debug "$ROOT/scripts/build.sh" -DMELTRIX_SANITIZE=ON
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    ctest --test-dir "$ROOT/build-asan" --output-on-failure -j "$JOBS"
+fi

@@ -1,0 +1,260 @@
+// The poll cycle, the request scheduler and the serial port set-up, against the simulated logger
+// over a real pseudo-terminal.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/Vrel.h"
+#include "data/Store.h"
+#include "layout/Layout.h"
+#include "link/Link.h"
+#include "local/Local.h"
+#include "platform/Serial.h"
+#include "platform/Ui.h"
+#include "sim/Simulator.h"
+
+namespace sim = meltrix::sim;
+
+namespace {
+
+void tick() { timeTickCallBack(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::EVENT_TIMER_TICK, nullptr, 0, 0); }
+
+std::string messageLine() {
+    std::string text;
+    ui::GetCtrlVal(app.monitorPanel, layout::MONITOR_MESSAGE_LINE, &text);
+    return text;
+}
+
+// Every port number points at a device that does not exist, so nothing real is ever touched.
+void pointPortsNowhere() {
+    for (int port = 1; port <= serial::maxPorts; ++port) {
+        serial::setPortDevice(port, "/nonexistent/meltrix-test-port-" + std::to_string(port));
+        serial::CloseCom(port);
+    }
+}
+
+class PollCycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetAppState();
+        resetLinkState();
+        pendingSettings = PendingSettings{};
+        ASSERT_TRUE(allocateStore());
+        resetStore();
+        clearUiTexts();
+        setUiText("WARN1", "Port problem");
+        setUiText("ERROR1", "No logger found on any serial port.");
+        setUiText("WARN2", "No logger answers.");
+        setUiText("WARN3", "Downloaded records are not saved yet.");
+        setUiText("MSG15", "opened.");
+        app.monitorPanel = ui::LoadPanel(0, layout::PANEL_MONITOR);
+        ASSERT_GT(app.monitorPanel, 0);
+        // The tests drive the ticks themselves.
+        ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, 0);
+        pointPortsNowhere();
+        ui::ClearPopupLog();
+        ui::SetPopupResponder([](const ui::PopupRequest&) { return ui::PopupAnswer{}; });
+        std::filesystem::remove(panelStateFile());
+    }
+    void TearDown() override {
+        simulator.reset();
+        pointPortsNowhere();
+        ui::DiscardPanel(app.monitorPanel);
+        ui::SetPopupResponder({});
+    }
+
+    // Starts a simulated logger and makes it port 1.
+    void attachSimulator(sim::Config config = {}) {
+        simulator = std::make_unique<sim::Simulator>(config);
+        std::string error;
+        ASSERT_TRUE(simulator->start(&error)) << error;
+        serial::setPortDevice(1, simulator->slavePath());
+    }
+
+    // Waits until the simulator has received `text`.
+    bool simulatorReceived(const std::string& text, int ms = 3000) {
+        return ui::ProcessEventsFor(ms, [&] { return simulator->received() == text; });
+    }
+
+    std::unique_ptr<sim::Simulator> simulator;
+};
+
+TEST_F(PollCycle, SearchWithoutAnyLoggerWarnsOnceAndKeepsRunning) {
+    comPortSearch();
+    EXPECT_FALSE(linkState.portOpen);
+    ASSERT_EQ(ui::PopupLog().size(), 1u);
+    EXPECT_EQ(ui::PopupLog()[0].title, "Port problem");
+    EXPECT_EQ(ui::PopupLog()[0].message, "No logger found on any serial port.");
+    // The ticks go on; their writes are dropped.
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_FALSE(linkState.portOpen);
+}
+
+TEST_F(PollCycle, Warn2OnThirdTickAndEverySixteenthAfter) {
+    std::vector<int> warned;
+    for (int i = 1; i <= 300; ++i) {
+        ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_MESSAGE_LINE, "");
+        tick();
+        if (messageLine() == "No logger answers.") warned.push_back(i);
+    }
+    std::vector<int> expected;
+    // The counter wraps at 256, so the rhythm carries on: 3, 19, ..., 243, 259, 275, 291.
+    for (int i = 3; i <= 300; i += 16) expected.push_back(i);
+    EXPECT_EQ(warned, expected);
+}
+
+TEST_F(PollCycle, Warn3ReplacesWarn2WhileDownloadIsUnsaved) {
+    app.linkStatus = LINK_DOWNLOAD_DONE;
+    for (int i = 0; i < 3; ++i) tick();
+    EXPECT_EQ(messageLine(), "Downloaded records are not saved yet.");
+    app.linkStatus = LINK_DOWNLOAD_DONE | LINK_IDENTIFIED | LINK_LIVE;
+    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_MESSAGE_LINE, "");
+    for (int i = 0; i < 16; ++i) tick();
+    EXPECT_EQ(messageLine(), "") << "no reminder while live monitoring runs";
+}
+
+TEST_F(PollCycle, IdentifiesThenAsksStatusThenGoesQuiet) {
+    sim::Config config;
+    config.deviceType = 4;
+    config.loggerId = "ROOM12";
+    attachSimulator(config);
+    comPortInit(false);
+    ASSERT_TRUE(linkState.portOpen);
+    EXPECT_EQ(linkState.comPort, 1);
+
+    tick();
+    ASSERT_TRUE(simulatorReceived("I\r"));
+    ASSERT_TRUE(ui::ProcessEventsFor(3000, [] { return (app.linkStatus & LINK_IDENTIFIED) != 0; }));
+    EXPECT_EQ(linkState.deviceType, 4);
+    EXPECT_EQ(linkState.loggerId, "ROOM12");
+
+    tick();
+    ASSERT_TRUE(simulatorReceived("I\rM\r"));
+    ASSERT_TRUE(ui::ProcessEventsFor(3000, [] { return (app.linkStatus & LINK_STATUS_READ) != 0; }));
+
+    for (int i = 0; i < 3; ++i) tick();
+    ui::ProcessEventsFor(200);
+    EXPECT_EQ(simulator->received(), "I\rM\r") << "a ready link sends nothing unasked";
+}
+
+TEST_F(PollCycle, OnePendingCommandPerTickInPriorityOrder) {
+    attachSimulator();
+    comPortInit(false);
+    ASSERT_TRUE(linkState.portOpen);
+    app.linkStatus = LINK_IDENTIFIED | LINK_STATUS_READ;  // only pending requests go out
+
+    pendingSettings.alarmMask = 3;
+    pendingSettings.ch1HighAlarm = 300;
+    pendingSettings.ch1LowAlarm = -50;
+    pendingSettings.newLoggerId = "ROOM12";
+    pendingSettings.sleepMode = 1;
+    pendingSettings.clockDateText = "2010-01-01";
+    pendingSettings.clockTimeText = "00:00:00";
+    local.dateFormat = 2;
+    pendingSettings.settingsInterval = 600;
+    pendingSettings.settingsUnit = 'M';
+    pendingSettings.settingsStart = 1;
+    pendingSettings.settingsPoints = 8000;
+    pendingSettings.settingsChannelMask = 3;
+    app.alarmPending = app.settingsPending = app.clockPending = app.idPending = true;
+    app.quitPending = app.downloadPending = true;
+
+    const char* expected[] = {"D\r", "Q\r", "J ROOM12 1\r", "C 0\r", "S 600 M 1 8 3\r", "A 3 300 -50 0 0\r"};
+    std::string wire;
+    for (const char* command : expected) {
+        tick();
+        wire += command;
+        ASSERT_TRUE(simulatorReceived(wire)) << "after " << command << " got " << simulator->received();
+    }
+    EXPECT_FALSE(app.downloadPending || app.quitPending || app.idPending || app.clockPending ||
+                 app.settingsPending || app.alarmPending);
+    tick();
+    ui::ProcessEventsFor(200);
+    EXPECT_EQ(simulator->received(), wire);
+    local.dateFormat = 0;
+}
+
+TEST_F(PollCycle, UnpluggedLoggerClearsPortOpenAndTitleClickFindsItAgain) {
+    sim::Config config;
+    config.faults.hangupAfter = 0;       // hangs up at the first download
+    config.faults.comeBackAfterMs = 300;
+    attachSimulator(config);
+    comPortInit(false);
+    ASSERT_TRUE(linkState.portOpen);
+    app.linkStatus = LINK_IDENTIFIED | LINK_STATUS_READ;
+    app.downloadPending = true;
+    tick();
+    ASSERT_TRUE(ui::ProcessEventsFor(3000, [] { return !linkState.portOpen; }));
+    EXPECT_NE(messageLine(), "") << "the user is told that the connection was lost";
+    // A tick with the device gone drops its command without harm.
+    tick();
+
+    ASSERT_TRUE(ui::ProcessEventsFor(3000, [&] { return simulator->state().ptyGeneration >= 2; }));
+    serial::setPortDevice(1, simulator->slavePath());
+    tTitle1CallBack(app.monitorPanel, layout::MONITOR_TITLE, ui::EVENT_LEFT_CLICK, nullptr, 0, 0);
+    EXPECT_TRUE(linkState.portOpen);
+    EXPECT_EQ(app.linkStatus & (LINK_IDENTIFIED | LINK_STATUS_READ), 0);
+    std::string id;
+    ui::GetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, &id);
+    EXPECT_EQ(id, "ID1=");
+}
+
+TEST_F(PollCycle, SerialDialogOpensOnSettingsInForceAndOkKeepsThePort) {
+    attachSimulator();
+    comPortInit(false);
+    ASSERT_TRUE(linkState.portOpen);
+    linkState.parity = 2;  // in force, though not the dialog's default
+    cSettingCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    int dialog = linkState.portPanel;
+    ASSERT_GT(dialog, 0);
+    int port = 0, baud = 0, parity = 0;
+    ui::GetCtrlVal(dialog, layout::PORT_NUMBER, &port);
+    ui::GetCtrlVal(dialog, layout::PORT_BAUD_RATE, &baud);
+    ui::GetCtrlVal(dialog, layout::PORT_PARITY, &parity);
+    EXPECT_EQ(port, 1);
+    EXPECT_EQ(baud, 38400);
+    EXPECT_EQ(parity, 2);
+
+    // Same port and baud rate with another parity: saved, the port is not reopened.
+    ui::SetCtrlVal(dialog, layout::PORT_PARITY, 1);
+    cOkCallBack(dialog, layout::PORT_OK, ui::EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_FALSE(ui::PanelExists(dialog));
+    EXPECT_EQ(linkState.parity, 1);
+    EXPECT_TRUE(linkState.portOpen);
+    for (const auto& popup : ui::PopupLog()) EXPECT_NE(popup.title, "Port problem");
+
+    // The saved state is what the next start-up opens first.
+    resetLinkState();
+    comPortInit(true);
+    EXPECT_TRUE(linkState.portOpen);
+    EXPECT_EQ(linkState.parity, 1);
+}
+
+TEST_F(PollCycle, SerialDialogOkOnAnotherPortSwitchesAndRestartsIdentification) {
+    attachSimulator();
+    comPortInit(false);
+    ASSERT_TRUE(linkState.portOpen);
+    // A second logger at port 3.
+    sim::Simulator other{sim::Config{}};
+    ASSERT_TRUE(other.start());
+    serial::setPortDevice(3, other.slavePath());
+    app.linkStatus = LINK_IDENTIFIED | LINK_STATUS_READ;
+    cSettingCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    int dialog = linkState.portPanel;
+    ui::SetCtrlVal(dialog, layout::PORT_NUMBER, 3);
+    cOkCallBack(dialog, layout::PORT_OK, ui::EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(linkState.comPort, 3);
+    EXPECT_TRUE(linkState.portOpen);
+    EXPECT_FALSE(serial::ComIsOpen(1));
+    EXPECT_EQ(messageLine(), "COM3 opened.");
+    EXPECT_EQ(app.linkStatus & (LINK_IDENTIFIED | LINK_STATUS_READ), 0);
+    tick();
+    EXPECT_TRUE(ui::ProcessEventsFor(3000, [&] { return other.received() == "I\r"; }));
+    EXPECT_EQ(simulator->received(), "");
+}
+
+}  // namespace
