@@ -1,0 +1,273 @@
+// Texts of the serial port dialog, the logger settings dialog and the data table window, read
+// from the language file each time the window opens, so an edited file shows at the next opening.
+
+#include <string>
+#include <string_view>
+
+#include "app/Vrel.h"
+#include "layout/Layout.h"
+#include "link/Link.h"
+#include "local/LanguageKeys.h"
+#include "local/Local.h"
+#include "local/LocalLoad.h"
+#include "platform/Ini.h"
+#include "platform/Table.h"
+#include "platform/Ui.h"
+
+namespace {
+
+struct DialogErrors {
+    const char* file;
+    const char* sections;
+    const char* items;
+};
+
+// One dialog's section of the language file, read afresh; reports its own errors.
+class DialogSection {
+public:
+    DialogSection(std::string_view section, const DialogErrors& errors) : section_(section) {
+        if (!file_.readFromFile(local.languageFilePath)) {
+            ui::MessagePopup(local.localIniPath, errors.file);
+        } else if (file_.numberOfSections() == 0) {
+            ui::MessagePopup(local.localIniPath, errors.sections);
+        } else if (file_.numberOfItems(section_) == 0) {
+            ui::MessagePopup(local.localIniPath, errors.items);
+        } else {
+            ok_ = true;
+        }
+    }
+    bool ok() const { return ok_; }
+
+    // Hands the key's text to apply; a missing key leaves the window's own text alone.
+    template <typename Apply>
+    void with(std::string_view key, Apply apply) const {
+        if (const std::string* value = file_.rawValue(section_, key)) {
+            apply(cutToCharacters(*value, capacityOf(key)));
+        }
+    }
+
+private:
+    std::size_t capacityOf(std::string_view key) const {
+        for (const LanguageKey& entry : kLanguageKeys) {
+            if (entry.section == section_ && entry.key == key) {
+                return entry.capacity;
+            }
+        }
+        return kMessageTextCapacity;
+    }
+
+    std::string_view section_;
+    ini::IniFile file_;
+    bool ok_ = false;
+};
+
+// Stored texts that were never loaded leave the window's own text alone.
+template <typename Apply>
+void withStored(std::string_view key, Apply apply) {
+    const std::string& text = uiText(key);
+    if (!text.empty()) {
+        apply(text);
+    }
+}
+
+void caption(int panel, int control, const std::string& text) {
+    ui::SetCtrlAttribute(panel, control, ui::Attr::Caption, text);
+}
+
+void storedCaption(int panel, int control, std::string_view key) {
+    withStored(key, [&](const std::string& text) { caption(panel, control, text); });
+}
+
+// The text of a ring entry as the layout has it, for entries whose key is missing.
+std::string listItemText(int panel, int control, int index) {
+    std::string text;
+    int value = 0;
+    ui::GetListItem(panel, control, index, &text, &value);
+    return text;
+}
+
+// Start modes beyond the first three exist only on device type 4: firmware 2.0 added the
+// mode with value 5, and the timed start (21) is last in either case.
+void applyExtraStartModes(const DialogSection& texts, int page) {
+    using namespace layout;
+    std::string timedStart = listItemText(page, LOGGING_START_MODE, 4);
+    texts.with("StartMode5", [&](const std::string& text) { timedStart = text; });
+    int keep = 0;
+    if (linkState.firmwareVersion < 2.0f) {
+        ui::ReplaceListItem(page, LOGGING_START_MODE, 3, timedStart, 21);
+        keep = 4;
+    } else {
+        std::string modeFive = listItemText(page, LOGGING_START_MODE, 3);
+        texts.with("StartMode4", [&](const std::string& text) { modeFive = text; });
+        ui::ReplaceListItem(page, LOGGING_START_MODE, 3, modeFive, 5);
+        ui::ReplaceListItem(page, LOGGING_START_MODE, 4, timedStart, 21);
+        keep = 5;
+    }
+    int count = 0;
+    if (ui::GetNumListItems(page, LOGGING_START_MODE, &count) == 0 && count > keep) {
+        ui::DeleteListItem(page, LOGGING_START_MODE, keep, count - keep);
+    }
+}
+
+}  // namespace
+
+void localCommSetWindow() {
+    using namespace layout;
+    const DialogSection texts("CommSetWindow", {"ERROR 616: Error reading ini file !",
+                                                "ERROR 618: Error reading ini sections !",
+                                                "ERROR 617: Error reading [General] items !"});
+    if (!texts.ok()) {
+        return;
+    }
+    const int panel = linkState.portPanel;
+    texts.with("CommSetTitle", [&](const std::string& text) { ui::SetPanelTitle(panel, text); });
+    texts.with("CommSectionName", [&](const std::string& text) { ui::SetCtrlVal(panel, PORT_HEADING, text); });
+    texts.with("PortNo", [&](const std::string& text) { caption(panel, PORT_NUMBER, text); });
+    texts.with("BaudRate", [&](const std::string& text) { caption(panel, PORT_BAUD_RATE, text); });
+    texts.with("DataBits", [&](const std::string& text) { caption(panel, PORT_DATA_BITS, text); });
+    texts.with("Parity", [&](const std::string& text) { caption(panel, PORT_PARITY, text); });
+    texts.with("StopBits", [&](const std::string& text) { caption(panel, PORT_STOP_BITS, text); });
+    storedCaption(panel, PORT_OK, "CMDOk");
+    storedCaption(panel, PORT_CANCEL, "CMDCancel");
+}
+
+void localLoggerSetWindow() { applyLoggerSetTexts(loggerSetPanelForTexts()); }
+
+int loggerSetPanelForTexts() {
+    // Wired to the settings dialog's state once that module is in place.
+    return 0;
+}
+
+void applyLoggerSetTexts(int loggerSetPanel) {
+    using namespace layout;
+    const DialogSection texts("LoggerSetWindow", {"ERROR 628: Error reading ini file !",
+                                                  "ERROR 630: Error reading ini sections !",
+                                                  "ERROR 629: Error reading [General] items !"});
+    if (!texts.ok()) {
+        return;
+    }
+    const int panel = loggerSetPanel;
+    int clockPage = 0;
+    int alarmPage = 0;
+    int loggingPage = 0;
+    ui::GetPanelHandleFromTabPage(panel, LOGGER_SET_TABS, 0, &clockPage);
+    ui::GetPanelHandleFromTabPage(panel, LOGGER_SET_TABS, 1, &alarmPage);
+    ui::GetPanelHandleFromTabPage(panel, LOGGER_SET_TABS, 2, &loggingPage);
+
+    // Recording plan.
+    texts.with("LoggerSetTitle", [&](const std::string& text) { ui::SetPanelTitle(panel, text); });
+    texts.with("TabPage3", [&](const std::string& text) { ui::SetTabPageLabel(panel, LOGGER_SET_TABS, 2, text); });
+    texts.with("LoggerSetSectionName",
+               [&](const std::string& text) { ui::SetCtrlVal(loggingPage, LOGGING_HEADING, text); });
+    texts.with("SamplePoints", [&](const std::string& text) { caption(loggingPage, LOGGING_POINTS, text); });
+    texts.with("SampleRate", [&](const std::string& text) { caption(loggingPage, LOGGING_HOURS, text); });
+    texts.with("StartMode", [&](const std::string& text) { caption(loggingPage, LOGGING_START_MODE, text); });
+    texts.with("StartDate", [&](const std::string& text) { caption(loggingPage, LOGGING_START_DATE, text); });
+    texts.with("StartTime", [&](const std::string& text) { caption(loggingPage, LOGGING_START_TIME, text); });
+    texts.with("Unit", [&](const std::string& text) { caption(loggingPage, LOGGING_UNIT, text); });
+    constexpr std::string_view kStartModes[] = {"StartMode1", "StartMode2", "StartMode3"};
+    for (int i = 0; i < 3; ++i) {
+        texts.with(kStartModes[i],
+                   [&](const std::string& text) { ui::ReplaceListItem(loggingPage, LOGGING_START_MODE, i, text, i + 1); });
+    }
+    if (linkState.deviceType == 4) {
+        applyExtraStartModes(texts, loggingPage);
+    }
+    withStored("Unit1", [&](const std::string& text) { ui::ReplaceListItem(loggingPage, LOGGING_UNIT, 0, text, 'M'); });
+    withStored("Unit2", [&](const std::string& text) { ui::ReplaceListItem(loggingPage, LOGGING_UNIT, 1, text, 'I'); });
+    storedCaption(loggingPage, LOGGING_OK, "CMDOk");
+    storedCaption(loggingPage, LOGGING_CANCEL, "CMDCancel");
+
+    // Clock, sleep mode and identifier.
+    texts.with("ClockSetSectionName", [&](const std::string& text) { ui::SetCtrlVal(clockPage, CLOCK_HEADING, text); });
+    texts.with("LoggerDate", [&](const std::string& text) { caption(clockPage, CLOCK_DATE, text); });
+    texts.with("LoggerTime", [&](const std::string& text) { caption(clockPage, CLOCK_TIME, text); });
+    storedCaption(clockPage, CLOCK_OK, "CMDOk");
+    storedCaption(clockPage, CLOCK_CANCEL, "CMDCancel");
+    texts.with("TabPage1", [&](const std::string& text) { ui::SetTabPageLabel(panel, LOGGER_SET_TABS, 0, text); });
+    texts.with("SleepSetSectionName", [&](const std::string& text) { ui::SetCtrlVal(clockPage, SLEEP_HEADING, text); });
+    // Position 0 (awake) first, position 1 (asleep) second.
+    texts.with("SleepMode1", [&](const std::string& text) { ui::ReplaceListItem(clockPage, SLEEP_SWITCH, 0, text, 0); });
+    texts.with("SleepMode2", [&](const std::string& text) { ui::ReplaceListItem(clockPage, SLEEP_SWITCH, 1, text, 1); });
+    storedCaption(clockPage, SLEEP_OK, "CMDOk");
+    texts.with("IDSetSectionName", [&](const std::string& text) { ui::SetCtrlVal(clockPage, ID_HEADING, text); });
+    texts.with("Identifier", [&](const std::string& text) { caption(clockPage, ID_FIELD, text); });
+    storedCaption(clockPage, ID_OK, "CMDOk");
+    storedCaption(clockPage, ID_CANCEL, "CMDCancel");
+
+    // Alarms and recorded channels.
+    texts.with("TabPage2", [&](const std::string& text) { ui::SetTabPageLabel(panel, LOGGER_SET_TABS, 1, text); });
+    texts.with("AlarmSetSectionName", [&](const std::string& text) { ui::SetCtrlVal(alarmPage, ALARM_HEADING, text); });
+    texts.with("HighAlarm", [&](const std::string& text) { caption(alarmPage, ALARM_HIGH_1, text); });
+    texts.with("LowAlarm", [&](const std::string& text) { caption(alarmPage, ALARM_LOW_1, text); });
+    storedCaption(alarmPage, ALARM_SWITCH_1A, "Sensor-1");
+    storedCaption(alarmPage, ALARM_SWITCH_2A, "Sensor-2");
+    texts.with("DataSelSectionName", [&](const std::string& text) { ui::SetCtrlVal(alarmPage, DATA_SEL_HEADING, text); });
+    storedCaption(alarmPage, RECORD_CHANNEL_1, "Sensor-1");
+    storedCaption(alarmPage, RECORD_CHANNEL_2, "Sensor-2");
+}
+
+void localTableWindow() {
+    using namespace layout;
+    const DialogSection texts("TableWindow", {"ERROR 619: Error reading ini file !",
+                                              "ERROR 621: Error reading ini sections !",
+                                              "ERROR 620: Error reading [TableWindows] items !"});
+    if (!texts.ok()) {
+        return;
+    }
+    const int panel = app.tablePanel;
+    auto label = [&](int column, const std::string& text) { ui::SetTableColumnLabel(panel, TABLE_DATA, column, text); };
+    texts.with("TableTitle", [&](const std::string& text) { ui::SetPanelTitle(panel, text); });
+    texts.with("TableSectionName", [&](const std::string& text) { caption(panel, TABLE_DATA, text); });
+    texts.with("Col3", [&](const std::string& text) { label(3, text); });
+    texts.with("Col2", [&](const std::string& text) { label(2, text); });
+    texts.with("Col1", [&](const std::string& text) { label(1, text); });
+
+    // Value columns, from column 4 on, named after the channels the device type records.
+    auto sensors = [&](std::initializer_list<std::string_view> keys) {
+        int column = 4;
+        for (std::string_view key : keys) {
+            if (key == "blankSensorName") {
+                label(column, uiText(key));  // always empty: that channel has no name of its own
+            } else {
+                withStored(key, [&](const std::string& text) { label(column, text); });
+            }
+            ++column;
+        }
+    };
+    switch (linkState.deviceType) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+        sensors({"Sensor-1", "Sensor-2"});
+        break;
+    case 4:
+        sensors({"Sensor-1", "Sensor-2", "Sensor-3"});
+        break;
+    case 5:
+    case 6:
+        sensors({"blankSensorName", "Sensor-1", "Sensor-2"});
+        break;
+    case 7:
+    case 10:
+        sensors({"Sensor-3", "Sensor-5", "Sensor-1", "Sensor-2", "Sensor-7"});
+        ui::SetTableColumnPrecision(panel, TABLE_DATA, 4, 2);
+        break;
+    case 8:
+        sensors({"Sensor-1", "Sensor-2", "Sensor-1"});
+        break;
+    case 9:
+        // Two temperature channels: the same name told apart by a digit.
+        withStored("Sensor-1", [&](const std::string& text) {
+            label(4, text + "1");
+            label(5, text + "2");
+        });
+        break;
+    default:
+        texts.with("Col4", [&](const std::string& text) { label(4, text); });
+        texts.with("Col5", [&](const std::string& text) { label(5, text); });
+        texts.with("Col6", [&](const std::string& text) { label(6, text); });
+        break;
+    }
+}

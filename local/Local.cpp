@@ -1,0 +1,253 @@
+// Local settings (local.ini), the stored language texts and the main window's texts.
+
+#include "local/Local.h"
+
+#include <filesystem>
+
+#include "app/Vrel.h"
+#include "layout/Layout.h"
+#include "local/LanguageKeys.h"
+#include "local/LocalLoad.h"
+#include "platform/Chart.h"
+#include "platform/Ini.h"
+#include "platform/Ui.h"
+
+LocalSettings local;
+UiTexts uiTexts;
+
+namespace {
+
+constexpr std::size_t kPathCapacity = 259;
+constexpr std::size_t kLanguageFileNameCapacity = 19;
+
+void localError(const char* message) { ui::MessagePopup(local.localIniPath, message); }
+
+// Position of a stored key in kLanguageKeys, or kLanguageKeyCount.
+std::size_t storedIndex(std::string_view key) {
+    for (std::size_t i = 0; i < kLanguageKeyCount; ++i) {
+        if (kLanguageKeys[i].stored && kLanguageKeys[i].key == key) {
+            return i;
+        }
+    }
+    return kLanguageKeyCount;
+}
+
+// How each main-window key that changes the window right away is applied.
+enum class MainTarget { PanelTitle, MenuItem, Caption, ChartCaption };
+struct MainWindowText {
+    std::string_view key;
+    MainTarget target;
+    int id;  // menu item or control
+};
+constexpr MainWindowText kMainWindowTexts[] = {
+    {"MainTitle", MainTarget::PanelTitle, 0},
+    {"Menu11", MainTarget::MenuItem, layout::MENU_OPEN},
+    {"Menu12", MainTarget::MenuItem, layout::MENU_SAVE},
+    {"Menu13", MainTarget::MenuItem, layout::MENU_PRINT_PNG},
+    {"Menu14", MainTarget::MenuItem, layout::MENU_EXIT},
+    {"Menu21", MainTarget::MenuItem, layout::MENU_DOWNLOAD},
+    {"Menu41", MainTarget::MenuItem, layout::MENU_PRINT_GRAPH},
+    {"Menu42", MainTarget::MenuItem, layout::MENU_PRINT_WINDOW},
+    {"Menu43", MainTarget::MenuItem, layout::MENU_PRINT_TABLE},
+    {"Menu51", MainTarget::MenuItem, layout::MENU_ABOUT},
+    {"CMDGetID", MainTarget::Caption, layout::MONITOR_GET_ID},
+    {"TXTDate", MainTarget::Caption, layout::MONITOR_DATE_DISPLAY},
+    {"TXTTime", MainTarget::Caption, layout::MONITOR_TIME_DISPLAY},
+    {"GraphSectionName", MainTarget::ChartCaption, layout::MONITOR_CHART},
+    {"CMDStart", MainTarget::Caption, layout::MONITOR_START_BUTTON},
+    {"CMDExit", MainTarget::Caption, layout::MONITOR_EXIT_BUTTON},
+};
+
+void applyMainWindowText(std::string_view key, const std::string& text) {
+    for (const MainWindowText& entry : kMainWindowTexts) {
+        if (entry.key != key) {
+            continue;
+        }
+        switch (entry.target) {
+        case MainTarget::PanelTitle:
+            ui::SetPanelTitle(app.monitorPanel, text);
+            break;
+        case MainTarget::MenuItem:
+            ui::SetMenuItemName(app.menuBar, entry.id, text);
+            break;
+        case MainTarget::Caption:
+            ui::SetCtrlAttribute(app.monitorPanel, entry.id, ui::Attr::Caption, text);
+            break;
+        case MainTarget::ChartCaption:
+            ui::SetChartCaption(app.monitorPanel, entry.id, text);
+            break;
+        }
+        return;
+    }
+}
+
+struct MainSection {
+    std::string_view name;
+    const char* itemsError;
+};
+constexpr MainSection kMainSections[] = {
+    {"MainWindow", "ERROR 611: Error reading [General] items !"},
+    {"Commands", "ERROR 611: Error reading [General] items !"},
+    {"Message", "ERROR 611: Error reading [General] items !"},
+    {"Others", "ERROR 611: Error reading [General] items !"},
+    {"Sensor Name", "ERROR 602: Error reading [General] items !"},
+};
+
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+// ---- UTF-8 lengths -----------------------------------------------------------------------------
+
+std::size_t countCharacters(std::string_view text) {
+    std::size_t count = 0;
+    for (char c : text) {
+        count += isContinuationByte(c) ? 0 : 1;
+    }
+    return count;
+}
+
+std::string cutToCharacters(std::string_view text, std::size_t characters) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!isContinuationByte(text[i])) {
+            if (seen == characters) {
+                return std::string(text.substr(0, i));
+            }
+            ++seen;
+        }
+    }
+    return std::string(text);
+}
+
+// ---- local.ini ---------------------------------------------------------------------------------
+
+void localInit() {
+    local.dateFormat = 0;
+    local.defaultUnit = 0;
+}
+
+std::vector<std::string> localIniCandidates() {
+    const std::string programDir = ui::GetProjectDir();
+    // An installed program lives in <prefix>/bin and cannot write there; its default settings
+    // are installed to <prefix>/share/meltrix.
+    const std::string installedDir =
+        (std::filesystem::path(programDir) / ".." / "share" / "meltrix").lexically_normal().string();
+    return {ui::MakePathname(programDir, "local.ini"), ui::MakePathname(installedDir, "local.ini")};
+}
+
+void localized() {
+    const std::vector<std::string> candidates = localIniCandidates();
+    std::string chosen = candidates.front();
+    for (const std::string& candidate : candidates) {
+        std::error_code error;
+        if (std::filesystem::exists(candidate, error)) {
+            chosen = candidate;
+            break;
+        }
+    }
+    localizedFrom(chosen);
+}
+
+void localizedFrom(const std::string& path) {
+    local.localIniPath = path;
+    ini::IniFile file;
+    if (!file.readFromFile(path)) {
+        localError("ERROR 601: Error reading ini file !");
+        return;
+    }
+    if (file.numberOfSections() == 0) {
+        localError("ERROR 603: Error reading ini sections !");
+        return;
+    }
+    if (file.numberOfItems("General") == 0) {
+        localError("ERROR 602: Error reading [General] items !");
+        return;
+    }
+    // A key that is missing keeps its setting as it was.
+    if (const std::string* value = file.rawValue("General", "File Open Path")) {
+        local.fileOpenPath = cutToCharacters(*value, kPathCapacity);
+    }
+    if (const std::string* value = file.rawValue("General", "File Save Path")) {
+        local.fileSavePath = cutToCharacters(*value, kPathCapacity);
+    }
+    if (const std::string* value = file.rawValue("General", "Date Format")) {
+        local.dateFormat = ini::equalsIgnoreCase(*value, "Y-M-D") ? 2 : ini::equalsIgnoreCase(*value, "D-M-Y") ? 1 : 0;
+    }
+    if (const std::string* value = file.rawValue("General", "Default Unit")) {
+        local.defaultUnit = ini::equalsIgnoreCase(*value, "METRIC") ? 0 : 1;
+    }
+    if (const std::string* value = file.rawValue("General", "Language File")) {
+        local.languageFileName = cutToCharacters(*value, kLanguageFileNameCapacity);
+    }
+}
+
+// ---- stored texts ------------------------------------------------------------------------------
+
+const std::string& uiText(std::string_view key) {
+    std::size_t index = storedIndex(key);
+    return index < kLanguageKeyCount ? uiTexts.texts[index] : uiTexts.empty;
+}
+
+void setUiText(std::string_view key, std::string_view text) {
+    std::size_t index = storedIndex(key);
+    if (index < kLanguageKeyCount) {
+        uiTexts.texts[index] = cutToCharacters(text, kLanguageKeys[index].capacity);
+    }
+}
+
+void clearUiTexts() {
+    for (std::string& text : uiTexts.texts) {
+        text.clear();
+    }
+}
+
+std::size_t uiTextCapacity(std::string_view key) {
+    std::size_t index = storedIndex(key);
+    return index < kLanguageKeyCount ? kLanguageKeys[index].capacity : 0;
+}
+
+// ---- the language file: main window and stored texts --------------------------------------------
+
+void localMainWindow() {
+    // The language file lies beside the local.ini in use, which is next to the program unless
+    // only the installed one exists.
+    std::string directory = ui::GetProjectDir();
+    if (!local.localIniPath.empty()) {
+        directory = std::filesystem::path(local.localIniPath).parent_path().string();
+    }
+    localMainWindowFrom(ui::MakePathname(directory, local.languageFileName));
+}
+
+void localMainWindowFrom(const std::string& path) {
+    local.languageFilePath = path;
+    ini::IniFile file;
+    if (!file.readFromFile(path)) {
+        localError("ERROR 610: Error reading ini file !");
+        return;
+    }
+    if (file.numberOfSections() == 0) {
+        localError("ERROR 612: Error reading ini sections !");
+        return;
+    }
+    for (const MainSection& section : kMainSections) {
+        if (file.numberOfItems(section.name) == 0) {
+            localError(section.itemsError);
+            continue;
+        }
+        for (std::size_t i = 0; i < kLanguageKeyCount; ++i) {
+            const LanguageKey& entry = kLanguageKeys[i];
+            if (entry.section != section.name) {
+                continue;
+            }
+            const std::string* value = file.rawValue(section.name, entry.key);
+            std::string text = value ? cutToCharacters(*value, entry.capacity) : std::string();
+            if (value) {
+                applyMainWindowText(entry.key, text);
+            }
+            if (entry.stored) {
+                uiTexts.texts[i] = std::move(text);
+            }
+        }
+    }
+}

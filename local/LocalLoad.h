@@ -1,0 +1,18 @@
+#pragma once
+// Entry points of the localization module beyond local/Local.h: reading from a given path (the
+// start-up functions find the path themselves) and the worker behind localLoggerSetWindow.
+
+#include <string>
+#include <vector>
+
+// Where local.ini is looked for, in order: next to the program, then the installed data folder.
+std::vector<std::string> localIniCandidates();
+// localized() with a chosen file: sets local.localIniPath to path and reads it.
+void localizedFrom(const std::string& path);
+// localMainWindow() with a chosen file: sets local.languageFilePath to path and loads it.
+void localMainWindowFrom(const std::string& path);
+
+// Applies section LoggerSetWindow to a logger settings dialog and its three tab pages.
+void applyLoggerSetTexts(int loggerSetPanel);
+// The logger settings dialog that localLoggerSetWindow() dresses; 0 while none is open.
+int loggerSetPanelForTexts();

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LocalTestSupport.h"
+#include "app/Vrel.h"
+#include "layout/Layout.h"
+#include "local/LanguageKeys.h"
+#include "local/Local.h"
+#include "local/LocalLoad.h"
+#include "platform/Ini.h"
+#include "platform/Ui.h"
+
+using localtest::PopupCapture;
+using localtest::ScratchDir;
+
+namespace {
+
+const std::string kLangDir = std::string(MELTRIX_SOURCE_DIR) + "/lang/";
+
+bool validUtf8(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
+class LanguageFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        local = LocalSettings{};
+        localInit();
+        clearUiTexts();
+    }
+    void TearDown() override {
+        local = LocalSettings{};
+        clearUiTexts();
+    }
+
+    // Loads the language file text and returns the pop-ups it caused.
+    std::vector<std::string> load(const std::string& text) {
+        ui::ClearPopupLog();
+        local.localIniPath = "/etc/meltrix/local.ini";
+        localMainWindowFrom(dir.write("lang.lng", text));
+        return popups.messages();
+    }
+
+    ScratchDir dir;
+    PopupCapture popups;
+};
+
+const std::string kTitle = "/etc/meltrix/local.ini | ";
+const std::string k611 = kTitle + "ERROR 611: Error reading [General] items !";
+const std::string k602 = kTitle + "ERROR 602: Error reading [General] items !";
+
+}  // namespace
+
+TEST_F(LanguageFileTest, ShippedLanguageFilesHaveEveryKeyWithinItsLength) {
+    for (const char* name : {"english.lng", "deutsch.lng"}) {
+        SCOPED_TRACE(name);
+        const std::string path = kLangDir + name;
+        EXPECT_LE(std::string(name).size(), 19u);
+        ASSERT_TRUE(validUtf8(localtest::readWhole(path)));
+        ini::IniFile file;
+        ASSERT_TRUE(file.readFromFile(path));
+        for (const LanguageKey& entry : kLanguageKeys) {
+            const std::string* value = file.rawValue(entry.section, entry.key);
+            ASSERT_NE(value, nullptr) << entry.section << " / " << entry.key;
+            EXPECT_FALSE(value->empty()) << entry.key;
+            EXPECT_LE(countCharacters(*value), entry.capacity) << entry.key << " = " << *value;
+        }
+        // Nothing in the file that the program would not read (a misspelt key reads as missing).
+        for (const ini::IniFile::Section& section : file.sections()) {
+            for (const ini::IniFile::Item& item : section.items) {
+                bool known = false;
+                for (const LanguageKey& entry : kLanguageKeys) {
+                    known = known || (entry.section == section.name && entry.key == item.name);
+                }
+                EXPECT_TRUE(known) << section.name << " / " << item.name;
+            }
+        }
+
+        local.localIniPath = "local.ini";
+        localMainWindowFrom(path);
+        EXPECT_TRUE(popups.messages().empty());
+        EXPECT_EQ(uiText("MSG3"), *file.rawValue("Message", "MSG3"));
+        // The pressure axis of type 7 appends its unit letters straight to this name.
+        EXPECT_EQ(uiText("Sensor-7").substr(uiText("Sensor-7").size() - 2), "\xC2\xA0");
+    }
+}
+
+TEST_F(LanguageFileTest, ShippedLocalIniNamesTheEnglishFileBesideIt) {
+    localizedFrom(kLangDir + "local.ini");
+    EXPECT_EQ(local.languageFileName, "english.lng");
+    EXPECT_EQ(local.dateFormat, 2);
+    EXPECT_EQ(local.defaultUnit, 0);
+    EXPECT_EQ(local.fileOpenPath, "");
+    localMainWindow();
+    EXPECT_EQ(std::filesystem::path(local.languageFilePath), std::filesystem::path(kLangDir + "english.lng"));
+    EXPECT_TRUE(popups.messages().empty());
+    EXPECT_EQ(uiText("CMDStart"), "Start");
+
+    // The build folder carries the same files next to the program.
+    for (const char* name : {"local.ini", "english.lng", "deutsch.lng"}) {
+        EXPECT_EQ(localtest::readWhole(std::string(MELTRIX_BINARY_DIR) + "/" + name),
+                  localtest::readWhole(kLangDir + name))
+            << name;
+    }
+}
+
+TEST_F(LanguageFileTest, FailuresShowTheirPopups) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"no sections", "; nothing\nMSG1 = x\n", {kTitle + "ERROR 612: Error reading ini sections !"}},
+        {"other sections only", "[General]\na = 1\n[Sensors]\nb = 2\n", {k611, k611, k611, k611, k602}},
+        {"empty sections", "[MainWindow]\n[Commands]\n[Message]\n[Others]\n[Sensor Name]\n",
+         {k611, k611, k611, k611, k602}},
+        {"main window and messages only", "[MainWindow]\nCMDStart = Go on\n[Message]\nMSG3 = Done\n", {k611, k611, k602}},
+    };
+    for (const Case& c : cases) {
+        clearUiTexts();
+        EXPECT_EQ(load(c.text), c.expected) << c.name;
+    }
+    EXPECT_EQ(uiText("CMDStart"), "Go on");
+    EXPECT_EQ(uiText("MSG3"), "Done");
+    EXPECT_EQ(uiText("CMDOk"), "");
+
+    ui::ClearPopupLog();
+    localMainWindowFrom(dir.file("missing.lng"));
+    EXPECT_EQ(popups.messages(), std::vector<std::string>{kTitle + "ERROR 610: Error reading ini file !"});
+
+    // No language file named in local.ini.
+    localizedFrom(dir.write("local.ini", "[General]\nDate Format = Y-M-D\n"));
+    ui::ClearPopupLog();
+    localMainWindow();
+    EXPECT_EQ(popups.messages(), std::vector<std::string>{local.localIniPath + " | ERROR 610: Error reading ini file !"});
+}
+
+TEST_F(LanguageFileTest, NamesIgnoreCaseAndTextsAreCutToTheirLength) {
+    const std::string message79(79, 'x');
+    const std::string umlauts16 = [] {
+        std::string s;
+        for (int i = 0; i < 16; ++i) s += "\xC3\xA4";  // ä
+        return s;
+    }();
+    EXPECT_EQ(load("[mainwindow]\ncmdstop = " + umlauts16 + "\n[MESSAGE]\nmsg3 = " + message79 +
+                   "\nmsg4 = " + message79 + "yz\n[commands]\ncmdok = Fine\n[Others]\nRecords = records\n"
+                   "[sensor name]\nSENSOR-1 = Temperature\n"),
+              std::vector<std::string>{});
+    EXPECT_EQ(uiText("MSG3"), message79);
+    EXPECT_EQ(uiText("MSG4"), message79);
+    EXPECT_EQ(uiText("cmdStop"), umlauts16.substr(0, 30));
+    EXPECT_EQ(uiText("CMDOk"), "Fine");
+    EXPECT_EQ(uiText("Sensor-1"), "Temperature");
+    EXPECT_EQ(uiText("Sensor-2"), "");  // missing from a section that has other keys
+    EXPECT_EQ(uiText("msg3"), "");      // code names texts exactly
+}
+
+TEST_F(LanguageFileTest, StoredTextsKeepTheirCapacities) {
+    setUiText("MSG1", std::string(100, 'm'));
+    setUiText("CMDOk", std::string(20, 'o'));
+    setUiText("Sensor-7", std::string(40, 's'));
+    setUiText("blankSensorName", "never");
+    setUiText("NoSuchKey", "ignored");
+    EXPECT_EQ(uiText("MSG1"), std::string(79, 'm'));
+    EXPECT_EQ(uiText("CMDOk"), std::string(15, 'o'));
+    EXPECT_EQ(uiText("Sensor-7"), std::string(29, 's'));
+    EXPECT_EQ(uiText("blankSensorName"), "");
+    EXPECT_EQ(uiText("NoSuchKey"), "");
+    EXPECT_EQ(uiText("MainTitle"), "");  // applied, never stored
+    clearUiTexts();
+    EXPECT_EQ(uiText("MSG1"), "");
+}
+
+TEST_F(LanguageFileTest, MainWindowTextsGoToTheWindow) {
+    app.monitorPanel = ui::LoadPanel(0, layout::PANEL_MONITOR);
+    ASSERT_GT(app.monitorPanel, 0);
+    app.menuBar = ui::LoadMenuBar(app.monitorPanel, layout::MENUBAR_MAIN);
+    ASSERT_GT(app.menuBar, 0);
+    std::string tableItem = ui::GetMenuItemName(app.menuBar, layout::MENU_DATA_TABLE);
+
+    EXPECT_TRUE(load("[MainWindow]\nMainTitle = Lab monitor\nMenu11 = Open file\nMenu43 = Print rows\n"
+                     "Menu51 = About\nCMDGetID = Read ID\nTXTDate = Day\nTXTTime = Clock\nCMDStart = Begin\n"
+                     "CMDExit = Quit\n[Commands]\nCMDOk = OK\n[Message]\nMSG1 = m\n[Others]\nFile = f\n"
+                     "[Sensor Name]\nSensor-1 = t\n")
+                    .empty());
+    EXPECT_EQ(ui::GetPanelTitle(app.monitorPanel), "Lab monitor");
+    EXPECT_EQ(ui::GetMenuItemName(app.menuBar, layout::MENU_OPEN), "Open file");
+    EXPECT_EQ(ui::GetMenuItemName(app.menuBar, layout::MENU_PRINT_TABLE), "Print rows");
+    EXPECT_EQ(ui::GetMenuItemName(app.menuBar, layout::MENU_ABOUT), "About");
+    EXPECT_EQ(ui::GetMenuItemName(app.menuBar, layout::MENU_DATA_TABLE), tableItem);
+    const std::pair<int, const char*> captions[] = {
+        {layout::MONITOR_GET_ID, "Read ID"},
+        {layout::MONITOR_DATE_DISPLAY, "Day"},
+        {layout::MONITOR_TIME_DISPLAY, "Clock"},
+        {layout::MONITOR_START_BUTTON, "Begin"},
+        {layout::MONITOR_EXIT_BUTTON, "Quit"},
+    };
+    for (const auto& [control, text] : captions) {
+        std::string shown;
+        ui::GetCtrlAttribute(app.monitorPanel, control, ui::Attr::Caption, &shown);
+        EXPECT_EQ(shown, text) << control;
+    }
+    EXPECT_EQ(uiText("TXTDate"), "Day");
+
+    ui::DiscardPanel(app.monitorPanel);
+    app.monitorPanel = 0;
+    app.menuBar = 0;
+}
