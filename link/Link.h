@@ -64,6 +64,8 @@ void resetLinkState();  // tests
 
 // ---- serial port set-up and search --------------------------------------------------------
 void comPortInit(bool recall);
+// Applies the [Ports] section of local.ini (device paths per port number, IgnoreDSR).
+void applyPortOverrides();
 void comPortSearch();
 // Opens a port with the given settings; true when it opened and the logger line is present.
 bool openLoggerPort(int port, int baudRate, int parity, int dataBits, int stopBits);

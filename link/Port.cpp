@@ -7,6 +7,7 @@
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
+#include "platform/Ini.h"
 #include "platform/Serial.h"
 #include "platform/Ui.h"
 
@@ -96,7 +97,26 @@ bool openLoggerPort(int port, int baudRate, int parity, int dataBits, int stopBi
     return true;
 }
 
+// The [Ports] section of local.ini names devices for port numbers (COM1=/dev/ttyUSB0 ...). A number
+// that the command line already set keeps that device.
+void applyPortOverrides() {
+    ini::IniFile file;
+    if (local.localIniPath.empty() || !file.readFromFile(local.localIniPath)) return;
+    for (int port = 1; port <= serial::maxPorts; ++port) {
+        const std::string* device = file.rawValue("Ports", "COM" + std::to_string(port));
+        if (device && !device->empty() && serial::portDevicePath(port) == serial::defaultDevicePath(port)) {
+            serial::setPortDevice(port, *device);
+        }
+    }
+    const std::string* ignoreDsr = file.rawValue("Ports", "IgnoreDSR");
+    if (ignoreDsr && (*ignoreDsr == "1" || ui::CompareStringsIgnoreCase(*ignoreDsr, "yes") ||
+                      ui::CompareStringsIgnoreCase(*ignoreDsr, "true"))) {
+        serial::setIgnoreDsr(true);
+    }
+}
+
 void comPortInit(bool recall) {
+    applyPortOverrides();
     setSearchDefaults();
     int panel = ui::LoadPanel(0, layout::PANEL_PORT);
     if (panel > 0) {

@@ -258,3 +258,28 @@ TEST_F(PollCycle, SerialDialogOkOnAnotherPortSwitchesAndRestartsIdentification) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PollCycle, PortsSectionOfLocalIniNamesTheDevices) {
+    attachSimulator();
+    std::string dir = ui::UserConfigDir();
+    std::string ini = dir + "/ports-local.ini";
+    {
+        std::FILE* f = std::fopen(ini.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "[General]\nDate Format=Y-M-D\n[Ports]\nCOM1=/dev/ttyOther\nCOM2 = %s\nCOM5=/dev/ttyMeltrixNone\n",
+                     simulator->slavePath().c_str());
+        std::fclose(f);
+    }
+    serial::setPortDevice(2, "");  // back to the rule, so the file decides
+    serial::setPortDevice(5, "");
+    local.localIniPath = ini;
+    applyPortOverrides();
+    EXPECT_EQ(serial::portDevicePath(2), simulator->slavePath());
+    EXPECT_EQ(serial::portDevicePath(5), "/dev/ttyMeltrixNone");
+    EXPECT_EQ(serial::portDevicePath(1), simulator->slavePath()) << "port 1 keeps what was set before";
+    local.localIniPath.clear();
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The model catalogue and the handling of the logger's identification line.
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "app/Vrel.h"
+#include "data/Store.h"
+#include "layout/Layout.h"
+#include "link/Link.h"
+#include "local/Local.h"
+#include "platform/Ui.h"
+
+namespace {
+
+struct CatalogueEntry {
+    uint8_t deviceType;
+    const char* modelCode;  // only the first five characters are compared
+};
+
+constexpr CatalogueEntry catalogue[] = {
+    {1, "40217"},  {2, "40236"},  {3, "40251"}, {4, "40274"}, {5, "403918"},
+    {6, "403952"}, {7, "40418"},  {8, "40433"}, {9, "40457"}, {10, "40492"},
+};
+constexpr uint8_t unknownModelType = 2;
+
+char charAt(const std::string& text, std::size_t i) { return i < text.size() ? text[i] : '\0'; }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The decimal number at the start of `text`, read like a floating-point literal up to the first
+// character that does not belong to it; 0 when there are no digits. Locale-independent.
+double leadingNumber(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const std::size_t start = i;
+    std::size_t digits = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        for (; i < text.size() && isDigit(text[i]); ++i) ++digits;
+    }
+    if (digits == 0) return 0.0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        if (j < text.size() && isDigit(text[j])) {
+            while (j < text.size() && isDigit(text[j])) ++j;
+            i = j;
+        }
+    }
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data() + start, text.data() + i, value);
+    (void)end;
+    if (error == std::errc::result_out_of_range) {
+        // Too large or too small for a double: as a C library reader would, go to infinity or 0.
+        const std::string literal = text.substr(start, i - start);
+        const std::size_t e = literal.find_first_of("eE");
+        const bool tiny = e != std::string::npos && e + 1 < literal.size() && literal[e + 1] == '-';
+        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    }
+    return negative ? -value : value;
+}
+
+// A double outside float's range becomes infinity rather than an undefined conversion.
+float toFloat(double value) {
+    constexpr double largest = std::numeric_limits<float>::max();
+    if (std::isnan(value) || (value >= -largest && value <= largest)) return static_cast<float>(value);
+    return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+}
+
+}  // namespace
+
+bool lookupDevice(const std::string& a, const std::string& b) {
+    for (std::size_t i = 0; i < 5; ++i) {
+        const char ca = charAt(a, i);
+        if (ca != charAt(b, i)) return false;
+        if (ca == '\0') return true;  // both ended together
+    }
+    return true;
+}
+
+int chkDeviceMode(const std::string& modelCode) {
+    uint8_t deviceType = unknownModelType;
+    for (const CatalogueEntry& entry : catalogue) {
+        if (lookupDevice(modelCode, entry.modelCode)) {
+            deviceType = entry.deviceType;
+            break;
+        }
+    }
+    linkState.deviceType = deviceType;
+    getDeviceAttributes();
+    const std::string& tag = linkState.versionTag;
+    linkState.firmwareVersion =
+        charAt(tag, 0) == 'V' ? toFloat(leadingNumber(tag.substr(1))) : 1.0f;
+    return deviceType;
+}
+
+void updateId() {
+    app.linkStatus |= LINK_IDENTIFIED;
+    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, "ID1=" + linkState.loggerId);
+    sendUserMessage(uiText("MSG1"));
+}
+
+void updateDeviceName() {
+    chkDeviceMode(linkState.modelCode);
+    updatePanelMonitor();
+}
