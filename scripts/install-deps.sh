@@ -13,5 +13,9 @@ apt-get install -y -qq --no-install-recommends \
   libqcustomplot-dev libpng-dev zlib1g-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   xvfb xauth x11-utils fonts-dejavu-core \
-  qt6-qpa-plugins libqt6svg6 \
+  qt6-qpa-plugins libqt6svg6 poppler-utils \
+  locales \
   >/dev/null
+# A comma-decimal locale: the tests check that data files keep full stops under it.
+sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+locale-gen >/dev/null
