@@ -1,0 +1,218 @@
+// The record store: one block for the whole run, partitioned per device type, and the conversion
+// of one raw logger reading into channel values.
+
+#include "data/Store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "link/Link.h"
+
+LoggedDataStore store;
+
+namespace {
+
+constexpr int unchanged = -1;
+constexpr std::size_t timesBytes = maxStoreRecords * sizeof(uint32_t);  // 129,600
+
+struct Layout {
+    int32_t mask;        // both channel masks
+    int offsets[5];      // byte offset of channel 1..5, or unchanged
+    int32_t recordLimit; // 0: keep the current limit
+};
+
+// Index: device type 1..10; 0 is any other value.
+constexpr Layout layouts[11] = {
+    {0x03, {unchanged, unchanged, unchanged, unchanged, unchanged}, 0},
+    {0x01, {129600, unchanged, unchanged, unchanged, unchanged}, 32400},   // 1
+    {0x03, {129600, 262080, unchanged, unchanged, unchanged}, 16560},      // 2
+    {0x03, {129600, 262080, unchanged, unchanged, unchanged}, 16560},      // 3
+    {0x07, {129600, 217920, 306240, unchanged, unchanged}, 11040},         // 4
+    {0x07, {129600, 217920, 306240, unchanged, unchanged}, 11040},         // 5
+    {0x01, {unchanged, unchanged, 129600, unchanged, unchanged}, 32400},   // 6: its one channel is channel 3
+    {0x1F, {129600, 388800, 648000, 907200, 1166400}, 32400},              // 7
+    {0x07, {129600, 217920, 306240, unchanged, unchanged}, 11040},         // 8
+    {0x03, {129600, 262080, unchanged, unchanged, unchanged}, 16560},      // 9
+    {0x1F, {129600, 388800, 648000, 907200, 1166400}, 32400},              // 10
+};
+
+const Layout& layoutOf(int deviceType) {
+    return deviceType >= 1 && deviceType <= 10 ? layouts[deviceType] : layouts[0];
+}
+
+void applyOffsets(const Layout& layout) {
+    if (store.block == nullptr) return;
+    for (int c = 0; c < 5; ++c) {
+        if (layout.offsets[c] != unchanged) {
+            store.channelData[c] = reinterpret_cast<double*>(store.block + layout.offsets[c]);
+        }
+    }
+}
+
+enum class Conversion {
+    Tenths,       // field / 10 + n
+    Whole,        // field + n
+    Hundredths,   // field / 100
+    Plain,        // field
+    Thousandths,  // (field + n) / 1000
+};
+
+struct ChannelRule {
+    int channel;  // 1..5
+    int field;    // raw field 1..5; its bit in logChannelMask decides whether it is stored
+    Conversion conversion;
+    bool temperature;
+};
+
+struct ConversionGroup {
+    ChannelRule rules[5];
+    int count;
+    bool zeroUnrecorded;  // channels without their bit get 0.0 at the new index
+};
+
+constexpr double n = 0.00001;
+
+constexpr ConversionGroup defaultGroup = {  // types 1 to 4 and any other value
+    {{1, 1, Conversion::Tenths, true},
+     {2, 2, Conversion::Tenths, false},
+     {3, 3, Conversion::Whole, false}},
+    3, false};
+constexpr ConversionGroup group5and6 = {
+    {{3, 1, Conversion::Whole, false},
+     {1, 2, Conversion::Tenths, true},
+     {2, 3, Conversion::Tenths, false}},
+    3, false};
+constexpr ConversionGroup group7 = {
+    {{1, 1, Conversion::Hundredths, false},
+     {2, 2, Conversion::Tenths, false},
+     {3, 3, Conversion::Tenths, true},
+     {4, 4, Conversion::Tenths, false},
+     {5, 5, Conversion::Thousandths, false}},
+    5, true};
+constexpr ConversionGroup group10 = {
+    {{1, 1, Conversion::Plain, false},
+     {2, 2, Conversion::Tenths, false},
+     {3, 3, Conversion::Tenths, true},
+     {4, 4, Conversion::Tenths, false},
+     {5, 5, Conversion::Whole, false}},
+    5, true};
+constexpr ConversionGroup group8 = {
+    {{1, 1, Conversion::Tenths, true},
+     {2, 2, Conversion::Tenths, false},
+     {3, 3, Conversion::Tenths, true}},
+    3, false};
+constexpr ConversionGroup group9 = {
+    {{1, 1, Conversion::Tenths, true},
+     {2, 2, Conversion::Tenths, true}},
+    2, false};
+
+const ConversionGroup& groupOf(int deviceType) {
+    switch (deviceType) {
+        case 5:
+        case 6: return group5and6;
+        case 7: return group7;
+        case 8: return group8;
+        case 9: return group9;
+        case 10: return group10;
+        default: return defaultGroup;
+    }
+}
+
+double convert(int32_t raw, Conversion conversion) {
+    const double field = raw;
+    switch (conversion) {
+        case Conversion::Tenths: return field / 10 + n;
+        case Conversion::Whole: return field + n;
+        case Conversion::Hundredths: return field / 100;
+        case Conversion::Plain: return field;
+        case Conversion::Thousandths: return (field + n) / 1000;
+    }
+    return field;
+}
+
+bool imperial(char unit) { return unit == 'I' || unit == 'F'; }
+
+}  // namespace
+
+bool allocateStore() {
+    if (store.block != nullptr) return true;
+    // Zeroed so that no channel ever shows uninitialised memory.
+    unsigned char* block = new (std::nothrow) unsigned char[storeBlockBytes]();
+    if (block == nullptr) return false;
+    store.block = block;
+    store.recordTimes = reinterpret_cast<uint32_t*>(block);
+    applyOffsets(layouts[7]);  // the start-up layout until a device type is known
+    return true;
+}
+
+void resetStore() {
+    unsigned char* block = store.block;
+    uint32_t* times = store.recordTimes;
+    store = LoggedDataStore{};
+    store.block = block;
+    store.recordTimes = times;
+    applyOffsets(layouts[7]);
+}
+
+void getDeviceAttributes() {
+    const Layout& layout = layoutOf(linkState.deviceType);
+    store.logChannelMask = layout.mask;
+    store.liveChannelMask = layout.mask;
+    if (layout.recordLimit > 0) store.recordLimit = layout.recordLimit;
+    applyOffsets(layout);
+}
+
+void clearLoggedData() {
+    store.recordCount = 0;
+    store.valueCount = 0;
+    if (store.block == nullptr) return;
+    std::memset(store.recordTimes, 0, timesBytes);
+    // Channel 1 sits at the same place in every layout; in the two- and three-channel layouts this
+    // region covers channel 2 and the start of channel 3 too.
+    unsigned char* first = reinterpret_cast<unsigned char*>(store.channelData[0]);
+    const std::size_t valueBytes = maxStoreRecords * sizeof(double);
+    if (first == nullptr || first < store.block + timesBytes ||
+        first + valueBytes > store.block + storeBlockBytes) {
+        first = store.block + timesBytes;
+    }
+    std::fill_n(reinterpret_cast<double*>(first), maxStoreRecords, 0.0);
+}
+
+int32_t updateOneRecord() {
+    const int32_t i = store.recordCount;
+    // Never write past what the current layout holds, whatever the caller does.
+    if (store.block == nullptr || i < 0 || i >= store.recordLimit || i >= maxStoreRecords) {
+        return store.recordCount;
+    }
+    const ConversionGroup& group = groupOf(linkState.deviceType);
+    for (int r = 0; r < group.count; ++r) {
+        const ChannelRule& rule = group.rules[r];
+        double* channel = store.channelData[rule.channel - 1];
+        if (channel == nullptr) continue;
+        if (store.logChannelMask & (1 << (rule.field - 1))) {
+            double value = convert(linkState.rawReading[rule.field - 1], rule.conversion);
+            if (rule.temperature && imperial(store.unitCode)) value = value * 1.8 + 32;
+            channel[i] = value;
+            ++store.valueCount;
+        } else if (group.zeroUnrecorded) {
+            channel[i] = 0.0;
+        }
+    }
+    return ++store.recordCount;
+}
+
+bool storeFull() { return store.recordCount >= store.recordLimit; }
+
+int displaySlot(int slot) {
+    const int deviceType = linkState.deviceType;
+    if (deviceType == 5 || deviceType == 6) {
+        switch (slot) {
+            case 1: return 3;
+            case 2: return 1;
+            case 3: return 2;
+            default: break;
+        }
+    }
+    return slot;
+}
