@@ -190,11 +190,16 @@ int32_t updateOneRecord() {
         const ChannelRule& rule = group.rules[r];
         double* channel = store.channelData[rule.channel - 1];
         if (channel == nullptr) continue;
-        if (store.logChannelMask & (1 << (rule.field - 1))) {
+        const int bit = 1 << (rule.field - 1);
+        if (store.logChannelMask & bit) {
+            // A logger may announce channels its model lacks (an unknown model taken for type 2):
+            // such a value still counts towards the download, but it has no place in this layout
+            // and would overwrite another channel's values.
+            ++store.valueCount;
+            if (!(store.liveChannelMask & bit)) continue;
             double value = convert(linkState.rawReading[rule.field - 1], rule.conversion);
             if (rule.temperature && imperial(store.unitCode)) value = value * 1.8 + 32;
             channel[i] = value;
-            ++store.valueCount;
         } else if (group.zeroUnrecorded) {
             channel[i] = 0.0;
         }

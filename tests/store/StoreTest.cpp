@@ -137,6 +137,22 @@ TEST_F(StoreTest, ConvertsReadings) {
     }
 }
 
+// A logger that announces a channel its model lacks must not overwrite the channels that exist:
+// type 6 keeps its one channel where the others keep channel 1, so a stray second field would land
+// on top of it.
+TEST_F(StoreTest, ChannelOutsideTheModelIsCountedButNotStored) {
+    layOut(7);
+    layOut(6);
+    clearLoggedData();
+    store.logChannelMask = 0x03;
+    linkState.rawReading[0] = 850;
+    linkState.rawReading[1] = 215;
+    updateOneRecord();
+    EXPECT_EQ(store.recordCount, 1);
+    EXPECT_EQ(store.valueCount, 2) << "the download still completes at the announced count";
+    EXPECT_NEAR(store.channelData[2][0], 850.00001, 1e-9);
+}
+
 // Appends stop at the layout's record limit; nothing beyond it is written.
 TEST_F(StoreTest, NeverWritesPastTheRecordLimit) {
     for (int deviceType : {1, 2, 4, 7}) {
