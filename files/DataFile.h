@@ -1,0 +1,63 @@
+#pragma once
+// Data files: saving the record store as comma- or tab-separated text, and reading the
+// comma-separated layout back into the store.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+struct DataFileState {
+    std::string dataFilePath;  // the path last chosen in the open or save dialog
+};
+extern DataFileState dataFile;
+void resetDataFileState();  // tests
+
+// ---- writer -------------------------------------------------------------------------------
+
+// Save command: asks for a path, writes every stored record there, clears LINK_DOWNLOAD_DONE
+// only when the file is safely in place. Acts on commit only; returns 0.
+int cSaveFileCallBack(int panel, int control, int event, void* callbackData, int eventData1,
+                      int eventData2);
+
+// The whole file text for the records in the store, layout by device type; LF line ends and
+// full stops whatever the locale. `progress`, when given, hears the count of records formatted
+// every few hundred records and once at the end.
+std::string formatDataFile(const std::function<void(int32_t)>& progress = {});
+
+// Replaces `path` with `text` through a temporary file in the same folder (written, flushed,
+// synced, renamed). On failure the old file is untouched, no temporary is left behind, and
+// `error` says why.
+bool writeDataFileText(const std::string& path, const std::string& text, std::string* error);
+
+// formatDataFile + writeDataFileText, without dialogs or messages.
+bool saveDataFile(const std::string& path, std::string* error);
+
+// "<title>: %4d <Records text>." for the message line while saving or loading.
+std::string fileProgressText(const std::string& title, int32_t count);
+
+// ---- reader -------------------------------------------------------------------------------
+
+// Open command: asks for a file and loads it. Acts on commit only; returns 0.
+int cOpenFileCallBack(int panel, int control, int event, void* callbackData, int eventData1,
+                      int eventData2);
+
+// Lines longer than this keep only their first characters.
+constexpr std::size_t dataFileLineLimit = 78;
+
+// One record line taken apart. `numbers` carries over from the previous line: a number that
+// cannot be read keeps the value it had there.
+struct RecordLine {
+    int64_t index = 0;  // saturated, so a huge index stays huge instead of wrapping
+    std::string dateText;
+    std::string timeText;
+    int numberCount = 0;  // numbers read on this line, 1..5
+};
+// True when the line holds at least an index, a date, a time and one number.
+bool parseRecordLine(std::string_view line, RecordLine* record, double numbers[5]);
+
+// Loads `path` into the store: device type from the header, records by their own index, the
+// sampling interval from the first two records, chart and status refreshed. False (and nothing
+// changed) when the file cannot be opened; `error` says why.
+bool loadDataFile(const std::string& path, std::string* error);

@@ -1,0 +1,351 @@
+// Saving the record store as a text file that spreadsheets read.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/Vrel.h"
+#include "clock/Clock.h"
+#include "data/Store.h"
+#include "files/DataFile.h"
+#include "link/Link.h"
+#include "local/Local.h"
+#include "platform/Ui.h"
+
+DataFileState dataFile;
+
+void resetDataFileState() { dataFile = DataFileState{}; }
+
+namespace {
+
+struct Title {
+    const char* key;     // Sensor Name text
+    const char* suffix;  // told apart when a model has two channels of one kind
+};
+
+struct ValueColumn {
+    int8_t channel;  // 1..5
+    int8_t width;
+    int8_t decimals;
+    bool perMille;    // kept in thousands in the store, written in units
+    bool emptyAfter;  // the record line has an empty field here that the header lacks
+};
+
+struct FileLayout {
+    char separator;
+    int8_t titleCount;
+    Title titles[5];
+    int8_t columnCount;
+    ValueColumn columns[5];
+};
+
+constexpr FileLayout twoChannelLayout = {
+    '\t', 2, {{"Sensor-1", ""}, {"Sensor-2", ""}}, 2, {{1, 5, 1, false, false}, {2, 5, 1, false, false}}};
+
+// Indexed by device type; types outside 1..10 use the two-channel layout.
+constexpr FileLayout fileLayouts[11] = {
+    twoChannelLayout,
+    {'\t', 1, {{"Sensor-1", ""}}, 1, {{1, 5, 1, false, false}}},
+    twoChannelLayout,
+    twoChannelLayout,
+    {'\t', 3, {{"Sensor-1", ""}, {"Sensor-2", ""}, {"Sensor-3", ""}}, 3,
+     {{1, 5, 1, false, false}, {2, 5, 1, false, false}, {3, 5, 0, false, false}}},
+    {'\t', 3, {{"blankSensorName", ""}, {"Sensor-1", ""}, {"Sensor-2", ""}}, 3,
+     {{3, 5, 0, false, true}, {1, 5, 1, false, false}, {2, 5, 1, false, false}}},
+    {'\t', 1, {{"blankSensorName", ""}}, 1, {{3, 5, 0, false, false}}},
+    {',', 5, {{"Sensor-3", ""}, {"Sensor-5", ""}, {"Sensor-1", ""}, {"Sensor-2", ""}, {"Sensor-7", ""}}, 5,
+     {{1, 3, 2, false, false}, {2, 3, 1, false, false}, {3, 5, 1, false, false}, {4, 5, 1, false, false},
+      {5, 5, 0, true, false}}},
+    {'\t', 3, {{"Sensor-1", ""}, {"Sensor-2", ""}, {"Sensor-1", ""}}, 3,
+     {{1, 5, 1, false, true}, {2, 4, 1, false, false}, {3, 5, 1, false, false}}},
+    {'\t', 2, {{"Sensor-1", "1"}, {"Sensor-1", "2"}}, 2, {{1, 5, 0, false, true}, {2, 5, 1, false, false}}},
+    {',', 5, {{"Sensor-3", ""}, {"Sensor-5", ""}, {"Sensor-1", ""}, {"Sensor-2", ""}, {"Sensor-7", ""}}, 5,
+     {{1, 3, 2, false, false}, {2, 3, 1, false, false}, {3, 5, 1, false, false}, {4, 5, 1, false, false},
+      {5, 5, 0, false, false}}},
+};
+
+const FileLayout& layoutFor(int deviceType) {
+    return deviceType >= 1 && deviceType <= 10 ? fileLayouts[deviceType] : twoChannelLayout;
+}
+
+constexpr int32_t progressStep = 500;
+
+void appendPadded(std::string& out, std::string_view text, int width) {
+    if (static_cast<int>(text.size()) < width) {
+        out.append(static_cast<std::size_t>(width) - text.size(), ' ');
+    }
+    out.append(text);
+}
+
+// Integers and fixed-point numbers through to_chars: the same digits as printf in the C locale,
+// whatever locale the user runs.
+void appendInt(std::string& out, long long value, int width) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    appendPadded(out, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)), width);
+}
+
+void appendFixed(std::string& out, double value, int width, int decimals) {
+    char buffer[512];  // room for the widest double in fixed notation
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc()) {
+        appendPadded(out, "0", width);
+        return;
+    }
+    appendPadded(out, std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)), width);
+}
+
+int32_t recordsToWrite() {
+    if (store.recordTimes == nullptr) {
+        return 0;
+    }
+    const int32_t limit = std::clamp(store.recordLimit, 0, maxStoreRecords);
+    return std::clamp(store.recordCount, 0, limit);
+}
+
+double channelValue(int channel, int32_t record) {
+    const double* values = store.channelData[channel - 1];
+    return values != nullptr ? values[record] : 0.0;
+}
+
+void appendHeader(std::string& out, int deviceType, const FileLayout& layout) {
+    const char sep = layout.separator;
+    char hex[8];
+    const auto result = std::to_chars(hex, hex + sizeof hex, deviceType, 16);
+    out += "  #";
+    out.append(hex, result.ptr);
+    out += sep;
+    appendPadded(out, uiText("TXTDate"), 10);
+    out += sep;
+    appendPadded(out, uiText("TXTTime"), 8);
+    if (sep == ',') {
+        out += ",  ";
+        for (int t = 0; t < layout.titleCount; ++t) {
+            out += uiText(layout.titles[t].key);
+            out += ',';
+        }
+    } else {
+        for (int t = 0; t < layout.titleCount; ++t) {
+            out += '\t';
+            out += uiText(layout.titles[t].key);
+            out += layout.titles[t].suffix;
+        }
+    }
+    out += '\n';
+}
+
+// The first five record lines carry the file's metadata after an empty field.
+void appendMetadata(std::string& out, char sep, int32_t record, const std::string& today, int32_t count) {
+    const auto item = [&](const char* label, const std::string& value) {
+        out += sep;
+        out += label;
+        out += sep;
+        out += value;
+    };
+    switch (record) {
+    case 0:
+        item("Date:", today);
+        break;
+    case 1:
+        item("ID1=", linkState.loggerId);
+        break;
+    case 2:
+        item("Sample_Rate=", std::to_string(linkState.sampleInterval) + " sec.");
+        break;
+    case 3:
+        item("Total_Records=", std::to_string(count));
+        break;
+    case 4:
+        item("Unit=", store.unitCode == 'I' || store.unitCode == 'F' ? "Imperial(oF)" : "Metric(oC)");
+        break;
+    default:
+        break;
+    }
+    out += '\n';
+}
+
+// Writes all of `text` to fd, through short writes and interruptions.
+bool writeAll(int fd, const std::string& text) {
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+mode_t currentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+std::string fileProgressText(const std::string& title, int32_t count) {
+    std::string text = title;
+    text += ": ";
+    appendInt(text, count, 4);
+    text += ' ';
+    text += uiText("Records");
+    text += '.';
+    return text;
+}
+
+std::string formatDataFile(const std::function<void(int32_t)>& progress) {
+    const int deviceType = linkState.deviceType;
+    const FileLayout& layout = layoutFor(deviceType);
+    const char sep = layout.separator;
+    const int32_t count = recordsToWrite();
+
+    std::string out;
+    out.reserve(128 + static_cast<std::size_t>(count) * 72);
+    appendHeader(out, deviceType, layout);
+
+    const std::string today = count > 0 ? dateStr() : std::string();
+    std::string dateText;
+    std::string timeText;
+    for (int32_t n = 0; n < count; ++n) {
+        cRtc2Rtc(store.recordTimes[n], &dateText, &timeText);
+        appendInt(out, n + 1, 5);
+        out += sep;
+        out += dateText;
+        out += sep;
+        out += timeText;
+        out += sep;
+        for (int c = 0; c < layout.columnCount; ++c) {
+            const ValueColumn& column = layout.columns[c];
+            double value = channelValue(column.channel, n);
+            if (column.perMille) {
+                value *= 1000.0;
+            }
+            appendFixed(out, value, column.width, column.decimals);
+            out += sep;
+            if (column.emptyAfter) {
+                out += sep;
+            }
+        }
+        appendMetadata(out, sep, n, today, count);
+        if (progress && ((n + 1) % progressStep == 0 || n + 1 == count)) {
+            progress(n + 1);
+        }
+    }
+    return out;
+}
+
+bool writeDataFileText(const std::string& path, const std::string& text, std::string* error) {
+    const auto fail = [error](const std::string& reason) {
+        if (error != nullptr) {
+            *error = reason;
+        }
+        return false;
+    };
+    if (path.empty()) {
+        return fail("no file name");
+    }
+
+    // Through a symbolic link the file it points at is replaced, not the link.
+    std::string target = path;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    mode_t mode = 0666 & ~currentUmask();
+    if (::stat(target.c_str(), &info) == 0) {
+        // A device or a folder must never be swapped for a regular file.
+        if (!S_ISREG(info.st_mode)) {
+            return fail("not a regular file");
+        }
+        mode = info.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return fail(std::strerror(errno));
+    }
+
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (base.empty()) {
+        return fail("no file name");
+    }
+    // Short enough to stay within a file-name limit whatever the target's name.
+    std::string temporary = folder + "/." + base.substr(0, 100) + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        return fail(std::strerror(errno));
+    }
+    const auto discard = [&](int err, bool open) {
+        if (open) {
+            ::close(fd);
+        }
+        ::unlink(temporary.c_str());
+        return fail(std::strerror(err));
+    };
+    if (::fchmod(fd, mode) != 0) {
+        return discard(errno, true);
+    }
+    if (!writeAll(fd, text)) {
+        return discard(errno, true);
+    }
+    if (::fsync(fd) != 0) {
+        return discard(errno, true);
+    }
+    if (::close(fd) != 0) {
+        return discard(errno, false);
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        return discard(errno, false);
+    }
+    // The new name itself lives in the folder; without this a power cut may lose it.
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return true;
+}
+
+bool saveDataFile(const std::string& path, std::string* error) {
+    return writeDataFileText(path, formatDataFile(), error);
+}
+
+int cSaveFileCallBack(int, int, int event, void*, int, int) {
+    if (event != ui::EVENT_COMMIT) {
+        return 0;
+    }
+    std::string path;
+    const int chosen = ui::FileSelectPopup("", "*.csv", "ASCII files(*.csv)", uiText("Menu12"), true, &path);
+    if ((chosen != ui::FILE_SELECT_EXISTING && chosen != ui::FILE_SELECT_NEW) || path.empty()) {
+        return 0;
+    }
+    dataFile.dataFilePath = path;
+
+    const std::string& title = uiText("Menu12");
+    const std::string text = formatDataFile([&title](int32_t n) { sendUserMessage(fileProgressText(title, n)); });
+    std::string error;
+    if (!writeDataFileText(path, text, &error)) {
+        // The progress count must not stand on the message line as if the records were saved.
+        sendWarnMessage(uiText("WARN6"));
+        ui::MessagePopup(uiText("WARN6"), path + ": " + error);
+        return 0;
+    }
+    app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);
+    sendUserMessage(uiText("MSG5"));
+    return 0;
+}

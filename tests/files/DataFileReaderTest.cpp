@@ -1,0 +1,308 @@
+// Reading data files back: round trips, channel mapping, placement by index, and damaged files.
+
+#include <random>
+#include <vector>
+
+#include "FilesTestSupport.h"
+
+namespace filestest {
+namespace {
+
+using ReaderTest = FilesTest;
+
+constexpr const char* typeSevenHeader = "  #7,      Date,    Time,  CO2,Dewpoint,Temp,Humidity,Pressure,\n";
+
+// Loads `text` from a scratch file; fails the test when the file cannot be opened.
+bool loadText(const std::string& dir, const std::string& text) {
+    const std::string path = dir + "/in.csv";
+    writeFile(path, text);
+    std::string error;
+    const bool ok = loadDataFile(path, &error);
+    EXPECT_TRUE(ok) << error;
+    return ok;
+}
+
+TEST_F(ReaderTest, SavedFilesLoadBackAndSaveAgainToTheSameBytes) {
+    for (const int type : {7, 10}) {
+        SCOPED_TRACE("device type " + std::to_string(type));
+        const std::string golden = fixture("type" + std::to_string(type) + ".csv");
+        linkState.deviceType = 1;  // the file, not the logger, decides
+        getDeviceAttributes();
+        ASSERT_TRUE(loadText(dir, golden));
+        EXPECT_EQ(linkState.deviceType, type);
+        EXPECT_EQ(store.liveChannelMask, 0x1F);
+        EXPECT_EQ(store.recordCount, goldenRecords);
+        EXPECT_EQ(store.valueCount, goldenRecords * 5);
+        EXPECT_EQ(linkState.sampleInterval, interval);
+        EXPECT_EQ(linkState.loggerId, "");
+        for (int32_t n = 0; n < goldenRecords; ++n) {
+            EXPECT_EQ(store.recordTimes[n], firstTime + static_cast<uint32_t>(n) * interval);
+        }
+        EXPECT_DOUBLE_EQ(store.channelData[0][0], 20.95);
+        EXPECT_DOUBLE_EQ(store.channelData[2][2], 1200.0);
+        EXPECT_DOUBLE_EQ(store.channelData[4][0], type == 7 ? 1.013 : 1.0);
+        EXPECT_DOUBLE_EQ(store.channelData[4][3], type == 7 ? 1013.0 : 1013.0);
+
+        linkState.loggerId = "ROOM12";
+        std::string error;
+        ASSERT_TRUE(saveDataFile(dir + "/again.csv", &error)) << error;
+        EXPECT_EQ(readFile(dir + "/again.csv"), golden);
+    }
+}
+
+TEST_F(ReaderTest, NumbersFeedTheChannelsOfTheDeviceType) {
+    struct Case {
+        const char* header;
+        int type;
+        double expected[5];  // per channel; NaN: must stay untouched
+        int32_t values;
+    };
+    const double untouched = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"  #7,Date,Time,", 7, {1, 2, 3, 4, 0.005}, 5},
+        {"  #a,Date,Time,", 10, {1, 2, 3, 4, 5}, 5},
+        {"  #A,Date,Time,", 10, {1, 2, 3, 4, 5}, 5},
+        {"  #5,Date,Time,", 5, {2, 3, 1, untouched, untouched}, 3},
+        {"  #6,Date,Time,", 6, {untouched, untouched, 1, untouched, untouched}, 1},
+        {"  #4,Date,Time,", 4, {1, 2, 3, untouched, untouched}, 3},
+        {"  #1,Date,Time,", 1, {1, untouched, untouched, untouched, untouched}, 1},
+        {"#9,Date,Time,", 9, {1, 2, untouched, untouched, untouched}, 2},
+        {"  #0,Date,Time,", 0, {1, 2, untouched, untouched, untouched}, 2},
+        {"  #g,Date,Time,", 0, {1, 2, untouched, untouched, untouched}, 2},
+        {"  #,Date,Time,", 0, {1, 2, untouched, untouched, untouched}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        // Start from the five-channel layout each time and mark every channel's first entry.
+        linkState.deviceType = 7;
+        getDeviceAttributes();
+        for (int ch = 0; ch < 5; ++ch) {
+            store.channelData[ch][0] = -99.0;
+        }
+        ASSERT_TRUE(loadText(dir, std::string(c.header) + "\n    1,2017-03-05,10:20:30,1,2,3,4,5,\n"));
+        EXPECT_EQ(linkState.deviceType, c.type);
+        EXPECT_EQ(store.recordCount, 1);
+        EXPECT_EQ(store.valueCount, c.values);
+        for (int ch = 0; ch < 5; ++ch) {
+            if (std::isnan(c.expected[ch])) {
+                continue;
+            }
+            EXPECT_DOUBLE_EQ(store.channelData[ch][0], c.expected[ch]) << "channel " << ch + 1;
+        }
+    }
+    // Type 6 keeps its one channel in channel 3 and leaves the stale channel 2 alone.
+    linkState.deviceType = 7;
+    getDeviceAttributes();
+    double* staleSecond = store.channelData[1];
+    staleSecond[0] = -99.0;
+    ASSERT_TRUE(loadText(dir, "  #6,Date,Time,\n    1,2017-03-05,10:20:30,850,7,8,\n"));
+    EXPECT_DOUBLE_EQ(store.channelData[2][0], 850.0);
+    EXPECT_DOUBLE_EQ(staleSecond[0], -99.0);
+}
+
+TEST_F(ReaderTest, FileWithoutHeaderIsReadAsTypeTwoFromItsFirstLine) {
+    linkState.deviceType = 7;
+    ASSERT_TRUE(loadText(dir, "    1,2017-03-05,10:20:30,21.5,40.0\n    2,2017-03-05,10:21:00,21.6,41.0\n"));
+    EXPECT_EQ(linkState.deviceType, 2);
+    EXPECT_EQ(store.liveChannelMask, 0x03);
+    EXPECT_EQ(store.recordCount, 2);
+    EXPECT_DOUBLE_EQ(store.channelData[0][0], 21.5);
+    EXPECT_DOUBLE_EQ(store.channelData[1][1], 41.0);
+    EXPECT_EQ(linkState.sampleInterval, 30);
+}
+
+TEST_F(ReaderTest, RecordsArePlacedByTheirOwnIndex) {
+    fillStore(7);  // old records in every channel
+    ASSERT_TRUE(loadText(dir, std::string(typeSevenHeader) +
+                                  "    3,2017-03-05,10:20:30,1.5,2,3,4,5,\n"
+                                  "    4,2017-03-05,10:20:40,2.5,2,3,4,5,\n"));
+    EXPECT_EQ(store.recordCount, 2);
+    for (int n = 0; n < 2; ++n) {
+        EXPECT_EQ(store.recordTimes[n], 0u);
+        for (int ch = 0; ch < 5; ++ch) {
+            EXPECT_DOUBLE_EQ(store.channelData[ch][n], 0.0) << "record " << n + 1 << " channel " << ch + 1;
+        }
+    }
+    EXPECT_DOUBLE_EQ(store.channelData[0][2], 1.5);
+    EXPECT_DOUBLE_EQ(store.channelData[0][3], 2.5);
+    EXPECT_DOUBLE_EQ(store.channelData[4][3], 0.005);
+    EXPECT_EQ(linkState.sampleInterval, 0);  // the first two positions hold no records
+}
+
+TEST_F(ReaderTest, FewerThanTwoRecordsGiveNoInterval) {
+    linkState.sampleInterval = 60;
+    ASSERT_TRUE(loadText(dir, std::string(typeSevenHeader) + "    1,2017-03-05,10:20:30,1.5,2,3,4,5,\n"));
+    EXPECT_EQ(linkState.sampleInterval, 0);
+    linkState.sampleInterval = 60;
+    ASSERT_TRUE(loadText(dir, typeSevenHeader));
+    EXPECT_EQ(store.recordCount, 0);
+    EXPECT_EQ(linkState.sampleInterval, 0);
+    ASSERT_TRUE(loadText(dir, ""));
+    EXPECT_EQ(linkState.deviceType, 2);
+    EXPECT_EQ(store.recordCount, 0);
+}
+
+TEST_F(ReaderTest, MissingNumbersKeepThePreviousLinesValues) {
+    ASSERT_TRUE(loadText(dir, std::string(typeSevenHeader) +
+                                  "    1,2017-03-05,10:20:30,1.5\n"                // only one number
+                                  "    2,2017-03-05,10:20:40,2.5,6,7,8,9000,\n"     // all five
+                                  "    3,2017-03-05,10:20:50,3.5,x7,1,1,1,\n"       // letters stop the line
+                                  "    4,2017-03-05,10:21:00, 4.5 ,5,5,5,5,\n"     // blank before a comma
+                                  "    5,2017-03-05,10:21:10,\t+5.5,-1e1,.5,1.,2,\n"));
+    ASSERT_EQ(store.recordCount, 5);
+    const double expected[5][5] = {
+        {1.5, 0, 0, 0, 0},
+        {2.5, 6, 7, 8, 9},
+        {3.5, 6, 7, 8, 9},
+        {4.5, 6, 7, 8, 9},
+        {5.5, -10, 0.5, 1, 0.002},
+    };
+    for (int n = 0; n < 5; ++n) {
+        for (int ch = 0; ch < 5; ++ch) {
+            EXPECT_DOUBLE_EQ(store.channelData[ch][n], expected[n][ch]) << "record " << n + 1 << " channel " << ch + 1;
+        }
+    }
+    EXPECT_EQ(store.valueCount, 25);
+}
+
+TEST_F(ReaderTest, LinesAreCutAfterSeventyEightCharacters) {
+    // The fifth number starts at column 75, so only "1234" of "12345678" survives the cut.
+    std::string line = "    1,2017-03-05,10:20:30,1.5,2.5,3.5,4.5,";
+    line.append(74 - line.size(), ' ');
+    line += "12345678,,Date:,2017-03-06";
+    ASSERT_EQ(line.find("1234"), 74u);
+    // CR LF endings read like LF ones, cut or not.
+    ASSERT_TRUE(loadText(dir, std::string("  #7,Date,Time,\r\n") + line + "\r\n" +
+                                  "    2,2017-03-05,10:20:40,1.5,2.5,3.5,4.5,5000\r\n"));
+    EXPECT_EQ(linkState.deviceType, 7);
+    ASSERT_EQ(store.recordCount, 2);
+    EXPECT_DOUBLE_EQ(store.channelData[4][0], 1.234);
+    EXPECT_DOUBLE_EQ(store.channelData[4][1], 5.0);
+    EXPECT_EQ(linkState.sampleInterval, 10);
+}
+
+TEST_F(ReaderTest, TabSeparatedFileGivesItsTypeButNoRecords) {
+    ASSERT_TRUE(loadText(dir, fixture("type4.csv")));
+    EXPECT_EQ(linkState.deviceType, 4);
+    EXPECT_EQ(store.recordCount, 0);
+    EXPECT_EQ(store.valueCount, 0);
+}
+
+TEST_F(ReaderTest, DamagedLinesNeverReachOutsideTheStore) {
+    std::string text = "  #4,Date,Time,\n";  // three channels, 11040 records fit
+    text += "    1,2017-03-05,10:20:30,1,2,3,\n";
+    text += "    0,2017-03-05,10:20:30,9,9,9,\n";                      // below 1
+    text += "   -7,2017-03-05,10:20:30,9,9,9,\n";                      // negative
+    text += "11041,2017-03-05,10:20:30,9,9,9,\n";                      // one past the layout
+    text += "99999999999999999999999,2017-03-05,10:20:30,9,9,9,\n";  // beyond any integer
+    text += "-99999999999999999999999,2017-03-05,10:20:30,9,9,9,\n";
+    text += "11040,2017-03-05,10:20:30,4,5,6,\n";                      // the last that fits
+    text += "    3,2017-03-05,10:20:50,7,nan,inf,\n";                  // words are no numbers
+    text += "    4,2017-03-05,10:21:00,8,1e999,\n";                    // out of range
+    text += "    5,2017-03-05,10";                                     // truncated, no line end
+    ASSERT_TRUE(loadText(dir, text));
+    EXPECT_EQ(store.recordCount, 4);
+    EXPECT_EQ(store.valueCount, 12);
+    const double expected[][3] = {{1, 2, 3}, {0, 0, 0}, {7, 5, 6}, {8, 5, 6}};
+    for (int n = 0; n < 4; ++n) {
+        for (int ch = 0; ch < 3; ++ch) {
+            EXPECT_DOUBLE_EQ(store.channelData[ch][n], expected[n][ch]) << "record " << n + 1;
+        }
+    }
+    EXPECT_DOUBLE_EQ(store.channelData[0][11039], 4.0);
+    EXPECT_DOUBLE_EQ(store.channelData[2][11039], 6.0);
+    EXPECT_EQ(store.recordTimes[4], 0u);
+
+    // A record line that goes on for a megabyte keeps its first 78 characters; the next line
+    // is read as usual. An unparsable first number ends the reading.
+    std::string longLine = "  #4,Date,Time,\n    1,2017-03-05,10:20:30,1,2,3,";
+    longLine += std::string(1 << 20, 'x') + "\n";
+    longLine += "    2,2017-03-05,10:20:40,4,5,6,\n";
+    longLine += "    3,2017-03-05,10:20:50,1e999,\n";
+    longLine += "    4,2017-03-05,10:21:00,7,8,9,\n";
+    ASSERT_TRUE(loadText(dir, longLine));
+    EXPECT_EQ(store.recordCount, 2);
+    EXPECT_DOUBLE_EQ(store.channelData[2][1], 6.0);
+    EXPECT_EQ(store.recordTimes[3], 0u);
+}
+
+TEST_F(ReaderTest, RepeatedIndexesStopAtTheLayoutsRecordLimit) {
+    std::string text = "  #4,Date,Time,\n";
+    for (int n = 0; n < 11100; ++n) {
+        text += "    1,2017-03-05,10:20:30,1,2,3,\n";
+    }
+    ASSERT_TRUE(loadText(dir, text));
+    EXPECT_EQ(store.recordCount, store.recordLimit);
+    EXPECT_EQ(store.recordCount, 11040);
+}
+
+TEST_F(ReaderTest, RandomBytesLoadWithoutHarm) {
+    std::mt19937 random(20170306);
+    for (int round = 0; round < 20; ++round) {
+        std::string text = round % 2 == 0 ? "  #7,\n" : "";
+        const int size = 1 + static_cast<int>(random() % 200000);
+        for (int i = 0; i < size; ++i) {
+            // Mostly characters that occur in record lines, so the parser gets past the start.
+            const char alphabet[] = "0123456789,-:. \n\r#aZ\t";
+            text += random() % 4 == 0 ? static_cast<char>(random()) : alphabet[random() % (sizeof alphabet - 1)];
+        }
+        ASSERT_TRUE(loadText(dir, text));
+        EXPECT_GE(store.recordCount, 0);
+        EXPECT_LE(store.recordCount, store.recordLimit);
+    }
+}
+
+TEST_F(ReaderTest, OpenCommandLoadsTheChosenFileAndTellsSo) {
+    loadMonitorPanel();
+    local.fileOpenPath = dir;
+    linkState.loggerId = "ROOM12";
+    // Only the commit event acts; a cancelled dialog changes nothing.
+    EXPECT_EQ(cOpenFileCallBack(0, 0, ui::EVENT_LEFT_CLICK, nullptr, 0, 0), 0);
+    EXPECT_TRUE(ui::PopupLog().empty());
+    cOpenFileCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    ASSERT_EQ(ui::PopupLog().size(), 1u);
+    const ui::PopupRequest request = ui::PopupLog()[0];
+    EXPECT_EQ(request.defaultDirectory, dir);
+    EXPECT_EQ(request.title, "Open");
+    EXPECT_EQ(request.pattern, "*.csv");
+    EXPECT_EQ(request.typeList, "ASCII files(*.csv)");
+    EXPECT_FALSE(request.saveDialog);
+    EXPECT_EQ(linkState.loggerId, "ROOM12");
+
+    const std::string path = dir + "/records.csv";
+    writeFile(path, fixture("type10.csv"));
+    chooseFile(path);
+    app.linkStatus = LINK_DOWNLOAD_DONE;
+    cOpenFileCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(store.recordCount, goldenRecords);
+    EXPECT_EQ(dataFile.dataFilePath, path);
+    EXPECT_EQ(messageLine(), "Data file opened.");
+    std::string status;
+    ui::GetCtrlVal(app.monitorPanel, layout::MONITOR_STATUS_DISPLAY, &status);
+    EXPECT_EQ(status, "File name: " + path);
+    EXPECT_EQ(linkState.loggerId, "");
+    EXPECT_EQ(app.linkStatus, LINK_DOWNLOAD_DONE);
+    EXPECT_EQ(countPopups(ui::PopupRequest::Kind::Message), 0);
+}
+
+TEST_F(ReaderTest, UnopenableFileLeavesEverythingAsItWas) {
+    fillStore(7);
+    std::filesystem::create_directory(dir + "/folder");
+    for (const std::string& path : {dir + "/missing.csv", dir + "/folder"}) {
+        SCOPED_TRACE(path);
+        ui::ClearPopupLog();
+        chooseFile(path);
+        cOpenFileCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+        ASSERT_EQ(countPopups(ui::PopupRequest::Kind::Message), 1);
+        EXPECT_EQ(ui::PopupLog().back().title, "File Open Error! ");
+        EXPECT_EQ(ui::PopupLog().back().message, path);
+        EXPECT_EQ(dataFile.dataFilePath, path);
+        EXPECT_EQ(store.recordCount, goldenRecords);
+        EXPECT_EQ(linkState.deviceType, 7);
+        EXPECT_EQ(linkState.loggerId, "ROOM12");
+        EXPECT_DOUBLE_EQ(store.channelData[0][0], 20.95);
+    }
+}
+
+}  // namespace
+}  // namespace filestest
