@@ -55,7 +55,7 @@ void showPortWarning(bool permissionDenied, const std::string& deniedDevice) {
     if (permissionDenied) {
         std::string cause = textOr("ERRPortPermission",
                                    "Permission denied. Add your user to the dialout group "
-                                   "(sudo usermod -aG dialout $USER) and log in again:");
+                                   "(sudo usermod -aG dialout $USER) and log in again. Device:");
         message += (message.empty() ? "" : "\n\n") + cause + " " + deniedDevice;
     }
     ui::MessagePopup(uiText("WARN1"), message);

@@ -20,6 +20,8 @@ inline constexpr std::size_t kMenuTextCapacity = 29;
 inline constexpr std::size_t kButtonTextCapacity = 15;
 inline constexpr std::size_t kMessageTextCapacity = 79;
 inline constexpr std::size_t kNameTextCapacity = 29;
+// Messages this program adds beyond the classic set name a cause and a remedy, so they are longer.
+inline constexpr std::size_t kExplanationTextCapacity = 159;
 
 inline constexpr LanguageKey kLanguageKeys[] = {
     // Main window: read once at start-up.
@@ -75,6 +77,13 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {"Message", "WARN6", kMessageTextCapacity, true},
     {"Message", "WARN7", kMessageTextCapacity, true},
     {"Message", "ERROR1", kMessageTextCapacity, true},
+    {"Message", "ERRPortLost", kExplanationTextCapacity, true},
+    {"Message", "ERRPortPermission", kExplanationTextCapacity, true},
+    {"Message", "ERRMemory", kExplanationTextCapacity, true},
+    {"Message", "ERRPngSave", kExplanationTextCapacity, true},
+    {"Message", "WARNStoreFull", kExplanationTextCapacity, true},
+    {"Message", "ERRIdentifier", kExplanationTextCapacity, true},
+    {"Message", "ERRDateTime", kExplanationTextCapacity, true},
 
     {"Others", "File", kNameTextCapacity, true},
     {"Others", "Notes", kNameTextCapacity, true},

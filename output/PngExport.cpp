@@ -23,7 +23,7 @@ int pngSaveFile(int panel) {
     const int result = Png_SavePanelControlToFile(panel, 0, path);
     if (result != 0) {
         // Without this the user would believe the image was saved.
-        sendUserMessage(uiText("ERRPngSave") + path);
+        sendUserMessage(textOr("ERRPngSave", "Image not saved:") + " " + path);
     }
     return result;
 }
