@@ -1,0 +1,99 @@
+// The logger settings dialog: one tab control whose three pages carry their own control ids.
+
+#include <QComboBox>
+#include <vector>
+
+#include "layout/Layout.h"
+#include "layout/PanelDefs.h"
+#include "ui_loggerSetPanel.h"
+
+namespace layout::qt {
+namespace {
+
+// The .ui file holds only the entry texts; the values the logic reads are set here.
+void setEntryValues(QWidget* root, const char* name, const std::vector<int>& values) {
+    auto* combo = root->findChild<QComboBox*>(QString::fromLatin1(name));
+    if (!combo) return;
+    for (int i = 0; i < combo->count() && i < static_cast<int>(values.size()); ++i) {
+        combo->setItemData(i, values[static_cast<size_t>(i)]);
+    }
+}
+
+QWidget* buildLoggerSetPanel() {
+    auto* root = new QWidget();
+    Ui::LoggerSetPanel form;
+    form.setupUi(root);
+    // Start-mode codes as the logger knows them: note the gap between 3 and 5.
+    setEntryValues(root, "startModeRing", {1, 2, 3, 5, 21});
+    setEntryValues(root, "unitRing", {'M', 'I'});
+    setEntryValues(root, "sleepSwitch", {0, 1});
+    return root;
+}
+
+}  // namespace
+
+const PanelDef* loggerSetPanelDef() {
+    static const PanelDef def{
+        PANEL_LOGGER_SET,
+        &buildLoggerSetPanel,
+        true,
+        {{LOGGER_SET_TABS, "tabs"}},
+        {},
+        {
+            {PANEL_CLOCK_ID_PAGE,
+             "clockIdPage",
+             {
+                 {CLOCK_HEADING, "clockSetSectionName"},
+                 {CLOCK_DATE, "loggerDateField"},
+                 {CLOCK_TIME, "loggerTimeField"},
+                 {CLOCK_OK, "clockOkButton"},
+                 {CLOCK_CANCEL, "clockCancelButton"},
+                 {SLEEP_HEADING, "sleepSetSectionName"},
+                 {SLEEP_SWITCH, "sleepSwitch"},
+                 {SLEEP_OK, "sleepOkButton"},
+                 {ID_HEADING, "idSetSectionName"},
+                 {ID_FIELD, "identifierField"},
+                 {ID_OK, "idOkButton"},
+                 {ID_CANCEL, "idCancelButton"},
+             }},
+            {PANEL_ALARM_PAGE,
+             "alarmPage",
+             {
+                 {ALARM_HEADING, "alarmSetSectionName"},
+                 {ALARM_SWITCH_1A, "alarmSwitch1A"},
+                 {ALARM_HIGH_1, "highAlarm1Field"},
+                 {ALARM_SWITCH_1B, "alarmSwitch1B"},
+                 {ALARM_LOW_1, "lowAlarm1Field"},
+                 {ALARM_SWITCH_2A, "alarmSwitch2A"},
+                 {ALARM_HIGH_2, "highAlarm2Field"},
+                 {ALARM_SWITCH_2B, "alarmSwitch2B"},
+                 {ALARM_LOW_2, "lowAlarm2Field"},
+                 {DATA_SEL_HEADING, "dataSelSectionName"},
+                 {RECORD_CHANNEL_1, "recordChannel1"},
+                 {RECORD_CHANNEL_2, "recordChannel2"},
+                 {RECORD_CHANNEL_3, "recordChannel3"},
+                 {RECORD_CHANNEL_4, "recordChannel4"},
+                 {RECORD_CHANNEL_5, "recordChannel5"},
+             }},
+            {PANEL_LOGGING_PAGE,
+             "loggingPage",
+             {
+                 {LOGGING_HEADING, "loggerSetSectionName"},
+                 {LOGGING_POINTS, "samplePointsField"},
+                 {LOGGING_HOURS, "intervalHoursField"},
+                 {LOGGING_MINUTES, "intervalMinutesField"},
+                 {LOGGING_SECONDS, "intervalSecondsField"},
+                 {LOGGING_START_MODE, "startModeRing"},
+                 {LOGGING_START_DATE, "startDateField"},
+                 {LOGGING_START_TIME, "startTimeField"},
+                 {LOGGING_UNIT, "unitRing"},
+                 {LOGGING_OK, "logOkButton"},
+                 {LOGGING_CANCEL, "logCancelButton"},
+             }},
+        },
+        LOGGER_SET_TABS,
+    };
+    return &def;
+}
+
+}  // namespace layout::qt

@@ -1,0 +1,287 @@
+// Confirming a section of the logger settings dialog: the values on screen become the arguments
+// of the next S, A, C or J command, and start mode 2 starts real-time monitoring at once.
+// Identifiers and dates the logger cannot take are refused here, before anything is queued.
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/Vrel.h"
+#include "chart/Chart.h"
+#include "clock/Clock.h"
+#include "data/Store.h"
+#include "layout/Layout.h"
+#include "link/Link.h"
+#include "local/Local.h"
+#include "platform/Chart.h"
+#include "platform/Ui.h"
+#include "settings/LoggerSettings.h"
+
+namespace {
+
+using namespace layout;
+
+constexpr std::size_t maxLoggerIdLength = 20;
+constexpr int firstLoggerYear = 2010;
+constexpr int lastLoggerYear = 2100;
+
+int intVal(int page, int control) {
+    int value = 0;
+    ui::GetCtrlVal(page, control, &value);
+    return value;
+}
+
+double doubleVal(int page, int control) {
+    double value = 0.0;
+    ui::GetCtrlVal(page, control, &value);
+    return value;
+}
+
+std::string textVal(int page, int control) {
+    std::string value;
+    ui::GetCtrlVal(page, control, &value);
+    return value;
+}
+
+// The whole part of a limit, in the tenths the logger counts in: 25.7 -> 250, -3.5 -> -30.
+int32_t alarmTenths(double limit) {
+    if (!std::isfinite(limit)) return 0;
+    const double whole = std::trunc(limit);
+    // The field's own range keeps far inside this; a corrupt value must not overflow the cast.
+    if (whole > 100000000.0 || whole < -100000000.0) return 0;
+    return static_cast<int32_t>(whole) * 10;
+}
+
+// Up to three fields of 1 to 4 digits, separated by single characters from `separators`, with
+// blanks allowed only around the whole text. Returns the number of fields, 0 when malformed.
+int splitDigits(std::string_view text, std::string_view separators, int (&fields)[3]) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return 0;
+    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    int count = 0;
+    std::size_t pos = 0;
+    while (true) {
+        if (count == 3) return 0;
+        const std::size_t end = text.find_first_of(separators, pos);
+        const std::string_view field = text.substr(pos, end == std::string_view::npos ? end : end - pos);
+        if (field.empty() || field.size() > 4) return 0;
+        int value = 0;
+        for (char c : field) {
+            if (c < '0' || c > '9') return 0;
+            value = value * 10 + (c - '0');
+        }
+        fields[count++] = value;
+        if (end == std::string_view::npos) return count;
+        pos = end + 1;
+    }
+}
+
+bool leapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int year, int month) {
+    constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leapYear(year) ? 29 : days[month - 1];
+}
+
+bool dateAcceptable(const std::string& text) {
+    int f[3] = {};
+    if (splitDigits(text, "-/", f) != 3) return false;
+    int year = 0, month = 0, day = 0;
+    switch (local.dateFormat) {
+        case 2:
+            year = f[0], month = f[1], day = f[2];
+            break;
+        case 1:
+            day = f[0], month = f[1], year = f[2];
+            break;
+        default:
+            month = f[0], day = f[1], year = f[2];
+            break;
+    }
+    return year >= firstLoggerYear && year <= lastLoggerYear && month >= 1 && month <= 12 && day >= 1 &&
+           day <= daysInMonth(year, month);
+}
+
+bool timeAcceptable(const std::string& text) {
+    int f[3] = {};
+    const int count = splitDigits(text, ":", f);
+    if (count < 2) return false;
+    return f[0] <= 23 && f[1] <= 59 && (count < 3 || f[2] <= 59);
+}
+
+std::string dialogTitle() {
+    std::string title = ui::GetPanelTitle(loggerSettings.panel);
+    return title.empty() ? std::string("Logger Settings") : title;
+}
+
+const char* datePattern() {
+    switch (local.dateFormat) {
+        case 2:
+            return "YYYY-MM-DD";
+        case 1:
+            return "DD-MM-YYYY";
+        default:
+            return "MM-DD-YYYY";
+    }
+}
+
+// Leaves the fields highlighted and says what the logger would not take; nothing is queued.
+void refuseDateTime(int page, int dateControl, int timeControl, const std::string& date,
+                    const std::string& time, bool dateBad, bool timeBad) {
+    if (dateBad) ui::SetCtrlAttribute(page, dateControl, ui::Attr::BackgroundColour, ui::COLOUR_YELLOW);
+    if (timeBad) ui::SetCtrlAttribute(page, timeControl, ui::Attr::BackgroundColour, ui::COLOUR_YELLOW);
+    ui::MessagePopup(
+        dialogTitle(),
+        textOr("ERRDateTime", "Date or time refused: the logger holds real dates from 2010 to 2100 only.") +
+            "\n\n" + date + "  " + time + "\n(" + datePattern() + "  hh:mm:ss)");
+}
+
+void startLiveMonitoring() {
+    const PendingSettings& p = pendingSettings;
+    store.logChannelMask = store.liveChannelMask;
+    linkState.sampleInterval = p.settingsInterval;
+    store.unitCode = p.settingsUnit;
+    // A "v" line fills only the fields of the model's channels; the rest must not carry values
+    // left over from a download into the live records.
+    for (int32_t& field : linkState.rawReading) field = 0;
+    app.linkStatus |= LINK_LIVE;
+    clearLoggedData();
+    ui::DeleteGraphPlot(app.monitorPanel, MONITOR_CHART);
+    ui::SetCtrlAttribute(app.monitorPanel, MONITOR_START_BUTTON, ui::Attr::Caption,
+                         textOr("cmdStop", "Stop"));
+    ui::SetCtrlAttribute(app.monitorPanel, MONITOR_LIVE_INDICATOR, ui::Attr::Visible, 1);
+    xLabelString();
+    updateUnit(p.settingsUnit);
+    updatePanelMonitor();
+}
+
+// The identifier and sleep sections send the same J command with both values.
+void confirmIdentifier(bool withMessage) {
+    const int page = loggerSettings.clockIdPage;
+    const std::string id = textVal(page, ID_FIELD);
+    if (!loggerIdAcceptable(id)) {
+        ui::SetCtrlAttribute(page, ID_FIELD, ui::Attr::BackgroundColour, ui::COLOUR_YELLOW);
+        ui::MessagePopup(
+            dialogTitle(),
+            textOr("ERRIdentifier", "Identifier refused: use 1 to 20 letters, digits or signs, no blanks."));
+        return;
+    }
+    pendingSettings.sleepMode = intVal(page, SLEEP_SWITCH) != 0 ? 1 : 0;
+    pendingSettings.newLoggerId = id;
+    ui::SetCtrlAttribute(page, ID_FIELD, ui::Attr::BackgroundColour, ui::COLOUR_WHITE);
+    app.idPending = true;
+    if (withMessage) sendUserMessage(uiText("MSG11"));
+}
+
+}  // namespace
+
+bool loggerIdAcceptable(const std::string& id) {
+    if (id.empty() || id.size() > maxLoggerIdLength) return false;
+    for (char c : id) {
+        if (c <= ' ' || c > '~') return false;  // blanks, control characters, anything not ASCII
+    }
+    return true;
+}
+
+bool loggerDateTimeAcceptable(const std::string& date, const std::string& time) {
+    return dateAcceptable(date) && timeAcceptable(time);
+}
+
+int cOkLogCallBack(int, int, int event, void*, int, int) {
+    if (event != ui::EVENT_COMMIT) return 0;
+    const LoggerSettingsState s = loggerSettings;
+    if (!ui::PanelExists(s.panel)) return 0;
+    const int log = s.loggingPage;
+    const int alarm = s.alarmPage;
+
+    const int32_t points = intVal(log, LOGGING_POINTS);
+    const int32_t seconds = intVal(log, LOGGING_SECONDS);
+    const int32_t minutes = intVal(log, LOGGING_MINUTES);
+    const int32_t hours = intVal(log, LOGGING_HOURS);
+    const int32_t interval = (hours * 60 + minutes) * 60 + seconds;
+    const auto mode = static_cast<int8_t>(intVal(log, LOGGING_START_MODE));
+    const auto unit = static_cast<char>(intVal(log, LOGGING_UNIT));
+    // Switches of channels the model lacks do not count, whatever they show.
+    int32_t channels = intVal(alarm, RECORD_CHANNEL_1);
+    if (store.liveChannelMask & 0x02) channels += intVal(alarm, RECORD_CHANNEL_2) << 1;
+    if (store.liveChannelMask & 0x04) channels += intVal(alarm, RECORD_CHANNEL_3) << 2;
+
+    int32_t start = mode;
+    std::string startDate;
+    std::string startTime;
+    if (mode > 20) {
+        startDate = textVal(log, LOGGING_START_DATE);
+        startTime = textVal(log, LOGGING_START_TIME);
+        const bool dateOk = dateAcceptable(startDate);
+        const bool timeOk = timeAcceptable(startTime);
+        if (!dateOk || !timeOk) {
+            refuseDateTime(log, LOGGING_START_DATE, LOGGING_START_TIME, startDate, startTime, !dateOk,
+                           !timeOk);
+            return 0;
+        }
+        rtc2CRtc(startDate, startTime, &start);
+    }
+
+    PendingSettings& p = pendingSettings;
+    p.settingsPoints = points;
+    p.settingsInterval = interval;
+    p.startMode = mode;
+    p.settingsUnit = unit;
+    p.settingsChannelMask = channels;
+    if (mode > 20) {
+        p.startDateText = startDate;
+        p.startTimeText = startTime;
+    }
+    p.settingsStart = start;
+    if (mode == 2) startLiveMonitoring();
+    app.settingsPending = true;
+
+    p.alarmMask = intVal(alarm, ALARM_SWITCH_1A) + 2 * intVal(alarm, ALARM_SWITCH_1B) +
+                  4 * intVal(alarm, ALARM_SWITCH_2A) + 8 * intVal(alarm, ALARM_SWITCH_2B);
+    p.ch1HighAlarm = alarmTenths(doubleVal(alarm, ALARM_HIGH_1));
+    p.ch1LowAlarm = alarmTenths(doubleVal(alarm, ALARM_LOW_1));
+    p.ch2HighAlarm = alarmTenths(doubleVal(alarm, ALARM_HIGH_2));
+    p.ch2LowAlarm = alarmTenths(doubleVal(alarm, ALARM_LOW_2));
+    if (p.alarmMask != 0) app.alarmPending = true;
+
+    const std::string stateFile = panelStateFile();
+    ui::SavePanelState(s.clockIdPage, stateFile, 2);
+    ui::SavePanelState(s.alarmPage, stateFile, 4);
+    ui::SavePanelState(s.loggingPage, stateFile, 5);
+    ui::SavePanelState(s.panel, stateFile, 6);
+
+    closeLoggerSetDialog();
+    sendUserMessage(uiText("MSG9"));
+    return 0;
+}
+
+int cOkClockCallBack(int, int, int event, void*, int, int) {
+    if (event != ui::EVENT_COMMIT) return 0;
+    const int page = loggerSettings.clockIdPage;
+    const std::string date = textVal(page, CLOCK_DATE);
+    const std::string time = textVal(page, CLOCK_TIME);
+    if (!dateAcceptable(date) || !timeAcceptable(time)) {
+        refuseDateTime(page, CLOCK_DATE, CLOCK_TIME, date, time, true, true);
+        return 0;
+    }
+    pendingSettings.clockDateText = date;
+    pendingSettings.clockTimeText = time;
+    ui::SetCtrlAttribute(page, CLOCK_DATE, ui::Attr::BackgroundColour, ui::COLOUR_WHITE);
+    ui::SetCtrlAttribute(page, CLOCK_TIME, ui::Attr::BackgroundColour, ui::COLOUR_WHITE);
+    app.clockPending = true;
+    sendUserMessage(uiText("MSG10"));
+    return 0;
+}
+
+int cOkIdCallBack(int, int, int event, void*, int, int) {
+    if (event == ui::EVENT_COMMIT) confirmIdentifier(true);
+    return 0;
+}
+
+int cSleepModeCallBack(int, int, int event, void*, int, int) {
+    if (event == ui::EVENT_COMMIT) confirmIdentifier(false);
+    return 0;
+}
