@@ -12,7 +12,9 @@
 #include "local/LocalLoad.h"
 #include "platform/Ini.h"
 #include "platform/Table.h"
+#include "settings/LoggerSettings.h"
 #include "platform/Ui.h"
+#include "settings/LoggerSettings.h"
 
 namespace {
 
@@ -133,10 +135,7 @@ void localCommSetWindow() {
 
 void localLoggerSetWindow() { applyLoggerSetTexts(loggerSetPanelForTexts()); }
 
-int loggerSetPanelForTexts() {
-    // Wired to the settings dialog's state once that module is in place.
-    return 0;
-}
+int loggerSetPanelForTexts() { return loggerSettings.panel; }
 
 void applyLoggerSetTexts(int loggerSetPanel) {
     using namespace layout;

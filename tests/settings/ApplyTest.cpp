@@ -222,6 +222,20 @@ TEST_F(SettingsTest, IdentifierThatWouldChangeTheCommandIsRefused) {
     }
 }
 
+// A logger may report up to 23 characters; cutting them to 20 in the field would make a sleep-mode
+// OK write a shortened identifier back to the logger without a word.
+TEST_F(SettingsTest, LongReportedIdentifierIsShownWholeAndNotWrittenBackShortened) {
+    linkState.loggerId = "ABCDEFGHIJKLMNOPQRSTUVW";
+    open(2);
+    std::string shown;
+    ui::GetCtrlVal(clockPage(), ID_FIELD, &shown);
+    EXPECT_EQ(shown, "ABCDEFGHIJKLMNOPQRSTUVW");
+    click(clockPage(), SLEEP_OK);
+    EXPECT_FALSE(app.idPending);
+    EXPECT_EQ(pendingSettings.newLoggerId, "");
+    closeLoggerSetDialog();
+}
+
 TEST_F(SettingsTest, ClockDatesTheLoggerCannotHoldAreRefused) {
     const std::pair<const char*, const char*> refused[] = {
         {"2009-12-31", "23:59:59"}, {"2101-01-01", "00:00:00"}, {"2021-02-29", "12:00:00"},
