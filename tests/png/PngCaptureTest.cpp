@@ -192,7 +192,7 @@ class PngExportTest : public PngCaptureTest {
         app.monitorPanel = monitor;
         local.fileSavePath = "/srv/images";
         setUiText("Menu12", "Save file");
-        setUiText("ERRPngSave", "Image not saved: ");
+        setUiText("ERRPngSave", "Image not saved:");
         ui::SetClockOverride([] { return ui::LocalDateTime{2026, 3, 7, 9, 30, 0}; });
     }
     void TearDown() override {
