@@ -1,0 +1,175 @@
+// The data table window: the store as rows of record number, date, time and channel values,
+// rebuilt in whole columns only after the chart has been redrawn.
+
+#include "output/Table.h"
+
+#include <string>
+#include <vector>
+
+#include "app/Vrel.h"
+#include "clock/Clock.h"
+#include "data/Store.h"
+#include "layout/Layout.h"
+#include "link/Link.h"
+#include "local/Local.h"
+#include "output/PngExport.h"
+#include "platform/Table.h"
+#include "platform/Ui.h"
+
+TableState table;
+
+void resetTableState() { table = TableState{}; }
+
+namespace {
+
+// An empty store is shown as this many rows of cleared entries.
+constexpr int32_t blankRows = 10;
+constexpr int firstValueColumn = 4;
+
+struct ValueColumn {
+    int8_t channel;  // 0: the column is not filled for this model
+    int8_t bit;      // recording-mask bit that fills it; 0: always filled
+    float scale;
+    int8_t decimals;  // -1: left as the window texts set it
+};
+
+struct TableGroup {
+    int8_t visibleColumns;  // 0: leave the count as it is
+    ValueColumn columns[5];
+};
+
+constexpr ValueColumn noValue{0, 0, 1.0f, -1};
+
+constexpr TableGroup tableDefault{0, {{1, 0, 1.0f, 1}, {2, 0x02, 1.0f, 1}, {3, 0x04, 1.0f, 0}, noValue, noValue}};
+constexpr TableGroup tableType1{4, {{1, 0, 1.0f, 1}, {2, 0x02, 1.0f, 1}, {3, 0x04, 1.0f, 0}, noValue, noValue}};
+constexpr TableGroup tableTypes2And3{5, {{1, 0, 1.0f, 1}, {2, 0x02, 1.0f, 1}, {3, 0x04, 1.0f, 0}, noValue, noValue}};
+constexpr TableGroup tableType4{6, {{1, 0, 1.0f, 1}, {2, 0x02, 1.0f, 1}, {3, 0x04, 1.0f, 0}, noValue, noValue}};
+constexpr TableGroup tableType5{6, {{3, 0x01, 1.0f, 0}, {1, 0x02, 1.0f, 1}, {2, 0x04, 1.0f, 1}, noValue, noValue}};
+constexpr TableGroup tableType6{4, {{3, 0x01, 1.0f, 0}, {1, 0x02, 1.0f, 1}, {2, 0x04, 1.0f, 1}, noValue, noValue}};
+// Column 4 of types 7 and 10 gets its two decimals from the window texts.
+constexpr TableGroup tableType7{
+    8, {{1, 0x01, 1.0f, -1}, {2, 0x02, 1.0f, 1}, {3, 0x04, 1.0f, 1}, {4, 0x08, 1.0f, 1}, {5, 0x10, 1000.0f, 0}}};
+constexpr TableGroup tableType10{
+    8, {{1, 0x01, 1.0f, -1}, {2, 0x02, 1.0f, 1}, {3, 0x04, 1.0f, 1}, {4, 0x08, 1.0f, 1}, {5, 0x10, 1.0f, 0}}};
+constexpr TableGroup tableType8{6, {{1, 0x01, 1.0f, 1}, {2, 0x02, 1.0f, 1}, {3, 0x04, 1.0f, 1}, noValue, noValue}};
+constexpr TableGroup tableType9{5, {{1, 0x01, 1.0f, 1}, {2, 0x02, 1.0f, 1}, noValue, noValue, noValue}};
+
+const TableGroup& tableGroup(int deviceType) {
+    switch (deviceType) {
+        case 1: return tableType1;
+        case 2:
+        case 3: return tableTypes2And3;
+        case 4: return tableType4;
+        case 5: return tableType5;
+        case 6: return tableType6;
+        case 7: return tableType7;
+        case 8: return tableType8;
+        case 9: return tableType9;
+        case 10: return tableType10;
+        default: return tableDefault;
+    }
+}
+
+bool columnFilled(const ValueColumn& column) {
+    return column.channel != 0 && (column.bit == 0 || (store.logChannelMask & column.bit) != 0);
+}
+
+void hideTable() {
+    table.tableOpen = 0;
+    ui::HidePanel(app.tablePanel);
+}
+
+void rebuildTable() {
+    const int panel = app.tablePanel;
+    constexpr int control = layout::TABLE_DATA;
+    int32_t rows = store.recordCount < maxStoreRecords ? store.recordCount : maxStoreRecords;
+    // An empty store shows blank rows and keeps its count, so nothing can be saved from them.
+    // Their value cells stay empty: clearing leaves old values in all but the first channel.
+    const bool blank = rows <= 0;
+    if (blank) rows = blankRows;
+    const size_t n = static_cast<size_t>(rows);
+
+    ui::DeleteTableRows(panel, control, 1, -1);
+    ui::InsertTableRows(panel, control, -1, rows);
+
+    std::vector<int32_t> numbers(n);
+    std::vector<std::string> dates(n);
+    std::vector<std::string> times(n);
+    const TableGroup& group = tableGroup(linkState.deviceType);
+    std::vector<float> values[5];
+    for (int c = 0; c < 5; ++c) {
+        if (!blank && columnFilled(group.columns[c]) && store.channelData[group.columns[c].channel - 1] != nullptr) {
+            values[c].resize(n);
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        table.tableLastRow = static_cast<int32_t>(i);
+        numbers[i] = static_cast<int32_t>(i) + 1;
+        cRtc2Rtc(store.recordTimes != nullptr ? store.recordTimes[i] : 0u, &dates[i], &times[i]);
+        for (int c = 0; c < 5; ++c) {
+            if (values[c].empty()) continue;
+            const ValueColumn& column = group.columns[c];
+            values[c][i] = static_cast<float>(store.channelData[column.channel - 1][i]) * column.scale;
+        }
+    }
+
+    ui::SetTableCellRangeVals(panel, control, 1, 1, numbers.data(), rows);
+    ui::SetTableCellRangeVals(panel, control, 2, 1, dates);
+    ui::SetTableCellRangeVals(panel, control, 3, 1, times);
+    for (int c = 0; c < 5; ++c) {
+        if (!values[c].empty()) {
+            ui::SetTableCellRangeVals(panel, control, firstValueColumn + c, 1, values[c].data(), rows);
+        }
+    }
+}
+
+}  // namespace
+
+void updatePanelTable() {
+    const TableGroup& group = tableGroup(linkState.deviceType);
+    if (group.visibleColumns == 0) return;
+    const int panel = app.tablePanel;
+    constexpr int control = layout::TABLE_DATA;
+    ui::SetTableVisibleColumns(panel, control, group.visibleColumns);
+    for (int c = 0; c < 5; ++c) {
+        if (group.columns[c].decimals >= 0) {
+            ui::SetTableColumnPrecision(panel, control, firstValueColumn + c, group.columns[c].decimals);
+        }
+    }
+}
+
+void updateTable() {
+    if (table.tableOpen == 0) return;
+    if (table.tableStale != 0) {
+        table.tableStale = 0;
+    } else if (table.tableLastRow >= 0 && table.tableLastRow <= maxStoreRecords) {
+        return;
+    }
+    rebuildTable();
+}
+
+int cDataTableCallBack(int, int, int event, void*, int, int) {
+    if (event != ui::EVENT_COMMIT) return 0;
+    table.tableOpen = 1;
+    localTableWindow();
+    ui::DisplayPanel(app.tablePanel);
+    updatePanelTable();
+    updateTable();
+    return 0;
+}
+
+int pTableCallBack(int panel, int event, void*, int eventData1, int) {
+    if (event == ui::EVENT_KEYPRESS && eventData1 == ui::KEY_F1) {
+        pngSaveFile(panel);
+    } else if (event == ui::EVENT_CLOSE) {
+        hideTable();
+    }
+    return 0;
+}
+
+int cTableExitCallBack(int, int, int event, void*, int, int) {
+    if (event == ui::EVENT_COMMIT) hideTable();
+    return 0;
+}
+
+int cTableProcessCallBack(int, int, int, void*, int, int) { return 0; }

@@ -1,0 +1,504 @@
+// Chart operations on QCustomPlot. Each chart control gets a small helper object (a child of the
+// plot) that remembers the active y axis, the batched point graphs, the time scale of the x axis
+// and the cursor, so nothing here lives in statics.
+
+#include "platform/Chart.h"
+
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include "platform/QtAccess.h"
+#include "platform/Ui.h"
+#include "qcustomplot.h"
+
+namespace ui {
+namespace {
+
+// Offsets arrive counted from 1900-01-01; QCustomPlot's date ticker counts from 1970-01-01.
+constexpr double secondsFrom1900To1970 = 2208988800.0;
+// At most about ten replots a second, however fast points arrive.
+constexpr int minReplotGapMs = 100;
+// How close (pixels) a press must be to the cursor line to grab it.
+constexpr int cursorGrabPixels = 5;
+constexpr int clickSlopPixels = 4;
+constexpr double valueMarginRatio = 0.03;
+
+QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QColor colourOf(int colour) {
+    if (colour & COLOUR_TRANSPARENT) return QColor(Qt::transparent);
+    return QColor((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+}
+
+// A filled dot drawn once into a pixmap: QCustomPlot then blits it per point, four times faster
+// than drawing a disc shape for each of 5 x 32,400 points. Transparent anchors stay plain discs.
+QCPScatterStyle dotStyle(const QColor& colour, int size) {
+    if (colour.alpha() == 0) return QCPScatterStyle(QCPScatterStyle::ssDisc, colour, size);
+    QPixmap dot(size, size);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(0, 0, size, size));
+    painter.end();
+    return QCPScatterStyle(dot);
+}
+
+// The x axis carries record indices; its labels show offset + gain * index as date and time.
+// Ticks are chosen in time (whole minutes, hours, days) and mapped back to indices.
+class IndexTimeTicker : public QCPAxisTickerDateTime {
+public:
+    void setScale(double offsetUnixSeconds, double gainSeconds) {
+        offset_ = offsetUnixSeconds;
+        gain_ = gainSeconds;
+    }
+
+    void generate(const QCPRange& range, const QLocale& locale, QChar formatChar, int precision,
+                  QVector<double>& ticks, QVector<double>* subTicks,
+                  QVector<QString>* tickLabels) override {
+        if (gain_ == 0.0 || !std::isfinite(gain_) || !std::isfinite(offset_)) {
+            // Every record has the same time: keep index ticks, label them with that time.
+            inTime_ = false;
+            QCPAxisTickerDateTime::generate(range, locale, formatChar, precision, ticks, subTicks,
+                                            tickLabels);
+            return;
+        }
+        QCPRange timeRange(offset_ + gain_ * range.lower, offset_ + gain_ * range.upper);
+        timeRange.normalize();
+        inTime_ = true;
+        QCPAxisTickerDateTime::generate(timeRange, locale, formatChar, precision, ticks, subTicks,
+                                        tickLabels);
+        inTime_ = false;
+        auto toIndex = [this](QVector<double>& v) {
+            for (double& t : v) t = (t - offset_) / gain_;
+        };
+        toIndex(ticks);
+        if (subTicks) toIndex(*subTicks);
+        if (gain_ < 0) {
+            std::reverse(ticks.begin(), ticks.end());
+            if (subTicks) std::reverse(subTicks->begin(), subTicks->end());
+            if (tickLabels) std::reverse(tickLabels->begin(), tickLabels->end());
+        }
+    }
+
+protected:
+    QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override {
+        double t = inTime_ ? tick : offset_ + gain_ * tick;
+        return QCPAxisTickerDateTime::getTickLabel(t, locale, formatChar, precision);
+    }
+
+private:
+    double offset_ = 0.0;
+    double gain_ = 1.0;
+    bool inTime_ = false;
+};
+
+class ChartExtras : public QObject {
+public:
+    static constexpr const char* name = "meltrixChartExtras";
+
+    ChartExtras(QCustomPlot* plot, int panel, int control)
+        : QObject(plot), plot_(plot), panel_(panel), control_(control) {
+        setObjectName(QString::fromLatin1(name));
+        ticker_ = QSharedPointer<IndexTimeTicker>::create();
+        ticker_->setDateTimeSpec(Qt::UTC);  // device time is wall-clock time: no zone shift
+        ticker_->setDateTimeFormat(QStringLiteral("yyyy-MM-dd\nhh:mm:ss"));
+        plot_->xAxis->setTicker(ticker_);
+        plot_->yAxis2->setVisible(true);
+        plot_->yAxis2->setTickLabels(true);
+        plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+        QList<QCPAxis*> horizontal{plot_->xAxis};
+        QList<QCPAxis*> vertical{plot_->yAxis, plot_->yAxis2};
+        plot_->axisRect()->setRangeDragAxes(horizontal, vertical);
+        plot_->axisRect()->setRangeZoomAxes(horizontal, vertical);
+        plot_->setFocusPolicy(Qt::StrongFocus);
+
+        // The cursor sits on a buffered layer of its own: moving it repaints only that layer.
+        plot_->addLayer(QStringLiteral("cursor"), plot_->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+        cursorLayer_ = plot_->layer(QStringLiteral("cursor"));
+        cursorLayer_->setMode(QCPLayer::lmBuffered);
+        cursor_ = new QCPItemStraightLine(plot_);
+        cursor_->setLayer(cursorLayer_);
+        cursor_->setSelectable(false);
+        cursor_->setPen(QPen(QColor(40, 40, 40), 1));
+        for (QCPItemPosition* p : {cursor_->point1, cursor_->point2}) {
+            p->setAxes(plot_->xAxis, plot_->yAxis);
+            p->setAxisRect(plot_->axisRect());
+            p->setTypeX(QCPItemPosition::ptPlotCoords);
+            p->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        }
+        placeCursor(0.0);
+
+        replotTimer_.setSingleShot(true);
+        connect(&replotTimer_, &QTimer::timeout, this, [this]() {
+            sinceReplot_.restart();
+            plot_->replot(QCustomPlot::rpQueuedReplot);
+        });
+        connect(plot_, &QCustomPlot::beforeReplot, this, [this]() { flush(); });
+        connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent*) { resetView(); });
+        plot_->installEventFilter(this);
+    }
+
+    static ChartExtras* of(int panel, int control) {
+        auto* plot = qobject_cast<QCustomPlot*>(qt::widgetOf(panel, control));
+        if (!plot) return nullptr;
+        auto* found = dynamic_cast<ChartExtras*>(
+            plot->findChild<QObject*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly));
+        return found ? found : new ChartExtras(plot, panel, control);
+    }
+
+    QCustomPlot* plot() const { return plot_; }
+    QCPAxis* yAxisOf(Axis axis) const { return axis == Axis::Right ? plot_->yAxis2 : plot_->yAxis; }
+    QCPAxis* activeAxis() const { return yAxisOf(active_); }
+    void setActive(Axis axis) { active_ = axis; }
+    IndexTimeTicker& ticker() { return *ticker_; }
+    int newHandle() { return nextHandle_++; }
+
+    // Points of one axis and colour share one scatter graph.
+    QCPGraph* pointGraph(int colour) {
+        auto key = std::make_pair(static_cast<int>(active_), colour);
+        auto it = points_.find(key);
+        if (it != points_.end() && it->second) return it->second;
+        QCPGraph* g = plot_->addGraph(plot_->xAxis, activeAxis());
+        g->setLineStyle(QCPGraph::lsNone);
+        g->setScatterStyle(dotStyle(colourOf(colour), 4));
+        g->setPen(QPen(colourOf(colour), 1));
+        g->setAdaptiveSampling(true);
+        points_[key] = g;
+        return g;
+    }
+
+    void deleteAll() {
+        plot_->clearGraphs();
+        for (int i = plot_->itemCount() - 1; i >= 0; --i) {
+            QCPAbstractItem* item = plot_->item(i);
+            if (item != cursor_) plot_->removeItem(item);
+        }
+        points_.clear();
+        changed();
+    }
+
+    // Something changed: the chart needs a redraw and, when plots changed, its ranges a rescale;
+    // both are deferred, so a burst of points costs one rescale and one redraw.
+    void changed(bool plotsChanged = true) {
+        if (plotsChanged) dirty_ = true;
+        if (replotTimer_.isActive()) return;
+        qint64 wait = sinceReplot_.isValid() ? minReplotGapMs - sinceReplot_.elapsed() : 0;
+        replotTimer_.start(static_cast<int>(std::max<qint64>(0, wait)));
+    }
+
+    // Brings ranges and label alignment up to date (runs before every replot).
+    void flush() {
+        if (!dirty_) return;
+        dirty_ = false;
+        rescale();
+    }
+
+    void rescale() {
+        if (plot_->graphCount() == 0) return;
+        plot_->rescaleAxes(false);
+        for (QCPAxis* axis : {plot_->yAxis, plot_->yAxis2}) {
+            QCPRange r = axis->range();
+            double margin = r.size() * valueMarginRatio;
+            if (margin > 0) axis->setRange(r.lower - margin, r.upper + margin);
+        }
+        alignTexts();
+    }
+
+    // A label in the right half of the chart is drawn to the left of its point, so it stays inside.
+    void alignTexts() {
+        double middle = plot_->xAxis->range().center();
+        for (int i = 0; i < plot_->itemCount(); ++i) {
+            auto* text = qobject_cast<QCPItemText*>(plot_->item(i));
+            if (!text) continue;
+            Qt::Alignment h = text->position->coords().x() > middle ? Qt::AlignRight : Qt::AlignLeft;
+            text->setPositionAlignment(h | Qt::AlignBottom);
+        }
+    }
+
+    void refreshNow() {
+        replotTimer_.stop();
+        flush();
+        sinceReplot_.restart();
+        plot_->replot(QCustomPlot::rpImmediateRefresh);
+    }
+
+    void resetView() {
+        dirty_ = true;
+        flush();
+        plot_->replot(QCustomPlot::rpQueuedReplot);
+    }
+
+    double cursorX() const { return cursor_->point1->coords().x(); }
+
+    void placeCursor(double x) {
+        cursor_->point1->setCoords(x, 0.0);
+        cursor_->point2->setCoords(x, 1.0);
+        cursorLayer_->replot();
+    }
+
+    // User moves raise the commit event; programmatic moves do not.
+    void moveCursorByUser(double x) {
+        if (!std::isfinite(x) || x == cursorX()) return;
+        placeCursor(x);
+        qt::raiseCtrlEvent(panel_, control_, EVENT_COMMIT);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != plot_) return false;
+        switch (event->type()) {
+            case QEvent::MouseButtonPress: {
+                auto* me = static_cast<QMouseEvent*>(event);
+                if (me->button() != Qt::LeftButton) break;
+                QPointF pos = me->position();
+                if (!plot_->axisRect()->rect().contains(pos.toPoint())) break;
+                double cursorPixel = plot_->xAxis->coordToPixel(cursorX());
+                if (std::abs(pos.x() - cursorPixel) <= cursorGrabPixels) {
+                    dragging_ = true;
+                    plot_->setFocus(Qt::MouseFocusReason);
+                    return true;
+                }
+                clickCandidate_ = true;
+                pressPos_ = pos;
+                break;
+            }
+            case QEvent::MouseMove: {
+                auto* me = static_cast<QMouseEvent*>(event);
+                if (dragging_) {
+                    moveCursorByUser(recordAt(me->position().x()));
+                    return true;
+                }
+                if (clickCandidate_ &&
+                    (me->position() - pressPos_).manhattanLength() > clickSlopPixels) {
+                    clickCandidate_ = false;
+                }
+                break;
+            }
+            case QEvent::MouseButtonRelease: {
+                auto* me = static_cast<QMouseEvent*>(event);
+                if (me->button() != Qt::LeftButton) break;
+                if (dragging_) {
+                    dragging_ = false;
+                    return true;
+                }
+                if (clickCandidate_) {
+                    clickCandidate_ = false;
+                    moveCursorByUser(recordAt(me->position().x()));
+                }
+                break;
+            }
+            case QEvent::KeyPress: {
+                auto* ke = static_cast<QKeyEvent*>(event);
+                // One record per key press; the key still reaches the control's callback.
+                if (ke->key() == Qt::Key_Left) moveCursorByUser(std::round(cursorX()) - 1.0);
+                if (ke->key() == Qt::Key_Right) moveCursorByUser(std::round(cursorX()) + 1.0);
+                break;
+            }
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    double recordAt(double pixelX) const { return std::round(plot_->xAxis->pixelToCoord(pixelX)); }
+
+    QCustomPlot* plot_;
+    int panel_;
+    int control_;
+    Axis active_ = Axis::Left;
+    QSharedPointer<IndexTimeTicker> ticker_;
+    QCPLayer* cursorLayer_ = nullptr;
+    QCPItemStraightLine* cursor_ = nullptr;
+    std::map<std::pair<int, int>, QPointer<QCPGraph>> points_;
+    QTimer replotTimer_;
+    QElapsedTimer sinceReplot_;
+    bool dirty_ = false;
+    bool dragging_ = false;
+    bool clickCandidate_ = false;
+    QPointF pressPos_;
+    int nextHandle_ = 1;
+    QCPTextElement* caption_ = nullptr;
+
+public:
+    QCPTextElement*& captionElement() { return caption_; }
+};
+
+}  // namespace
+
+int SetActiveYAxis(int panel, int control, Axis axis) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    c->setActive(axis);
+    return 0;
+}
+
+int SetAxisName(int panel, int control, Axis axis, const std::string& name) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    c->yAxisOf(axis)->setLabel(qs(name));
+    c->changed(false);
+    return 0;
+}
+
+std::string GetAxisName(int panel, int control, Axis axis) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    return c ? c->yAxisOf(axis)->label().toStdString() : std::string();
+}
+
+int SetAxisVisible(int panel, int control, Axis axis, int visible) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    c->yAxisOf(axis)->setVisible(visible != 0);
+    c->changed(false);
+    return 0;
+}
+
+int GetAxisVisible(int panel, int control, Axis axis) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    return c->yAxisOf(axis)->visible() ? 1 : 0;
+}
+
+int SetAxisColour(int panel, int control, Axis axis, int colour) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    QCPAxis* a = c->yAxisOf(axis);
+    QColor col = colourOf(colour);
+    for (auto setPen : {&QCPAxis::setBasePen, &QCPAxis::setTickPen, &QCPAxis::setSubTickPen}) {
+        (a->*setPen)(QPen(col, 1));
+    }
+    a->setTickLabelColor(col);
+    a->setLabelColor(col);
+    c->changed(false);
+    return 0;
+}
+
+int SetAxisLabelsVisible(int panel, int control, Axis axis, int visible) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    c->yAxisOf(axis)->setTickLabels(visible != 0);
+    c->changed(false);
+    return 0;
+}
+
+int SetXTimeScale(int panel, int control, double offsetSeconds, double gainSeconds) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    c->ticker().setScale(offsetSeconds - secondsFrom1900To1970, gainSeconds);
+    c->changed(false);
+    return 0;
+}
+
+int SetChartCaption(int panel, int control, const std::string& caption) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    QCustomPlot* plot = c->plot();
+    if (!c->captionElement()) {
+        plot->plotLayout()->insertRow(0);
+        c->captionElement() = new QCPTextElement(plot, QString());
+        plot->plotLayout()->addElement(0, 0, c->captionElement());
+    }
+    c->captionElement()->setText(qs(caption));
+    c->changed(false);
+    return 0;
+}
+
+int DeleteGraphPlot(int panel, int control) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    c->deleteAll();
+    return 0;
+}
+
+int PlotY(int panel, int control, const double* values, int count, int colour, LineStyle style) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    if (count < 0 || (count > 0 && !values)) return -2;
+    QCustomPlot* plot = c->plot();
+    QVector<double> keys(count);
+    QVector<double> data(count);
+    for (int i = 0; i < count; ++i) {
+        keys[i] = i;
+        data[i] = values[i];
+    }
+    QCPGraph* g = plot->addGraph(plot->xAxis, c->activeAxis());
+    g->setData(keys, data, true);
+    QColor col = colourOf(colour);
+    // One-pixel pens only: wider ones are drawn orders of magnitude slower.
+    QPen pen(col, 1, style == LineStyle::Dashed ? Qt::DashLine : Qt::SolidLine);
+    g->setPen(pen);
+    g->setLineStyle(style == LineStyle::None ? QCPGraph::lsNone : QCPGraph::lsLine);
+    g->setScatterStyle(dotStyle(col, 3));
+    g->setAdaptiveSampling(true);
+    c->changed();
+    return c->newHandle();
+}
+
+int PlotPoint(int panel, int control, double x, double y, int colour) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    c->pointGraph(colour)->addData(x, y);
+    c->changed();
+    return c->newHandle();
+}
+
+int PlotText(int panel, int control, double x, double y, const std::string& text, int colour) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    QCustomPlot* plot = c->plot();
+    auto* item = new QCPItemText(plot);
+    item->position->setType(QCPItemPosition::ptPlotCoords);
+    item->position->setAxes(plot->xAxis, c->activeAxis());
+    item->position->setCoords(x, y);
+    item->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    item->setText(qs(text));
+    item->setColor(colourOf(colour));
+    item->setBrush(Qt::NoBrush);
+    item->setPen(Qt::NoPen);
+    item->setFont(plot->font());
+    item->setSelectable(false);
+    c->changed();
+    return c->newHandle();
+}
+
+int RefreshGraph(int panel, int control) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    c->refreshNow();
+    return 0;
+}
+
+int GetGraphCursor(int panel, int control, double* x, double* y) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    if (x) *x = c->cursorX();
+    if (y) *y = 0.0;
+    return 0;
+}
+
+int SetGraphCursor(int panel, int control, double x, double y) {
+    (void)y;
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    if (!std::isfinite(x)) return -2;
+    c->placeCursor(x);
+    return 0;
+}
+
+int ResetChartView(int panel, int control) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    c->resetView();
+    return 0;
+}
+
+}  // namespace ui

@@ -1,0 +1,366 @@
+// The monitor chart on the real main window: which slot goes onto which axis in which style and
+// colour, where the labels sit, the anchors, the time axis, and the chart's user input.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ChartFixture.h"
+#include "qcustomplot.h"
+
+namespace {
+
+struct Curve {
+    ui::Axis axis;
+    int slot;  // colour of this slot
+    Qt::PenStyle style;
+    double first;
+};
+struct Label {
+    std::string text;
+    double x;
+    double y;
+    ui::Axis axis;
+    int slot;
+};
+struct LayoutCase {
+    const char* name;
+    int deviceType;
+    int32_t logMask;
+    std::vector<Curve> curves;
+    std::vector<Label> labels;
+    int rightAxisSlot;  // slot whose colour the right axis takes
+};
+
+// Three records per channel: channel k holds 10k, 10k + 1, 10k + 2.
+constexpr double first(int channel) { return 10.0 * channel; }
+constexpr double last(int channel) { return 10.0 * channel + 2; }
+
+QCPAxis* axisOf(QCustomPlot* plot, ui::Axis axis) { return axis == ui::Axis::Right ? plot->yAxis2 : plot->yAxis; }
+
+std::vector<QCPItemText*> texts(QCustomPlot* plot) {
+    std::vector<QCPItemText*> out;
+    for (int i = 0; i < plot->itemCount(); ++i) {
+        if (auto* t = qobject_cast<QCPItemText*>(plot->item(i))) out.push_back(t);
+    }
+    return out;
+}
+
+const LayoutCase layoutCases[] = {
+    {"type2",
+     2,
+     0x03,
+     {{ui::Axis::Left, 1, Qt::SolidLine, first(1)}, {ui::Axis::Right, 2, Qt::DashLine, first(2)}},
+     {{"Temp", 0, first(1), ui::Axis::Left, 1}, {"Hum", 0, first(2), ui::Axis::Right, 2}},
+     2},
+    {"type4",
+     4,
+     0x07,
+     {{ui::Axis::Left, 1, Qt::SolidLine, first(1)},
+      {ui::Axis::Left, 2, Qt::DashLine, first(2)},
+      {ui::Axis::Right, 3, Qt::DashLine, first(3)}},
+     {{"Temp", 0, first(1), ui::Axis::Left, 1},
+      {"Hum", 0, first(2), ui::Axis::Left, 2},
+      {"CO2", 0, first(3), ui::Axis::Right, 3}},
+     3},
+    {"type5",
+     5,
+     0x07,
+     {{ui::Axis::Left, 1, Qt::SolidLine, first(3)},
+      {ui::Axis::Right, 2, Qt::DashLine, first(1)},
+      {ui::Axis::Right, 3, Qt::DashLine, first(2)}},
+     {{"Temp", 0, first(1), ui::Axis::Right, 2}, {"Hum", 0, first(2), ui::Axis::Right, 3}},
+     3},
+    {"type7",
+     7,
+     0x1F,
+     {{ui::Axis::Left, 1, Qt::SolidLine, first(1)},
+      {ui::Axis::Right, 2, Qt::DashLine, first(2)},
+      {ui::Axis::Right, 3, Qt::DashLine, first(3)},
+      {ui::Axis::Right, 4, Qt::DashLine, first(4)},
+      {ui::Axis::Left, 5, Qt::DashLine, first(5)}},
+     {{"CO2", 0, first(1), ui::Axis::Left, 1},
+      {"Dew", 2, last(2), ui::Axis::Right, 2},
+      {"Temp", 2, last(3), ui::Axis::Right, 3},
+      {"Hum", 2, last(4), ui::Axis::Right, 4},
+      {"Press", 0, first(5), ui::Axis::Left, 5}},
+     2},
+    {"type8",
+     8,
+     0x07,
+     {{ui::Axis::Left, 1, Qt::SolidLine, first(1)},
+      {ui::Axis::Right, 2, Qt::DashLine, first(2)},
+      {ui::Axis::Left, 3, Qt::DashLine, first(3)}},
+     {{"Temp", 0, first(1), ui::Axis::Left, 1},
+      {"Hum", 2, last(2), ui::Axis::Right, 2},
+      {"Temp", 0, first(3), ui::Axis::Left, 3}},
+     2},
+    {"type9",
+     9,
+     0x03,
+     {{ui::Axis::Left, 1, Qt::SolidLine, first(1)}, {ui::Axis::Right, 2, Qt::DashLine, first(2)}},
+     {{"Temp1", 0, first(1), ui::Axis::Left, 1}, {"Temp2", 2, last(2), ui::Axis::Right, 2}},
+     2},
+    // A type-4 logger recording channels 1 and 2 only: channel 2 moves to the right axis.
+    {"type4WithoutChannel3",
+     4,
+     0x03,
+     {{ui::Axis::Left, 1, Qt::SolidLine, first(1)}, {ui::Axis::Right, 2, Qt::DashLine, first(2)}},
+     {{"Temp", 0, first(1), ui::Axis::Left, 1}, {"Hum", 0, first(2), ui::Axis::Right, 2}},
+     3},
+};
+
+class ChartLayout : public ChartFixture, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(ChartLayout, SlotsGoOntoTheirAxesInTheirStyleAndColour) {
+    const LayoutCase& c = GetParam();
+    fillStore(c.deviceType, c.logMask, 3, [](int32_t i, int channel) { return 10.0 * channel + i; });
+    updateMonitorChart();
+
+    QCustomPlot* p = plot();
+    ASSERT_EQ(p->graphCount(), static_cast<int>(c.curves.size()));
+    for (size_t i = 0; i < c.curves.size(); ++i) {
+        SCOPED_TRACE("curve " + std::to_string(i + 1));
+        QCPGraph* g = p->graph(static_cast<int>(i));
+        EXPECT_EQ(g->valueAxis(), axisOf(p, c.curves[i].axis));
+        EXPECT_EQ(g->pen().style(), c.curves[i].style);
+        EXPECT_EQ(g->pen().widthF(), 1.0);
+        EXPECT_EQ(static_cast<int>(g->pen().color().rgb() & 0xFFFFFF), colourOfSlot(c.curves[i].slot));
+        EXPECT_EQ(g->lineStyle(), QCPGraph::lsLine);
+        // A small dot in the curve's colour at every point.
+        ASSERT_EQ(g->scatterStyle().shape(), QCPScatterStyle::ssPixmap);
+        const QImage dot = g->scatterStyle().pixmap().toImage();
+        EXPECT_LE(dot.width(), 4);
+        EXPECT_EQ(static_cast<int>(dot.pixel(dot.width() / 2, dot.height() / 2) & 0xFFFFFF),
+                  colourOfSlot(c.curves[i].slot));
+        ASSERT_EQ(g->data()->size(), 3);
+        EXPECT_DOUBLE_EQ(g->data()->begin()->value, c.curves[i].first);
+    }
+    std::vector<QCPItemText*> labels = texts(p);
+    ASSERT_EQ(labels.size(), c.labels.size());
+    for (size_t i = 0; i < c.labels.size(); ++i) {
+        SCOPED_TRACE("label " + c.labels[i].text);
+        EXPECT_EQ(labels[i]->text().toStdString(), c.labels[i].text);
+        EXPECT_DOUBLE_EQ(labels[i]->position->coords().x(), c.labels[i].x);
+        EXPECT_DOUBLE_EQ(labels[i]->position->coords().y(), c.labels[i].y);
+        EXPECT_EQ(labels[i]->position->valueAxis(), axisOf(p, c.labels[i].axis));
+        EXPECT_EQ(static_cast<int>(labels[i]->color().rgb() & 0xFFFFFF), colourOfSlot(c.labels[i].slot));
+        EXPECT_EQ(labels[i]->brush().style(), Qt::NoBrush);
+    }
+    EXPECT_EQ(static_cast<int>(p->yAxis2->basePen().color().rgb() & 0xFFFFFF), colourOfSlot(c.rightAxisSlot));
+    EXPECT_EQ(static_cast<int>(p->yAxis->basePen().color().rgb() & 0xFFFFFF), colourOfSlot(1));
+    EXPECT_EQ(table.tableStale, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(PerDeviceType, ChartLayout, ::testing::ValuesIn(layoutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChartFixture, WithoutChannelOneTransparentAnchorsHoldTheXRange) {
+    fillStore(4, 0x02, 50, [](int32_t i, int) { return 40.0 + i; });
+    updateMonitorChart();
+    ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);
+
+    QCustomPlot* p = plot();
+    QCPGraph* anchors = nullptr;
+    for (int i = 0; i < p->graphCount(); ++i) {
+        if (p->graph(i)->pen().color().alpha() == 0) anchors = p->graph(i);
+    }
+    ASSERT_NE(anchors, nullptr);
+    EXPECT_EQ(anchors->valueAxis(), p->yAxis);
+    ASSERT_EQ(anchors->data()->size(), 2);
+    EXPECT_DOUBLE_EQ(anchors->data()->at(0)->key, 0.0);
+    EXPECT_DOUBLE_EQ(anchors->data()->at(1)->key, 49.0);
+    EXPECT_DOUBLE_EQ(anchors->data()->at(1)->value, 2.5);
+    EXPECT_EQ(anchors->lineStyle(), QCPGraph::lsNone);
+    // The channel-2 curve sits on the right axis; the anchors alone set the left axis.
+    EXPECT_DOUBLE_EQ(p->xAxis->range().lower, 0.0);
+    EXPECT_DOUBLE_EQ(p->xAxis->range().upper, 49.0);
+    EXPECT_TRUE(p->yAxis->range().contains(2.5));
+}
+
+TEST_F(ChartFixture, EmptyStoreDrawsNothingAndBlanksTheReadout) {
+    fillStore(7, 0x1F, 0, [](int32_t, int) { return 0.0; });
+    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_READOUT_1, "12.34");
+    updateMonitorChart();
+    EXPECT_EQ(plot()->graphCount(), 0);
+    EXPECT_TRUE(texts(plot()).empty());
+    EXPECT_EQ(readout(layout::MONITOR_READOUT_1), "---");
+    EXPECT_EQ(readout(layout::MONITOR_READOUT_DATE), "");
+}
+
+TEST_F(ChartFixture, RedrawReplacesEverythingButTheCursor) {
+    fillStore(2, 0x03, 5, [](int32_t i, int channel) { return channel + i; });
+    updateMonitorChart();
+    ui::PlotPoint(app.monitorPanel, layout::MONITOR_CHART, 1.0, 1.0, 0x00FF00);
+    updateMonitorChart();
+    EXPECT_EQ(plot()->graphCount(), 2);
+    EXPECT_EQ(texts(plot()).size(), 2u);
+    EXPECT_EQ(plot()->itemCount(), 3);  // two labels and the cursor line
+}
+
+// x labels show the first record's time plus interval x index, as wall-clock time.
+struct TimeCase {
+    uint32_t firstRecord;
+    int32_t interval;
+    const char* expectedYear;
+};
+
+TEST_F(ChartFixture, XAxisShowsRecordTimesFromTheFirstRecord) {
+    const TimeCase cases[] = {
+        {0, 7, "2010"},
+        // After 2036 a 32-bit sum would wrap to 1900.
+        {0x40000000u, 3600, "2044"},
+    };
+    for (const TimeCase& t : cases) {
+        SCOPED_TRACE(t.expectedYear);
+        fillStore(2, 0x03, 100, [](int32_t i, int) { return i; });
+        for (int i = 0; i < 100; ++i) store.recordTimes[i] = t.firstRecord + static_cast<uint32_t>(t.interval * i);
+        linkState.sampleInterval = t.interval;
+        updateMonitorChart();
+        ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);
+
+        QCPAxis* x = plot()->xAxis;
+        QVector<double> ticks = x->tickVector();
+        QVector<QString> labels = x->tickVectorLabels();
+        ASSERT_FALSE(ticks.isEmpty());
+        const double origin = 1262304000.0 + t.firstRecord;  // 2010-01-01 as Unix time
+        for (int i = 0; i < ticks.size(); ++i) {
+            QDateTime expected = QDateTime::fromMSecsSinceEpoch(
+                static_cast<qint64>(std::llround((origin + t.interval * ticks[i]) * 1000.0)), Qt::UTC);
+            EXPECT_EQ(labels[i].toStdString(),
+                      expected.toString(QStringLiteral("yyyy-MM-dd\nhh:mm:ss")).toStdString());
+            EXPECT_EQ(labels[i].left(4).toStdString(), t.expectedYear);
+            // Ticks fall on round times, not on round record numbers.
+            const double second = std::fmod(origin + t.interval * ticks[i], 30.0);
+            EXPECT_TRUE(second < 1e-6 || second > 30.0 - 1e-6) << "tick at record " << ticks[i];
+        }
+    }
+}
+
+TEST_F(ChartFixture, ColourChangeRedrawsWithTheNewColour) {
+    fillStore(4, 0x07, 3, [](int32_t i, int channel) { return channel + i; });
+    updateMonitorChart();
+    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_COLOUR_3, 0x123456);
+    ui::qt::raiseCtrlEvent(app.monitorPanel, layout::MONITOR_COLOUR_3, ui::EVENT_VAL_CHANGED);
+
+    QCustomPlot* p = plot();
+    EXPECT_EQ(chart.slotColours[2], 0x123456);
+    EXPECT_EQ(static_cast<int>(p->graph(2)->pen().color().rgb() & 0xFFFFFF), 0x123456);
+    EXPECT_EQ(static_cast<int>(texts(p)[2]->color().rgb() & 0xFFFFFF), 0x123456);
+    EXPECT_EQ(static_cast<int>(p->yAxis2->basePen().color().rgb() & 0xFFFFFF), 0x123456);
+}
+
+TEST_F(ChartFixture, ArrowKeysStepTheCursorOneRecordAndUpdateTheReadout) {
+    fillStore(2, 0x03, 5, [](int32_t i, int channel) { return 10.0 * channel + i; });
+    updateMonitorChart();
+    EXPECT_EQ(readout(layout::MONITOR_READOUT_1), "10.0");
+
+    auto press = [this](int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(plot(), &event);
+    };
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    EXPECT_EQ(chart.cursorIndex, 2);
+    EXPECT_EQ(readout(layout::MONITOR_READOUT_1), "12.0");
+    press(Qt::Key_Left);
+    EXPECT_EQ(chart.cursorIndex, 1);
+    EXPECT_EQ(readout(layout::MONITOR_READOUT_2), "21.0");
+}
+
+TEST_F(ChartFixture, DraggingTheCursorLineMovesItToTheRecordUnderTheMouse) {
+    fillStore(2, 0x03, 11, [](int32_t i, int channel) { return 10.0 * channel + i; });
+    QCustomPlot* p = plot();
+    p->resize(800, 500);
+    updateMonitorChart();
+    ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);
+
+    const double y = p->axisRect()->center().y();
+    auto mouse = [p, y](QEvent::Type type, double x, Qt::MouseButtons buttons) {
+        QPointF at(x, y);
+        QMouseEvent event(type, at, p->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(p, &event);
+    };
+    mouse(QEvent::MouseButtonPress, p->xAxis->coordToPixel(0.0), Qt::LeftButton);
+    mouse(QEvent::MouseMove, p->xAxis->coordToPixel(6.8), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, p->xAxis->coordToPixel(6.8), Qt::NoButton);
+
+    double x = -1;
+    double unused = 0;
+    ui::GetGraphCursor(app.monitorPanel, layout::MONITOR_CHART, &x, &unused);
+    EXPECT_DOUBLE_EQ(x, 7.0);
+    EXPECT_EQ(chart.cursorIndex, 7);
+    EXPECT_EQ(readout(layout::MONITOR_READOUT_1), "17.0");
+    // The view was not panned by the drag.
+    EXPECT_DOUBLE_EQ(p->xAxis->range().lower, 0.0);
+
+    // The line moves on a buffered layer of its own, so a move does not redraw the curves.
+    QCPItemStraightLine* line = nullptr;
+    for (int i = 0; i < p->itemCount(); ++i) {
+        if (auto* l = qobject_cast<QCPItemStraightLine*>(p->item(i))) line = l;
+    }
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->layer()->mode(), QCPLayer::lmBuffered);
+    EXPECT_EQ(line->layer()->children().size(), 1);
+}
+
+TEST_F(ChartFixture, DoubleClickReturnsToTheFullView) {
+    fillStore(2, 0x03, 40, [](int32_t i, int channel) { return channel * 10.0 + i; });
+    QCustomPlot* p = plot();
+    p->resize(800, 500);
+    updateMonitorChart();
+    ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);
+    p->xAxis->setRange(10, 20);  // as after zooming in
+    p->yAxis->setRange(0, 1);
+
+    QPointF at = p->axisRect()->center();
+    QMouseEvent click(QEvent::MouseButtonDblClick, at, p->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(p, &click);
+    EXPECT_DOUBLE_EQ(p->xAxis->range().lower, 0.0);
+    EXPECT_DOUBLE_EQ(p->xAxis->range().upper, 39.0);
+    EXPECT_TRUE(p->yAxis->range().contains(10.0) && p->yAxis->range().contains(49.0));
+
+    p->xAxis->setRange(10, 20);
+    ui::ResetChartView(app.monitorPanel, layout::MONITOR_CHART);
+    EXPECT_DOUBLE_EQ(p->xAxis->range().upper, 39.0);
+}
+
+TEST_F(ChartFixture, ChartKeysAndFocusReachTheCallback) {
+    setUiText("MSG6", "Move the cursor with the arrow keys.");
+    ui::qt::raiseCtrlEvent(app.monitorPanel, layout::MONITOR_CHART, ui::EVENT_GOT_FOCUS);
+    EXPECT_EQ(readout(layout::MONITOR_MESSAGE_LINE), "Move the cursor with the arrow keys.");
+    ui::qt::raiseCtrlEvent(app.monitorPanel, layout::MONITOR_CHART, ui::EVENT_LOST_FOCUS);
+    EXPECT_EQ(readout(layout::MONITOR_MESSAGE_LINE), "");
+
+    ui::ClearPopupLog();
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QApplication::sendEvent(plot(), &other);
+    EXPECT_TRUE(ui::PopupLog().empty());
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(plot(), &f1);
+    ASSERT_EQ(ui::PopupLog().size(), 1u);
+    EXPECT_EQ(ui::PopupLog()[0].kind, ui::PopupRequest::Kind::FileSelect);
+    EXPECT_EQ(ui::PopupLog()[0].pattern, "*.png");
+}
+
+TEST_F(ChartFixture, OffsetControlHighlightsWhileFocused) {
+    setUiText("MSG7", "Chart offset");
+    const int panel = app.monitorPanel;
+    ui::qt::raiseCtrlEvent(panel, layout::MONITOR_CHART_OFFSET, ui::EVENT_GOT_FOCUS);
+    int colour = 0;
+    ui::GetCtrlAttribute(panel, layout::MONITOR_CHART_OFFSET, ui::Attr::HighlightColour, &colour);
+    EXPECT_EQ(colour, ui::COLOUR_YELLOW);
+    EXPECT_EQ(readout(layout::MONITOR_MESSAGE_LINE), "Chart offset");
+    ui::qt::raiseCtrlEvent(panel, layout::MONITOR_CHART_OFFSET, ui::EVENT_LOST_FOCUS);
+    ui::GetCtrlAttribute(panel, layout::MONITOR_CHART_OFFSET, ui::Attr::HighlightColour, &colour);
+    EXPECT_EQ(colour, ui::COLOUR_BLACK);
+}
+
+}  // namespace

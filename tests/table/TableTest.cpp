@@ -1,0 +1,219 @@
+// The data table window on the real panel: columns, titles and values per device type, when it
+// rebuilds, the empty store, closing, and the view behind it.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTableView>
+#include <array>
+#include <string>
+
+#include "../chart/ChartFixture.h"
+#include "platform/Table.h"
+
+namespace {
+
+class TableFixture : public ChartFixture {
+protected:
+    void SetUp() override {
+        ChartFixture::SetUp();
+        local.languageFilePath = MELTRIX_SOURCE_DIR "/lang/english.lng";
+    }
+
+    static QTableView* view() {
+        return qobject_cast<QTableView*>(ui::qt::widgetOf(app.tablePanel, layout::TABLE_DATA));
+    }
+    static int rows() {
+        int n = -1;
+        ui::GetNumTableRows(app.tablePanel, layout::TABLE_DATA, &n);
+        return n;
+    }
+    static std::string cell(int row, int column) {
+        std::string text = "<none>";
+        ui::GetTableCellVal(app.tablePanel, layout::TABLE_DATA, row, column, &text);
+        return text;
+    }
+    static std::string title(int column) { return ui::GetTableColumnLabel(app.tablePanel, layout::TABLE_DATA, column); }
+    static void openTable() { cDataTableCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0); }
+    static int visibleColumns() {
+        int n = 0;
+        for (int c = 0; c < view()->model()->columnCount(); ++c) n += view()->isColumnHidden(c) ? 0 : 1;
+        return n;
+    }
+};
+
+// Every record holds the same values: channel 1 21.5, 2 45.6, 3 1200, 4 55, 5 1.013.
+constexpr std::array<double, 5> channelValues = {21.5, 45.6, 1200.0, 55.0, 1.013};
+
+struct ColumnCase {
+    const char* name;
+    int deviceType;
+    int32_t logMask;
+    int visible;
+    std::array<const char*, 5> titles;  // columns 4..8; nullptr: not checked
+    std::array<const char*, 5> shown;   // row 1, columns 4..8; "" empty cell
+};
+
+const ColumnCase columnCases[] = {
+    {"type1", 1, 0x01, 4, {"Temp", nullptr, nullptr, nullptr, nullptr}, {"21.5", "", "", "", ""}},
+    {"type2", 2, 0x03, 5, {"Temp", "Hum", nullptr, nullptr, nullptr}, {"21.5", "45.6", "", "", ""}},
+    {"type4", 4, 0x07, 6, {"Temp", "Hum", "CO2", nullptr, nullptr}, {"21.5", "45.6", "1200", "", ""}},
+    {"type4Channel1Only", 4, 0x01, 6, {"Temp", "Hum", "CO2", nullptr, nullptr}, {"21.5", "", "", "", ""}},
+    {"type5", 5, 0x07, 6, {"", "Temp", "Hum", nullptr, nullptr}, {"1200", "21.5", "45.6", "", ""}},
+    {"type6", 6, 0x01, 4, {"", nullptr, nullptr, nullptr, nullptr}, {"1200", "", "", "", ""}},
+    {"type7", 7, 0x1F, 8, {"CO2", "Dew", "Temp", "Hum", "Press"}, {"21.50", "45.6", "1200.0", "55.0", "1013"}},
+    {"type10", 10, 0x1F, 8, {"CO2", "Dew", "Temp", "Hum", "Press"}, {"21.50", "45.6", "1200.0", "55.0", "1"}},
+    {"type8", 8, 0x07, 6, {"Temp", "Hum", "Temp", nullptr, nullptr}, {"21.5", "45.6", "1200.0", "", ""}},
+    {"type9", 9, 0x03, 5, {"Temp1", "Temp2", nullptr, nullptr, nullptr}, {"21.5", "45.6", "", "", ""}},
+};
+
+class TableColumns : public TableFixture, public ::testing::WithParamInterface<ColumnCase> {};
+
+TEST_P(TableColumns, ShowTheModelsChannelsUnderTheirNames) {
+    const ColumnCase& c = GetParam();
+    fillStore(c.deviceType, c.logMask, 3, [](int32_t, int channel) { return channelValues[channel - 1]; });
+    updateMonitorChart();
+    openTable();
+
+    EXPECT_TRUE(ui::PanelVisible(app.tablePanel));
+    EXPECT_EQ(table.tableOpen, 1);
+    ASSERT_EQ(rows(), 3);
+    EXPECT_EQ(visibleColumns(), c.visible);
+    EXPECT_EQ(title(1), "No.");
+    EXPECT_EQ(title(2), "Date");
+    EXPECT_EQ(title(3), "Time");
+    EXPECT_EQ(cell(3, 1), "3");
+    EXPECT_EQ(cell(3, 2), "2010-01-01");
+    EXPECT_EQ(cell(3, 3), "00:02:00");
+    for (int k = 0; k < 5; ++k) {
+        if (c.titles[k]) {
+            EXPECT_EQ(title(4 + k), c.titles[k]) << "title of column " << 4 + k;
+        }
+        EXPECT_EQ(cell(1, 4 + k), c.shown[k]) << "column " << 4 + k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PerDeviceType, TableColumns, ::testing::ValuesIn(columnCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TableFixture, RebuildsOnlyAfterAChartRedraw) {
+    fillStore(2, 0x03, 3, [](int32_t i, int) { return 10.0 + i; });
+    updateMonitorChart();
+    openTable();
+    ASSERT_EQ(rows(), 3);
+    EXPECT_EQ(table.tableStale, 0);
+    EXPECT_EQ(table.tableLastRow, 2);
+
+    // New records without a redraw: neither opening again nor a cursor move rebuilds.
+    store.channelData[0][0] = 99.0;
+    store.recordTimes[3] = 180;
+    store.recordCount = 4;
+    openTable();
+    updateCursorLocation();
+    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(cell(1, 4), "10.0");
+
+    updateMonitorChart();
+    EXPECT_EQ(rows(), 4);
+    EXPECT_EQ(cell(1, 4), "99.0");
+    EXPECT_EQ(table.tableLastRow, 3);
+}
+
+TEST_F(TableFixture, ClosedTableWaitsUntilItIsOpened) {
+    fillStore(2, 0x03, 3, [](int32_t i, int) { return 10.0 + i; });
+    updateMonitorChart();
+    openTable();
+    ui::qt::raisePanelEvent(app.tablePanel, ui::EVENT_CLOSE);
+    EXPECT_EQ(table.tableOpen, 0);
+    EXPECT_FALSE(ui::PanelVisible(app.tablePanel));
+
+    fillStore(2, 0x03, 5, [](int32_t i, int) { return 20.0 + i; });
+    updateMonitorChart();
+    EXPECT_EQ(rows(), 3) << "a hidden table is not rebuilt";
+    EXPECT_EQ(table.tableStale, 1);
+    openTable();
+    EXPECT_EQ(rows(), 5);
+
+    ui::qt::raiseCtrlEvent(app.tablePanel, layout::TABLE_CLOSE, ui::EVENT_COMMIT);
+    EXPECT_EQ(table.tableOpen, 0);
+    EXPECT_FALSE(ui::PanelVisible(app.tablePanel));
+}
+
+TEST_F(TableFixture, EmptyStoreShowsTenBlankRowsAndStaysEmpty) {
+    // Old values left behind in channels that clearing does not touch must not show.
+    fillStore(7, 0x1F, 20, [](int32_t, int channel) { return 100.0 * channel; });
+    fillStore(7, 0x1F, 0, [](int32_t, int) { return 0.0; });
+    updateMonitorChart();
+    openTable();
+
+    EXPECT_EQ(rows(), 10);
+    EXPECT_EQ(store.recordCount, 0);
+    EXPECT_EQ(store.valueCount, 0);
+    EXPECT_EQ(cell(1, 1), "1");
+    EXPECT_EQ(cell(10, 1), "10");
+    EXPECT_EQ(cell(10, 2), "2010-01-01");
+    EXPECT_EQ(cell(10, 3), "00:00:00");
+    for (int column = 4; column <= 8; ++column) EXPECT_EQ(cell(1, column), "") << "column " << column;
+}
+
+TEST_F(TableFixture, F1SavesTheTableWindowAsAnImage) {
+    ui::qt::raisePanelEvent(app.tablePanel, ui::EVENT_KEYPRESS, 'A');
+    EXPECT_TRUE(ui::PopupLog().empty());
+    ui::qt::raisePanelEvent(app.tablePanel, ui::EVENT_KEYPRESS, ui::KEY_F1);
+    ASSERT_EQ(ui::PopupLog().size(), 1u);
+    EXPECT_EQ(ui::PopupLog()[0].kind, ui::PopupRequest::Kind::FileSelect);
+}
+
+TEST_F(TableFixture, RebuildWritesWholeColumnsInOneChangeEach) {
+    fillStore(7, 0x1F, 500, [](int32_t i, int channel) { return channel + i; });
+    updateMonitorChart();
+    openTable();  // the model exists from here on
+    int changed = 0;
+    int inserted = 0;
+    QObject scope;  // the connections end with the test
+    QObject::connect(view()->model(), &QAbstractItemModel::dataChanged, &scope, [&changed] { ++changed; });
+    QObject::connect(view()->model(), &QAbstractItemModel::rowsInserted, &scope, [&inserted] { ++inserted; });
+    table.tableStale = 1;
+    updateTable();
+    EXPECT_EQ(changed, 8);  // number, date, time and five value columns
+    EXPECT_EQ(inserted, 1);
+    EXPECT_EQ(cell(500, 8), "504000");  // channel 5 x 1000
+}
+
+TEST_F(TableFixture, VisibleRowsSetTheHeightOfTheView) {
+    fillStore(2, 0x03, 200, [](int32_t i, int) { return i; });
+    updateMonitorChart();
+    openTable();
+    QTableView* v = view();
+    for (int shown : {25, 70, 25}) {
+        SCOPED_TRACE(shown);
+        ASSERT_EQ(ui::SetTableVisibleRows(app.tablePanel, layout::TABLE_DATA, shown), 0);
+        ui::ProcessEventsFor(50);
+        const int rowHeight = v->rowHeight(0);
+        EXPECT_EQ(v->rowAt(0), 0);
+        EXPECT_EQ(v->rowAt(v->viewport()->height() - 1), shown - 1);
+        EXPECT_LT(v->viewport()->height() - shown * rowHeight, rowHeight) << "no further row peeks in";
+        EXPECT_EQ(v->maximumHeight(), QWIDGETSIZE_MAX) << "the user can still resize the window";
+    }
+    ASSERT_EQ(ui::SetTableTopRow(app.tablePanel, layout::TABLE_DATA, 71), 0);
+    EXPECT_EQ(v->rowAt(0), 70);
+}
+
+TEST_F(TableFixture, RangeWritesOutsideTheRowsAreRefused) {
+    const int panel = app.tablePanel;
+    constexpr int control = layout::TABLE_DATA;
+    ASSERT_EQ(ui::DeleteTableRows(panel, control, 1, -1), 0);
+    ASSERT_EQ(ui::InsertTableRows(panel, control, -1, 3), 0);
+    const float values[4] = {1, 2, 3, 4};
+    EXPECT_LT(ui::SetTableCellRangeVals(panel, control, 4, 1, values, 4), 0);  // one row too many
+    EXPECT_LT(ui::SetTableCellRangeVals(panel, control, 4, 0, values, 1), 0);
+    EXPECT_LT(ui::SetTableCellRangeVals(panel, control, 0, 1, values, 1), 0);
+    EXPECT_LT(ui::InsertTableRows(panel, control, 9, 1), 0);
+    EXPECT_EQ(cell(1, 4), "");
+    ASSERT_EQ(ui::SetTableCellRangeVals(panel, control, 4, 2, values, 2), 0);
+    EXPECT_EQ(cell(1, 4), "");
+    EXPECT_EQ(cell(3, 4).substr(0, 1), "2");
+}
+
+}  // namespace
