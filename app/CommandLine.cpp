@@ -13,7 +13,7 @@ void usage() {
                  "  --port PATH        use the serial device PATH as port 1 (e.g. /dev/ttyUSB0)\n"
                  "  --ignore-dsr       treat the logger as present even when DSR is off\n"
                  "  --quit-after S     end after S seconds (unattended runs)\n"
-                 "  --screenshot FILE  save an image of the main window just before ending\n");
+                 "  --screenshot FILE  save images of the open windows just before ending\n");
 }
 }  // namespace
 

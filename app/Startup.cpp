@@ -14,6 +14,7 @@
 #include "output/Table.h"
 #include "platform/Serial.h"
 #include "platform/Ui.h"
+#include "settings/LoggerSettings.h"
 
 bool (*allocateRecordStore)() = &allocateStore;
 
@@ -65,6 +66,32 @@ void linkInit() {
     store.logChannelMask = 3;
 }
 
+namespace {
+
+// The main window goes to `path`; every other open window beside it as <path>-table.png and so on,
+// so an unattended run shows everything that was on screen.
+void saveWindowImages(const std::string& path) {
+    std::string base = path;
+    if (base.size() > 4 && base.compare(base.size() - 4, 4, ".png") == 0) base.resize(base.size() - 4);
+    struct Window {
+        int panel;
+        const char* suffix;
+    };
+    const Window windows[] = {{app.monitorPanel, ""},
+                              {app.tablePanel, "-table"},
+                              {loggerSettings.panel, "-settings"},
+                              {linkState.portPanel, "-port"}};
+    for (const Window& w : windows) {
+        if (!ui::PanelExists(w.panel) || !ui::PanelVisible(w.panel)) continue;
+        std::string file = w.suffix[0] ? base + w.suffix + ".png" : path;
+        if (ui::SavePanelScreenshot(w.panel, file) != 0) {
+            std::fprintf(stderr, "meltrix: could not write %s\n", file.c_str());
+        }
+    }
+}
+
+}  // namespace
+
 int runMeltrix(const CommandLine& options) {
     if (!options.port.empty()) serial::setPortDevice(1, options.port);
     serial::setIgnoreDsr(options.ignoreDsr);
@@ -87,9 +114,7 @@ int runMeltrix(const CommandLine& options) {
     if (options.quitAfterSeconds > 0) {
         std::string screenshot = options.screenshot;
         ui::CallLater(static_cast<int>(options.quitAfterSeconds * 1000), [screenshot]() {
-            if (!screenshot.empty() && ui::SavePanelScreenshot(app.monitorPanel, screenshot) != 0) {
-                std::fprintf(stderr, "meltrix: could not write %s\n", screenshot.c_str());
-            }
+            if (!screenshot.empty()) saveWindowImages(screenshot);
             ui::QuitUserInterface(0);
         });
     }
