@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QVariant>
 #include <clocale>
+#include <malloc.h>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -296,6 +297,10 @@ int InitRunTime(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     // Files, the wire and chart labels always use the full stop.
     std::setlocale(LC_NUMERIC, "C");
+    // A full chart redraw frees and reallocates some megabytes; handing them back to the system
+    // each time makes every redraw fault its pages in again.
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
     return QApplication::instance() ? 0 : -1;
 }
 
@@ -647,6 +652,8 @@ int SetCtrlVal(int panel, int control, int value) {
         o->setProperty("colourValue", value & 0xFFFFFF);
         applyColours(qobject_cast<QWidget*>(o));
     } else if (isIndicator(o)) {
+        // Restyling costs far more than the check; live readings set it many times a second.
+        if (o->property("indicatorOn").toBool() == (value != 0)) return 0;
         o->setProperty("indicatorOn", value != 0);
         applyColours(qobject_cast<QWidget*>(o));
     } else if (auto* s = qobject_cast<QSpinBox*>(o)) {
@@ -685,13 +692,44 @@ int SetCtrlVal(int panel, int control, double value) {
     return SetCtrlVal(panel, control, static_cast<int>(std::lround(value)));
 }
 
+namespace {
+constexpr int throttledPaintMs = 50;
+
+// A status field that may change for every received line is painted at most every 50 ms: the text
+// is stored at once (so every reader sees the latest), the widget catches up on a timer.
+void setThrottledText(QLineEdit* e, const QString& text) {
+    e->setProperty("latestText", text);
+    qint64 now = QDateTime::currentMSecsSinceEpoch();
+    qint64 shown = e->property("shownAt").toLongLong();
+    if (now - shown >= throttledPaintMs) {
+        e->setProperty("shownAt", now);
+        e->setText(text);
+        e->setCursorPosition(0);
+        return;
+    }
+    if (e->property("catchUpQueued").toBool()) return;
+    e->setProperty("catchUpQueued", true);
+    QPointer<QLineEdit> guard(e);
+    QTimer::singleShot(static_cast<int>(throttledPaintMs - (now - shown)), e, [guard]() {
+        if (!guard) return;
+        guard->setProperty("catchUpQueued", false);
+        guard->setProperty("shownAt", QDateTime::currentMSecsSinceEpoch());
+        QSignalBlocker block(guard.data());
+        guard->setText(guard->property("latestText").toString());
+        guard->setCursorPosition(0);
+    });
+}
+}  // namespace
+
 int SetCtrlVal(int panel, int control, const std::string& value) {
     Control* c = findControl(panel, control);
     if (!c) return -1;
     QObject* o = c->object;
     QSignalBlocker block(o);
     QString text = qs(value);
-    if (auto* e = qobject_cast<QLineEdit*>(o)) {
+    if (auto* e = qobject_cast<QLineEdit*>(o); e && e->property("throttledPaint").toBool()) {
+        setThrottledText(e, text);
+    } else if (auto* e = qobject_cast<QLineEdit*>(o)) {
         e->setText(text);
         e->setCursorPosition(0);
     } else if (auto* l = qobject_cast<QLabel*>(o)) {
@@ -760,7 +798,9 @@ int GetCtrlVal(int panel, int control, std::string* value) {
     Control* c = findControl(panel, control);
     if (!c || !value) return -1;
     QObject* o = c->object;
-    if (auto* e = qobject_cast<QLineEdit*>(o)) {
+    if (auto* e = qobject_cast<QLineEdit*>(o); e && e->property("latestText").isValid()) {
+        *value = ss(e->property("latestText").toString());
+    } else if (auto* e = qobject_cast<QLineEdit*>(o)) {
         *value = ss(e->text());
     } else if (auto* l = qobject_cast<QLabel*>(o)) {
         *value = ss(l->text());
