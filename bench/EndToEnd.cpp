@@ -1,0 +1,377 @@
+// End-to-end figures, each mode in a process of its own:
+//   download  full downloads of 32,400 values from the unthrottled simulator over a pty
+//   cpu       the program's CPU share during a download at 38400 baud (simulator in its own process)
+//   cpu-diag  the same with the message line hidden, then drawn without a frame: what its repaint costs
+//   startup   process start to the main window painted, and a whole short run of the program
+//   memory    peak resident memory with a full store read from a file, charted and tabled
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTableView>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/Vrel.h"
+#include "bench/BenchSupport.h"
+#include "data/Download.h"
+#include "data/Store.h"
+#include "files/DataFile.h"
+#include "layout/Layout.h"
+#include "link/Link.h"
+#include "output/Table.h"
+#include "platform/Chart.h"
+#include "platform/QtAccess.h"
+#include "platform/Serial.h"
+#include "platform/Ui.h"
+#include "qcustomplot.h"
+#include "sim/Simulator.h"
+
+extern char** environ;
+
+namespace sim = meltrix::sim;
+
+namespace {
+
+constexpr int32_t downloadValues = 32400;
+constexpr double wireBitsPerByte = 10.0;  // 8N1: start bit, eight data bits, stop bit
+constexpr double wireBaud = 38400.0;
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+void tick() { timeTickCallBack(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::EVENT_TIMER_TICK, nullptr, 0, 0); }
+
+bool linkBits(uint8_t bits) { return (app.linkStatus & bits) == bits; }
+
+// Port 1 is the logger at `device`; the program identifies it and reads its status.
+bool attachAndIdentify(const std::string& device) {
+    serial::setPortDevice(1, device);
+    comPortInit(false);
+    if (!linkState.portOpen) {
+        std::fprintf(stderr, "meltrix_bench_e2e: cannot open %s\n", device.c_str());
+        return false;
+    }
+    app.linkStatus = 0;
+    tick();
+    if (!bench::runUntil([] { return linkBits(LINK_IDENTIFIED); }, 5000)) return false;
+    tick();
+    return bench::runUntil([] { return linkBits(LINK_STATUS_READ); }, 5000);
+}
+
+// ---- download -----------------------------------------------------------------------------
+
+struct DownloadRun {
+    double wallSeconds = 0.0;
+    double guiCpuSeconds = 0.0;
+    uint64_t bytes = 0;
+};
+
+// Start pressed, "D" sent on the next tick, every record through the parser with its progress
+// text, then the chart drawn: timed until the chart is on screen.
+bool downloadOnce(sim::Simulator& logger, DownloadRun* run) {
+    app.linkStatus = static_cast<uint8_t>(app.linkStatus & ~LINK_DOWNLOAD_DONE);
+    const uint64_t bytesBefore = logger.state().bytesSent;
+    const int replots = bench::replotCount();
+    const double wall = bench::wallSeconds();
+    const double cpu = bench::threadCpuSeconds();
+    cStartCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    tick();
+    if (!bench::runUntil([] { return linkBits(LINK_DOWNLOAD_DONE); }, 60000, 20)) return false;
+    bench::runUntil([&] { return bench::replotCount() > replots; }, 2000, 20);
+    bench::paintAndWait(bench::monitorPlot());
+    run->wallSeconds = bench::wallSeconds() - wall;
+    run->guiCpuSeconds = bench::threadCpuSeconds() - cpu;
+    logger.waitFor([](const sim::SimulatorState& s) { return !s.downloading; }, std::chrono::milliseconds(2000));
+    run->bytes = logger.state().bytesSent - bytesBefore;
+    return true;
+}
+
+int downloadMode() {
+    const int repeats = 5;
+    for (int deviceType : {1, 7}) {
+        sim::Config config;
+        config.deviceType = deviceType;
+        config.points = downloadValues;
+        sim::Simulator logger(config);
+        std::string error;
+        if (!logger.start(&error)) {
+            std::fprintf(stderr, "meltrix_bench_e2e: simulator: %s\n", error.c_str());
+            return 1;
+        }
+        if (!attachAndIdentify(logger.slavePath())) return 1;
+        std::vector<double> walls;
+        std::vector<double> cpus;
+        uint64_t bytes = 0;
+        for (int i = 0; i < repeats; ++i) {
+            DownloadRun run;
+            if (!downloadOnce(logger, &run)) {
+                std::fprintf(stderr, "meltrix_bench_e2e: download of type %d did not complete (%d values)\n",
+                             deviceType, static_cast<int>(store.valueCount));
+                return 1;
+            }
+            if (store.valueCount != downloadValues) {
+                std::fprintf(stderr, "meltrix_bench_e2e: %d values instead of %d\n", static_cast<int>(store.valueCount),
+                             static_cast<int>(downloadValues));
+                return 1;
+            }
+            walls.push_back(run.wallSeconds);
+            cpus.push_back(run.guiCpuSeconds);
+            bytes = run.bytes;
+            bench::runFor(200);
+        }
+        const std::string type = "type" + std::to_string(deviceType);
+        const double wall = median(walls);
+        const double wire = static_cast<double>(bytes) * wireBitsPerByte / wireBaud;
+        bench::reportNote("download " + type + ": " + std::to_string(store.recordCount) + " records, " +
+                          std::to_string(bytes) + " bytes on the wire, GUI thread busy " +
+                          fixed(median(cpus), 3) + " s of " + fixed(wall, 3) + " s");
+        bench::reportFigure("download_" + type + "_unthrottled", wall, "s");
+        bench::reportFigure("download_" + type + "_wire_38400", wire, "s");
+        bench::reportFigure("download_" + type + "_wire_ratio", wire / wall, "x");
+        serial::CloseCom(1);
+        linkState.portOpen = false;
+    }
+    return 0;
+}
+
+// ---- CPU share at 38400 baud ----------------------------------------------------------------
+
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, int stdoutFd) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
+    for (const std::string& e : extraEnv) envStrings.push_back(e);
+    std::vector<char*> envp;
+    for (std::string& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// What-if variants of the 38400-baud download, to show where the program's time goes.
+enum class MessageLine { AsBuilt, Hidden, Frameless };
+
+int cpuMode(double seconds, MessageLine messageLine) {
+    const std::string link = bench::scratchDir() + "/sim-38400";
+    std::filesystem::remove(link);
+    FILE* devNull = std::fopen("/dev/null", "w");
+    // One record per line is the most lines a second the wire can carry: the hardest case.
+    const pid_t simulator = spawn({MELTRIX_SIM_PROGRAM, "--type", "1", "--points", std::to_string(downloadValues),
+                                   "--baud", "38400", "--link", link},
+                                  {}, devNull ? fileno(devNull) : -1);
+    if (simulator <= 0) {
+        std::fprintf(stderr, "meltrix_bench_e2e: cannot start %s\n", MELTRIX_SIM_PROGRAM);
+        return 1;
+    }
+    int result = 1;
+    if (bench::runUntil([&] { return std::filesystem::exists(link); }, 5000, 20) && attachAndIdentify(link)) {
+        // As in the program: the poll timer ticks once a second throughout.
+        ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, 1);
+        // A message line that is never repainted (its text is still set per record), or one
+        // drawn without the style's frame.
+        auto* line = qobject_cast<QLineEdit*>(ui::qt::widgetOf(app.monitorPanel, layout::MONITOR_MESSAGE_LINE));
+        if (messageLine == MessageLine::Hidden && line) line->setVisible(false);
+        if (messageLine == MessageLine::Frameless && line) line->setFrame(false);
+        cStartCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+        tick();
+        bench::runUntil([] { return store.recordCount > 0; }, 5000, 20);
+        bench::runFor(500);
+        const int32_t recordsBefore = store.recordCount;
+        const double cpu = bench::processCpuSeconds();
+        const double wall = bench::wallSeconds();
+        bench::runFor(static_cast<int>(seconds * 1000));
+        const double cpuUsed = bench::processCpuSeconds() - cpu;
+        const double elapsed = bench::wallSeconds() - wall;
+        const int32_t records = store.recordCount - recordsBefore;
+        cEndCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+        tick();
+        bench::runFor(300);
+        if (records > 0) {
+            bench::reportNote("38400 baud: " + std::to_string(records) + " records in " + fixed(elapsed, 1) + " s (" +
+                              fixed(records / elapsed, 0) + " lines/s), program CPU " + fixed(cpuUsed, 3) + " s");
+            const char* id = messageLine == MessageLine::Hidden      ? "diag_download_cpu_share_38400_message_line_hidden"
+                             : messageLine == MessageLine::Frameless ? "diag_download_cpu_share_38400_message_line_frameless"
+                                                                     : "download_cpu_share_38400";
+            bench::reportFigure(id, 100.0 * cpuUsed / elapsed, "%");
+            result = 0;
+        } else {
+            std::fprintf(stderr, "meltrix_bench_e2e: no records arrived at 38400 baud\n");
+        }
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(ui::qt::widgetOf(app.monitorPanel, layout::MONITOR_MESSAGE_LINE))) {
+        line->setVisible(true);
+        line->setFrame(true);
+    }
+    kill(simulator, SIGTERM);
+    waitpid(simulator, nullptr, 0);
+    if (devNull) std::fclose(devNull);
+    return result;
+}
+
+// ---- start-up -------------------------------------------------------------------------------
+
+// Runs `program --port link --quit-after S` once; returns the seconds from spawning to the first
+// paint of the main window (probe only, else 0) and to the end of the process. The probe gets
+// half a second, so that a busy machine cannot end it before its first paint.
+bool startOnce(const std::string& program, const std::string& link, bool probe, double* shown, double* exited) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
+    if (probe) env.push_back("MELTRIX_BENCH_SHOWN_FD=" + std::to_string(fds[1]));
+    FILE* devNull = std::fopen("/dev/null", "w");
+    const int64_t start = bench::monotonicNanoseconds();
+    const std::string quitAfter = probe ? "0.5" : "0.01";
+    const pid_t pid = spawn({program, "--port", link, "--quit-after", quitAfter}, env, devNull ? fileno(devNull) : -1);
+    close(fds[1]);
+    if (pid <= 0) {
+        close(fds[0]);
+        if (devNull) std::fclose(devNull);
+        return false;
+    }
+    std::string text;
+    char buffer[128];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    *exited = static_cast<double>(bench::monotonicNanoseconds() - start) * 1e-9;
+    if (devNull) std::fclose(devNull);
+    *shown = 0.0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "meltrix_bench_e2e: %s ended with status %d\n", program.c_str(), status);
+        return false;
+    }
+    if (probe) {
+        if (text.rfind("shown ", 0) != 0) {
+            std::fprintf(stderr, "meltrix_bench_e2e: %s never painted its main window\n", program.c_str());
+            return false;
+        }
+        *shown = static_cast<double>(std::atoll(text.c_str() + 6) - start) * 1e-9;
+    }
+    return true;
+}
+
+int startupMode() {
+    sim::Config config;
+    config.deviceType = 7;
+    config.link = bench::scratchDir() + "/sim-startup";
+    sim::Simulator logger(config);
+    std::string error;
+    if (!logger.start(&error)) {
+        std::fprintf(stderr, "meltrix_bench_e2e: simulator: %s\n", error.c_str());
+        return 1;
+    }
+    const int runs = 11;  // the first warms the caches and is not counted
+    std::vector<double> shown;
+    std::vector<double> probeExit;
+    std::vector<double> programExit;
+    for (int i = 0; i < runs; ++i) {
+        double s = 0.0;
+        double e = 0.0;
+        if (!startOnce(MELTRIX_STARTUP_PROBE, config.link, true, &s, &e)) {
+            std::fprintf(stderr, "meltrix_bench_e2e: the start-up probe failed\n");
+            return 1;
+        }
+        if (i > 0) {
+            shown.push_back(s);
+            probeExit.push_back(e);
+        }
+        if (!startOnce(MELTRIX_PROGRAM, config.link, false, &s, &e)) {
+            std::fprintf(stderr, "meltrix_bench_e2e: %s --quit-after 0.01 failed\n", MELTRIX_PROGRAM);
+            return 1;
+        }
+        if (i > 0) programExit.push_back(e);
+    }
+    bench::reportNote("start-up: median of " + std::to_string(runs - 1) + " runs after a first one that warms the " +
+                      "caches; the whole run includes the 10 ms wait and the shut-down");
+    bench::reportFigure("startup_to_main_window", median(shown) * 1000.0, "ms");
+    bench::reportFigure("startup_whole_run_quit_after_0.01", median(programExit) * 1000.0, "ms");
+    return 0;
+}
+
+// ---- memory ---------------------------------------------------------------------------------
+
+int memoryMode() {
+    // A full five-channel store, as only a file read can give it: saved, then opened again.
+    bench::fillStore(7, maxStoreRecords);
+    const std::string path = bench::scratchDir() + "/memory-32400.csv";
+    std::string error;
+    if (!saveDataFile(path, &error)) {
+        std::fprintf(stderr, "meltrix_bench_e2e: %s\n", error.c_str());
+        return 1;
+    }
+    clearLoggedData();
+    if (!loadDataFile(path, &error) || store.recordCount != maxStoreRecords) {
+        std::fprintf(stderr, "meltrix_bench_e2e: reading %s failed: %s\n", path.c_str(), error.c_str());
+        return 1;
+    }
+    ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);
+    cDataTableCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    bench::paintAndWait(bench::dataTableView()->viewport());
+    bench::paintAndWait(bench::monitorPlot());
+    bench::runFor(300);
+    bench::reportNote("memory: " + std::to_string(store.recordCount) + " records x 5 channels charted and tabled; now " +
+                      fixed(bench::residentMiB(), 1) + " MiB resident");
+    bench::reportFigure("peak_resident_full_store", bench::peakResidentMiB(), "MiB");
+    return 0;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: meltrix_bench_e2e download|cpu [SECONDS]|cpu-diag [SECONDS]|startup|memory\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    const std::string mode = argv[1];
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const std::string config = bench::scratchDir() + "/config";
+    setenv("MELTRIX_CONFIG_DIR", config.c_str(), 0);
+    if (mode == "startup") return startupMode();
+    if (mode != "download" && mode != "cpu" && mode != "cpu-diag" && mode != "memory") return usage();
+
+    int qtArgc = 1;
+    if (ui::InitRunTime(qtArgc, argv) != 0) return 2;
+    if (!bench::bringUpProgram()) {
+        std::fprintf(stderr, "meltrix_bench_e2e: the program's windows could not be created\n");
+        return 2;
+    }
+    if (mode == "download") return downloadMode();
+    const double seconds = argc > 2 ? std::atof(argv[2]) : 20.0;
+    if (mode == "cpu") return cpuMode(seconds, MessageLine::AsBuilt);
+    if (mode == "cpu-diag") {
+        const int hidden = cpuMode(seconds, MessageLine::Hidden);
+        return cpuMode(seconds, MessageLine::Frameless) != 0 ? 1 : hidden;
+    }
+    return memoryMode();
+}

@@ -1,0 +1,181 @@
+// Live monitoring of a five-channel logger at its busiest: the 10,800th reading, with 10,799
+// readings already in the store, on the chart (as dots) and in the open table.
+
+#include <benchmark/benchmark.h>
+
+#include <QPainter>
+#include <QPixmap>
+#include <string>
+#include <vector>
+
+#include "app/Vrel.h"
+#include "bench/BenchSupport.h"
+#include "data/Live.h"
+#include "data/Store.h"
+#include "layout/Layout.h"
+#include "link/Link.h"
+#include "output/Table.h"
+#include "platform/Chart.h"
+#include "platform/Ui.h"
+#include "qcustomplot.h"
+#include "sim/Simulator.h"
+
+namespace {
+
+constexpr int liveType = 7;
+
+std::string liveLine(uint32_t reading) {
+    meltrix::sim::Config config;
+    config.deviceType = liveType;
+    std::string line = "v";
+    for (int32_t field : meltrix::sim::liveFields(config, reading)) {
+        line += ' ';
+        line += std::to_string(field);
+    }
+    return line;
+}
+
+// A run as the program has it after 10,799 readings: started by the settings dialog (store laid
+// out, masks copied, LINK_LIVE), every reading through the parser.
+void liveRunUpTo(int32_t readings) {
+    if (store.recordCount == readings && (app.linkStatus & LINK_LIVE)) return;
+    if (table.tableOpen == 0) cDataTableCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    bench::fillStore(liveType, 0);
+    store.logChannelMask = store.liveChannelMask;
+    app.linkStatus |= LINK_LIVE;
+    for (int32_t r = 0; r < readings; ++r) {
+        parseLine(liveLine(static_cast<uint32_t>(r)));
+        if (r % 250 == 0) bench::drainEvents();
+    }
+    bench::runFor(200);
+}
+
+// Takes the last reading back out, so that the next one is again reading 10,800.
+void forgetLastReading(int32_t readings) {
+    store.recordCount = readings;
+    QCustomPlot* plot = bench::monitorPlot();
+    for (int i = 0; i < plot->graphCount(); ++i) plot->graph(i)->data()->remove(readings - 0.5, readings + 0.5);
+}
+
+void endRun() {
+    app.linkStatus = static_cast<uint8_t>(app.linkStatus & ~LINK_LIVE);
+    table.tableOpen = 0;
+    ui::HidePanel(app.tablePanel);
+    bench::runFor(150);
+}
+
+constexpr int32_t before = liveRecordLimit - 1;
+
+// The reading itself: parse, store, read-outs, five dots, one table row.
+void liveReadingCall(benchmark::State& state) {
+    liveRunUpTo(before);
+    const std::string line = liveLine(before);
+    for (auto _ : state) {
+        forgetLastReading(before);
+        const double start = bench::wallSeconds();
+        parseLine(line);
+        state.SetIterationTime(bench::wallSeconds() - start);
+        if (store.recordCount != liveRecordLimit) state.SkipWithError("the reading was not stored");
+    }
+    bench::runFor(150);
+    forgetLastReading(before);
+}
+
+// All the GUI thread spends on one reading: the call, then the chart's queued replot and the
+// paint of the window it causes (readings come once a second or slower, so every reading gets
+// its own replot). Measured as the GUI thread's CPU time, so waiting for the timer is not counted.
+void liveReadingGuiThread(benchmark::State& state) {
+    liveRunUpTo(before);
+    const std::string line = liveLine(before);
+    double callSeconds = 0.0;
+    double replotSeconds = 0.0;
+    double paintSeconds = 0.0;
+    for (auto _ : state) {
+        forgetLastReading(before);
+        bench::runFor(120);  // the chart's replot gap has passed, as between real readings
+        const int replots = bench::replotCount();
+        const double start = bench::threadCpuSeconds();
+        parseLine(line);
+        const double called = bench::threadCpuSeconds();
+        // The replot wakes the wait; a slow poll keeps the waiting itself off the clock.
+        bench::runUntil([&]() { return bench::replotCount() > replots; }, 2000, 50);
+        const double replotted = bench::threadCpuSeconds();
+        bench::drainEvents();
+        const double end = bench::threadCpuSeconds();
+        state.SetIterationTime(end - start);
+        callSeconds += called - start;
+        replotSeconds += replotted - called;
+        paintSeconds += end - replotted;
+    }
+    // Where the time goes, per reading.
+    const double n = static_cast<double>(state.iterations());
+    state.counters["call_ms"] = 1000.0 * callSeconds / n;
+    state.counters["replot_ms"] = 1000.0 * replotSeconds / n;
+    state.counters["paint_ms"] = 1000.0 * paintSeconds / n;
+    forgetLastReading(before);
+    endRun();
+}
+
+// What-if: the replot of the same live chart with its dots drawn another way.
+enum class LiveDots { Aliased, Square, Pixmap };
+
+void diagLiveReplotVariant(benchmark::State& state, LiveDots dots) {
+    liveRunUpTo(before);
+    QCustomPlot* plot = bench::monitorPlot();
+    std::vector<QCPScatterStyle> kept;
+    for (int i = 0; i < plot->graphCount(); ++i) {
+        QCPGraph* graph = plot->graph(i);
+        kept.push_back(graph->scatterStyle());
+        const QColor colour = graph->scatterStyle().brush().color();
+        const double size = graph->scatterStyle().size();
+        switch (dots) {
+            case LiveDots::Aliased: graph->setAntialiasedScatters(false); break;
+            case LiveDots::Square: {
+                graph->setAntialiasedScatters(false);
+                graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, colour, colour, size - 1));
+                break;
+            }
+            case LiveDots::Pixmap: {
+                const int diameter = static_cast<int>(size);
+                QPixmap pixmap(diameter, diameter);
+                pixmap.fill(Qt::transparent);
+                QPainter painter(&pixmap);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(colour);
+                painter.drawEllipse(QRectF(0, 0, diameter, diameter));
+                painter.end();
+                graph->setScatterStyle(QCPScatterStyle(pixmap));
+                break;
+            }
+        }
+    }
+    for (auto _ : state) ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);
+    for (int i = 0; i < plot->graphCount(); ++i) {
+        plot->graph(i)->setAntialiasedScatters(true);
+        plot->graph(i)->setScatterStyle(kept[static_cast<size_t>(i)]);
+    }
+}
+
+void diagLiveReplotAliased(benchmark::State& state) { diagLiveReplotVariant(state, LiveDots::Aliased); }
+void diagLiveReplotSquare(benchmark::State& state) { diagLiveReplotVariant(state, LiveDots::Square); }
+void diagLiveReplotPixmap(benchmark::State& state) { diagLiveReplotVariant(state, LiveDots::Pixmap); }
+
+// The same replot as the program draws it, for comparison.
+void diagLiveReplot(benchmark::State& state) {
+    liveRunUpTo(before);
+    for (auto _ : state) ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);
+}
+
+}  // namespace
+
+BENCHMARK(diagLiveReplot)->Name("diag_live_replot_10800")->Unit(benchmark::kMillisecond);
+BENCHMARK(diagLiveReplotAliased)->Name("diag_live_replot_10800_aliased_dots")->Unit(benchmark::kMillisecond);
+BENCHMARK(diagLiveReplotSquare)->Name("diag_live_replot_10800_square_dots")->Unit(benchmark::kMillisecond);
+BENCHMARK(diagLiveReplotPixmap)->Name("diag_live_replot_10800_pixmap_dots")->Unit(benchmark::kMillisecond);
+BENCHMARK(liveReadingCall)->Name("live_reading_10800_call")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(liveReadingGuiThread)
+    ->Name("live_reading_10800_gui_thread")
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
