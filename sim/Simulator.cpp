@@ -540,7 +540,8 @@ struct Simulator::Impl {
         if (f.silenceAfter >= 0) {
             limit = std::min(limit, static_cast<uint32_t>(f.silenceAfter));
         }
-        if (f.hangupAfter >= 0 && !hangupUsed) {
+        // Also while a hang-up waits for the peer to drain: nothing more may go out before it.
+        if (f.hangupAfter >= 0 && (!hangupUsed || hangupDue)) {
             limit = std::min(limit, static_cast<uint32_t>(f.hangupAfter));
         }
         return limit;

@@ -180,6 +180,8 @@ TEST(SimulatorFaults, HangUpAfterRecordsThenComeBackOnANewPty) {
         EXPECT_TRUE(peer.waitHangUp(3000ms));
         EXPECT_EQ(splitLines(peer.buffer).size(), 3u);
     }
+    // The peer may see the hang-up a moment before the simulator has noted it.
+    ASSERT_TRUE(simulator->waitFor([](const SimulatorState& s) { return s.hangups == 1; }, 2000ms));
     SimulatorState state = simulator->state();
     EXPECT_FALSE(state.connected);
     EXPECT_EQ(state.hangups, 1u);
