@@ -141,7 +141,10 @@ public:
             sinceReplot_.restart();
             plot_->replot(QCustomPlot::rpQueuedReplot);
         });
-        connect(plot_, &QCustomPlot::beforeReplot, this, [this]() { flush(); });
+        connect(plot_, &QCustomPlot::beforeReplot, this, [this]() {
+            flush();
+            thinDots();
+        });
         connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent*) { resetView(); });
         plot_->installEventFilter(this);
     }
@@ -199,6 +202,25 @@ public:
         if (!dirty_) return;
         dirty_ = false;
         rescale();
+    }
+
+    // A curve's dots are hidden while more than one falls on every three pixel columns: they
+    // cannot be told apart there, and drawing them is half the cost of a full redraw. Zooming in
+    // brings them back.
+    void thinDots() {
+        const double pixels = std::max(1, plot_->axisRect()->width());
+        const bool dense = plot_->xAxis->range().size() > pixels / 3.0;
+        for (int i = 0; i < plot_->graphCount(); ++i) {
+            QCPGraph* g = plot_->graph(i);
+            QVariant dot = g->property("curveDot");
+            if (!dot.isValid()) continue;
+            const bool showing = g->scatterStyle().shape() != QCPScatterStyle::ssNone;
+            if (dense && showing) {
+                g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+            } else if (!dense && !showing) {
+                g->setScatterStyle(dotStyle(dot.value<QColor>(), 3));
+            }
+        }
     }
 
     void rescale() {
@@ -438,6 +460,7 @@ int PlotY(int panel, int control, const double* values, int count, int colour, L
     g->setPen(pen);
     g->setLineStyle(style == LineStyle::None ? QCPGraph::lsNone : QCPGraph::lsLine);
     g->setScatterStyle(dotStyle(col, 3));
+    g->setProperty("curveDot", col);
     g->setAdaptiveSampling(true);
     c->changed();
     return c->newHandle();

@@ -364,3 +364,24 @@ TEST_F(ChartFixture, OffsetControlHighlightsWhileFocused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Dots that fall many to a pixel column are left out of the drawing, and come back on zooming in.
+TEST_F(ChartFixture, DotsOfADenseCurveComeBackWhenZoomedIn) {
+    std::vector<double> values(32400);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i % 100);
+    QCustomPlot* p = plot();
+    ui::DeleteGraphPlot(app.monitorPanel, layout::MONITOR_CHART);
+    ui::PlotY(app.monitorPanel, layout::MONITOR_CHART, values.data(), static_cast<int>(values.size()),
+              0xAA0001, ui::LineStyle::Solid);
+    p->replot(QCustomPlot::rpImmediateRefresh);
+    ASSERT_EQ(p->graphCount(), 1);
+    EXPECT_EQ(p->graph(0)->scatterStyle().shape(), QCPScatterStyle::ssNone);
+
+    p->xAxis->setRange(100, 110);
+    p->replot(QCustomPlot::rpImmediateRefresh);
+    EXPECT_EQ(p->graph(0)->scatterStyle().shape(), QCPScatterStyle::ssPixmap);
+}
+
+}  // namespace
