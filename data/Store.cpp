@@ -22,9 +22,10 @@ struct Layout {
     int32_t recordLimit; // 0: keep the current limit
 };
 
-// Index: device type 1..10; 0 is any other value.
+// Index: device type 1..10; 0 is any other value, laid out as the two-channel types: keeping
+// whatever positions and limit an earlier type left could put channel 2 inside channel 1's records.
 constexpr Layout layouts[11] = {
-    {0x03, {unchanged, unchanged, unchanged, unchanged, unchanged}, 0},
+    {0x03, {129600, 262080, unchanged, unchanged, unchanged}, 16560},
     {0x01, {129600, unchanged, unchanged, unchanged, unchanged}, 32400},   // 1
     {0x03, {129600, 262080, unchanged, unchanged, unchanged}, 16560},      // 2
     {0x03, {129600, 262080, unchanged, unchanged, unchanged}, 16560},      // 3

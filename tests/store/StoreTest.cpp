@@ -80,15 +80,18 @@ TEST_F(StoreTest, LayoutPerDeviceType) {
     }
 }
 
-TEST_F(StoreTest, UnknownDeviceTypeKeepsPositions) {
-    layOut(4);
+// An unknown type is a two-channel type. Keeping an earlier layout's positions with another's limit
+// would put channel 2 inside channel 1's records (type 2, then type 6 with 32,400, then type 0).
+TEST_F(StoreTest, UnknownDeviceTypeGetsTheTwoChannelLayout) {
     for (int deviceType : {0, 11, 255}) {
+        layOut(2);
+        layOut(6);
         layOut(deviceType);
         EXPECT_EQ(store.logChannelMask, 0x03);
         EXPECT_EQ(store.liveChannelMask, 0x03);
-        EXPECT_EQ(store.recordLimit, 11040);
-        EXPECT_EQ(offsetOf(store.channelData[1]), 217920);
-        EXPECT_EQ(offsetOf(store.channelData[2]), 306240);
+        EXPECT_EQ(store.recordLimit, 16560);
+        EXPECT_EQ(offsetOf(store.channelData[0]), 129600);
+        EXPECT_EQ(offsetOf(store.channelData[1]), 262080);
     }
 }
 

@@ -1,0 +1,544 @@
+// One fuzz input through the parser, the data file reader or the ini reader, and the checks of
+// what must hold afterwards. Shared by the libFuzzer targets and the corpus replay test.
+
+#include "fuzz/FuzzEntries.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "app/Vrel.h"
+#include "data/Store.h"
+#include "files/DataFile.h"
+#include "layout/Layout.h"
+#include "link/Link.h"
+#include "local/LanguageKeys.h"
+#include "local/Local.h"
+#include "local/LocalLoad.h"
+#include "platform/Chart.h"
+#include "platform/Ini.h"
+#include "platform/Serial.h"
+#include "platform/Ui.h"
+
+namespace fuzz {
+namespace {
+
+constexpr int loggerPort = 1;
+constexpr std::size_t lineCapacity = sizeof(LinkState::rxLine) - 1;
+constexpr std::size_t timesBytes = static_cast<std::size_t>(maxStoreRecords) * sizeof(uint32_t);
+// Bounds the wait for the receive path, so that a stuck port shows as a failure, not a hang.
+constexpr int pumpRounds = 20000;
+
+struct Harness {
+    bool ready = false;
+    std::string folder;        // private temporary folder of this process
+    int master = -1;           // our end of the pseudo-terminal
+    int keptSlave = -1;        // keeps the line up while the program reopens its end
+    std::string slavePath;
+
+    ~Harness() {
+        if (master >= 0) ::close(master);
+        if (keptSlave >= 0) ::close(keptSlave);
+        std::error_code error;
+        if (!folder.empty()) std::filesystem::remove_all(folder, error);
+    }
+};
+
+Harness& harness() {
+    static Harness h;
+    return h;
+}
+
+std::string writeFile(const std::string& path, std::string_view bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return "cannot write " + path;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fclose(file) != 0 || !ok) return "cannot write " + path;
+    return {};
+}
+
+// ---- store layout ---------------------------------------------------------------------------
+
+// Which channel (1..5) each raw field feeds per device type; the store writes a channel when its
+// field's bit is in logChannelMask, and the five-channel types write all five every record.
+struct FieldRoute {
+    int channel[5];  // by raw field, 0: none
+    bool writesAll;
+};
+FieldRoute routeFor(int deviceType) {
+    switch (deviceType) {
+        case 5:
+        case 6: return {{3, 1, 2, 0, 0}, false};
+        case 7:
+        case 10: return {{1, 2, 3, 4, 5}, true};
+        case 9: return {{1, 2, 0, 0, 0}, false};
+        default: return {{1, 2, 3, 0, 0}, false};
+    }
+}
+
+// Every channel in `used` must lie in the value area for recordLimit records, apart from the
+// others: an overlap means one channel's records overwrite another's.
+std::string checkChannels(const bool used[5], const char* what) {
+    const int32_t limit = store.recordLimit;
+    if (limit < 0 || limit > maxStoreRecords) return "recordLimit " + std::to_string(limit) + " out of range";
+    const auto base = reinterpret_cast<std::uintptr_t>(store.block);
+    const std::uintptr_t span = static_cast<std::uintptr_t>(limit) * sizeof(double);
+    for (int a = 0; a < 5; ++a) {
+        if (!used[a]) continue;
+        const auto start = reinterpret_cast<std::uintptr_t>(store.channelData[a]);
+        if (start < base + timesBytes || start + span > base + storeBlockBytes) {
+            return std::string(what) + ": channel " + std::to_string(a + 1) + " lies outside the value area";
+        }
+        for (int b = a + 1; b < 5; ++b) {
+            if (!used[b]) continue;
+            const auto other = reinterpret_cast<std::uintptr_t>(store.channelData[b]);
+            if (start < other + span && other < start + span) {
+                return std::string(what) + ": channels " + std::to_string(a + 1) + " and " + std::to_string(b + 1) +
+                       " overlap within " + std::to_string(limit) + " records (device type " +
+                       std::to_string(linkState.deviceType) + ", logChannelMask " +
+                       std::to_string(store.logChannelMask) + ")";
+            }
+        }
+    }
+    return {};
+}
+
+std::string checkCounts() {
+    if (store.recordLimit < 0 || store.recordLimit > maxStoreRecords) {
+        return "recordLimit " + std::to_string(store.recordLimit) + " out of range";
+    }
+    if (store.recordCount < 0 || store.recordCount > store.recordLimit) {
+        return "recordCount " + std::to_string(store.recordCount) + " beyond recordLimit " +
+               std::to_string(store.recordLimit);
+    }
+    if (store.valueCount < 0 || store.valueCount > 5 * store.recordCount) {
+        return "valueCount " + std::to_string(store.valueCount) + " does not fit recordCount " +
+               std::to_string(store.recordCount);
+    }
+    return {};
+}
+
+// ---- shared start state -----------------------------------------------------------------------
+
+void resetProgram(uint8_t linkStatus) {
+    const int monitorPanel = app.monitorPanel;
+    const int tablePanel = app.tablePanel;
+    resetAppState();
+    app.monitorPanel = monitorPanel;
+    app.tablePanel = tablePanel;
+    app.storeReady = true;
+    app.linkStatus = linkStatus;
+    const bool portOpen = serial::ComIsOpen(loggerPort);
+    resetLinkState();
+    linkState.comPort = loggerPort;
+    linkState.portOpen = portOpen;
+    resetStore();
+    clearLoggedData();
+    // Live readings are plotted point by point; a new run starts on an empty chart, as the
+    // program's own start of monitoring does.
+    ui::DeleteGraphPlot(app.monitorPanel, layout::MONITOR_CHART);
+}
+
+// ---- the parser -------------------------------------------------------------------------------
+
+// What a run of lines leaves behind; two ways of delivering the same bytes must agree on it.
+struct ParseOutcome {
+    std::string loggerId, modelCode, versionTag;
+    int deviceType = 0;
+    int32_t loggerPointCount = 0, sampleInterval = 0;
+    uint32_t logStartTime = 0;
+    int32_t rawReading[5] = {};
+    int32_t recordCount = 0, valueCount = 0, logChannelMask = 0, liveChannelMask = 0, recordLimit = 0;
+    char unitCode = 0;
+    uint8_t linkStatus = 0;
+    bool downloadPending = false, quitPending = false;
+    std::vector<double> values;  // the first records of every channel the type writes
+
+    bool operator==(const ParseOutcome&) const = default;
+};
+
+ParseOutcome outcome() {
+    ParseOutcome o;
+    o.loggerId = linkState.loggerId;
+    o.modelCode = linkState.modelCode;
+    o.versionTag = linkState.versionTag;
+    o.deviceType = linkState.deviceType;
+    o.loggerPointCount = linkState.loggerPointCount;
+    o.sampleInterval = linkState.sampleInterval;
+    o.logStartTime = linkState.logStartTime;
+    for (int i = 0; i < 5; ++i) o.rawReading[i] = linkState.rawReading[i];
+    o.recordCount = store.recordCount;
+    o.valueCount = store.valueCount;
+    o.logChannelMask = store.logChannelMask;
+    o.liveChannelMask = store.liveChannelMask;
+    o.recordLimit = store.recordLimit;
+    o.unitCode = store.unitCode;
+    o.linkStatus = app.linkStatus;
+    o.downloadPending = app.downloadPending;
+    o.quitPending = app.quitPending;
+    const int32_t shown = std::min<int32_t>(store.recordCount, 16);
+    const FieldRoute route = routeFor(linkState.deviceType);
+    for (int field = 0; field < 5; ++field) {
+        const int channel = route.channel[field];
+        if (channel == 0 || store.channelData[channel - 1] == nullptr) continue;
+        for (int32_t i = 0; i < shown; ++i) o.values.push_back(store.channelData[channel - 1][i]);
+    }
+    return o;
+}
+
+std::string describe(const ParseOutcome& o) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "id '%s' model '%s' version '%s' type %d points %d interval %d start %u raw %d %d %d %d %d "
+                  "records %d values %d masks %d/%d limit %d unit %d status 0x%02x download %d quit %d",
+                  o.loggerId.c_str(), o.modelCode.c_str(), o.versionTag.c_str(), o.deviceType, o.loggerPointCount,
+                  o.sampleInterval, o.logStartTime, o.rawReading[0], o.rawReading[1], o.rawReading[2],
+                  o.rawReading[3], o.rawReading[4], o.recordCount, o.valueCount, o.logChannelMask,
+                  o.liveChannelMask, o.recordLimit, o.unitCode, o.linkStatus, o.downloadPending, o.quitPending);
+    return text;
+}
+
+std::string checkParsed() {
+    if (std::string broken = checkCounts(); !broken.empty()) return broken;
+    if (linkState.loggerId.size() > 23 || linkState.modelCode.size() > 14 || linkState.versionTag.size() > 8) {
+        return "identification field longer than its capacity";
+    }
+    if (linkState.deviceType < 1 || linkState.deviceType > 10) {
+        return "device type " + std::to_string(linkState.deviceType) + " after identification";
+    }
+    if (linkState.cursor < 0 || linkState.cursor > static_cast<int>(lineCapacity)) {
+        return "tokenizer cursor " + std::to_string(linkState.cursor) + " outside the line";
+    }
+    // Layout faults matter once records are written with them.
+    if (store.recordCount > 0) {
+        const FieldRoute route = routeFor(linkState.deviceType);
+        bool used[5] = {};
+        for (int field = 0; field < 5; ++field) {
+            const int channel = route.channel[field];
+            // A field the model lacks is counted but never stored.
+            const bool stored = (store.liveChannelMask & (1 << field)) != 0;
+            if (channel != 0 && stored && (route.writesAll || (store.logChannelMask & (1 << field)) != 0)) {
+                used[channel - 1] = true;
+            }
+        }
+        return checkChannels(used, "download/live layout");
+    }
+    return {};
+}
+
+// The receiver's cut: at each carriage return (dropped), at most 1023 bytes a line, empty lines
+// skipped, and a tail without its carriage return left waiting.
+void feedLines(std::string_view bytes) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const std::size_t end = bytes.find('\r', pos);
+        std::size_t count;
+        std::size_t next;
+        if (end != std::string_view::npos && end - pos <= lineCapacity) {
+            count = end - pos;
+            next = end + 1;
+        } else if (bytes.size() - pos >= lineCapacity) {
+            count = lineCapacity;
+            next = pos + lineCapacity;
+        } else {
+            break;
+        }
+        if (count > 0) parseLine(std::string(bytes.substr(pos, count)));
+        pos = next;
+    }
+}
+
+int pendingInput() {
+    int queued = 0;
+    if (::ioctl(harness().keptSlave, FIONREAD, &queued) != 0) return 0;
+    return queued;
+}
+
+// Everything the program wrote to the logger since the last call.
+std::string takeWritten() {
+    std::string written;
+    for (int round = 0; round < 3; ++round) {
+        ui::ProcessSystemEvents();
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(harness().master, buffer, sizeof buffer)) > 0) written.append(buffer, static_cast<std::size_t>(n));
+    }
+    return written;
+}
+
+bool ensurePortOpen() {
+    if (serial::ComIsOpen(loggerPort)) return true;
+    serial::setPortDevice(loggerPort, harness().slavePath);
+    return openLoggerPort(loggerPort, 38400, 0, 8, 1);
+}
+
+// The real receive path: the bytes go in at the far end of the port and arrive through the
+// serial layer and comPortCharDetCallBack.
+std::string feedPort(std::string_view bytes) {
+    if (!ensurePortOpen()) return "the logger port cannot be opened";
+    linkState.portOpen = true;
+    std::size_t sent = 0;
+    int rounds = 0;
+    while (sent < bytes.size() || pendingInput() > 0) {
+        if (++rounds > pumpRounds) return "the receive path stopped reading";
+        if (sent < bytes.size()) {
+            const ssize_t n = ::write(harness().master, bytes.data() + sent, bytes.size() - sent);
+            if (n > 0) sent += static_cast<std::size_t>(n);
+            else if (n < 0 && errno != EAGAIN && errno != EINTR) return "cannot write to the pseudo-terminal";
+        }
+        ui::ProcessSystemEvents();
+    }
+    ui::ProcessSystemEvents();
+    return {};
+}
+
+std::string checkWritten(const std::string& written, const char* how) {
+    for (std::size_t i = 0; i < written.size(); i += 2) {
+        if (written.compare(i, 2, "Q\r") != 0) {
+            return std::string(how) + ": the program sent more than \"Q\\r\" in answer to lines";
+        }
+    }
+    return {};
+}
+
+// ---- the ini reader -----------------------------------------------------------------------------
+
+std::string sameContents(const ini::IniFile& a, const ini::IniFile& b) {
+    if (a.sections().size() != b.sections().size()) return "section count differs";
+    for (std::size_t s = 0; s < a.sections().size(); ++s) {
+        const auto& x = a.sections()[s];
+        const auto& y = b.sections()[s];
+        if (x.name != y.name) return "section name '" + x.name + "' reads back as '" + y.name + "'";
+        if (x.items.size() != y.items.size()) return "item count of section '" + x.name + "' differs";
+        for (std::size_t i = 0; i < x.items.size(); ++i) {
+            if (x.items[i].name != y.items[i].name || x.items[i].value != y.items[i].value) {
+                return "item '" + x.items[i].name + "' of section '" + x.name + "' reads back differently";
+            }
+        }
+    }
+    return {};
+}
+
+std::string checkIniLookups(const ini::IniFile& file) {
+    if (file.numberOfSections() != static_cast<int>(file.sections().size())) return "numberOfSections disagrees";
+    for (const auto& section : file.sections()) {
+        if (!file.hasSection(section.name)) return "section '" + section.name + "' cannot be found";
+        if (file.numberOfItems(section.name) != static_cast<int>(section.items.size())) {
+            return "numberOfItems of '" + section.name + "' disagrees";
+        }
+        for (const auto& item : section.items) {
+            const std::string* value = file.rawValue(section.name, item.name);
+            if (value != &item.value) return "item '" + item.name + "' of '" + section.name + "' cannot be found";
+            if (item.name.empty() || item.name.find('\n') != std::string::npos ||
+                item.value.find('\n') != std::string::npos) {
+                return "item '" + item.name + "' holds a line break or has no name";
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+bool setUpOnce() {
+    Harness& h = harness();
+    if (h.ready) return true;
+    if (!ui::RunTimeReady() || !allocateStore()) return false;
+    char folder[] = "/tmp/meltrix-fuzz-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) return false;
+    h.folder = folder;
+
+    // Pop-ups answer themselves: nothing may wait for a person.
+    ui::SetPopupResponder([](const ui::PopupRequest&) { return ui::PopupAnswer{}; });
+    app.monitorPanel = ui::LoadPanel(0, layout::PANEL_MONITOR);
+    app.tablePanel = ui::LoadPanel(0, layout::PANEL_TABLE);
+    if (app.monitorPanel <= 0 || app.tablePanel <= 0) return false;
+    ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, 0);
+    app.storeReady = true;
+
+    if (::openpty(&h.master, &h.keptSlave, nullptr, nullptr, nullptr) != 0) return false;
+    termios mode{};
+    for (const int fd : {h.master, h.keptSlave}) {
+        if (::tcgetattr(fd, &mode) == 0) {
+            ::cfmakeraw(&mode);
+            ::tcsetattr(fd, TCSANOW, &mode);
+        }
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    ::fcntl(h.master, F_SETFL, ::fcntl(h.master, F_GETFL) | O_NONBLOCK);
+    char name[256] = {};
+    if (::ttyname_r(h.keptSlave, name, sizeof name) != 0) return false;
+    h.slavePath = name;
+    linkState.comPort = loggerPort;
+    if (!ensurePortOpen()) return false;
+    h.ready = true;
+    return true;
+}
+
+std::string runParser(const uint8_t* data, std::size_t size) {
+    if (!setUpOnce()) return "set-up failed";
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    constexpr uint8_t liveStatus = LINK_IDENTIFIED | LINK_STATUS_READ | LINK_LIVE;
+    for (const uint8_t status : {uint8_t{0}, liveStatus}) {
+        const char* mode = status == 0 ? "idle" : "live";
+        takeWritten();
+
+        resetProgram(status);
+        feedLines(bytes);
+        if (std::string broken = checkParsed(); !broken.empty()) return std::string(mode) + ", lines: " + broken;
+        const ParseOutcome byLines = outcome();
+        if (std::string broken = checkWritten(takeWritten(), "lines"); !broken.empty()) return broken;
+
+        resetProgram(status);
+        serial::FlushInQ(loggerPort);
+        if (std::string broken = feedPort(bytes); !broken.empty()) return broken;
+        if (std::string broken = checkParsed(); !broken.empty()) return std::string(mode) + ", port: " + broken;
+        const ParseOutcome byPort = outcome();
+        if (std::string broken = checkWritten(takeWritten(), "port"); !broken.empty()) return broken;
+
+        if (!(byLines == byPort)) {
+            return std::string(mode) + ": the receive path and parseLine disagree:\n  lines " + describe(byLines) +
+                   "\n  port  " + describe(byPort);
+        }
+    }
+    return {};
+}
+
+std::string runDataFile(const uint8_t* data, std::size_t size) {
+    if (!setUpOnce()) return "set-up failed";
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    resetProgram(0);
+    const std::string path = harness().folder + "/input.csv";
+    const std::string again = harness().folder + "/again.csv";
+    std::size_t begin = 0;
+    int fileNumber = 0;
+    while (begin <= bytes.size()) {
+        // A line holding only a form feed separates one file from the next.
+        std::size_t end = bytes.size();
+        std::size_t next = bytes.size() + 1;
+        for (std::size_t at = bytes.find('\f', begin); at != std::string_view::npos; at = bytes.find('\f', at + 1)) {
+            const bool lineStart = at == begin || bytes[at - 1] == '\n';
+            std::size_t after = at + 1;
+            if (after < bytes.size() && bytes[after] == '\r') ++after;
+            if (lineStart && (after == bytes.size() || bytes[after] == '\n')) {
+                end = at;
+                next = after + 1;
+                break;
+            }
+        }
+        ++fileNumber;
+        const std::string which = "file " + std::to_string(fileNumber) + ": ";
+        if (std::string broken = writeFile(path, bytes.substr(begin, end - begin)); !broken.empty()) return broken;
+        std::string error;
+        if (!loadDataFile(path, &error)) return which + "a readable file was refused: " + error;
+
+        if (std::string broken = checkCounts(); !broken.empty()) return which + broken;
+        const int type = linkState.deviceType;
+        const int first = (type == 5 || type == 6) ? 3 : 1;
+        const int further[5] = {0, type == 5 || type == 6 ? 1 : 2, type == 5 || type == 6 ? 2 : 3,
+                                type == 7 || type == 10 ? 4 : 0, type == 7 || type == 10 ? 5 : 0};
+        bool used[5] = {};
+        used[first - 1] = true;
+        for (int i = 1; i < 5; ++i) {
+            if (further[i] != 0 && (store.liveChannelMask & (1 << i)) != 0) used[further[i] - 1] = true;
+        }
+        if (store.recordCount > 0) {
+            if (std::string broken = checkChannels(used, "file layout"); !broken.empty()) return which + broken;
+            for (int c = 0; c < 5; ++c) {
+                if (!used[c]) continue;
+                for (int32_t i = 0; i < store.recordLimit; ++i) {
+                    if (!std::isfinite(store.channelData[c][i])) {
+                        return which + "channel " + std::to_string(c + 1) + " holds a value that is not finite";
+                    }
+                }
+            }
+        }
+        if (store.recordCount < 2 && linkState.sampleInterval != 0) {
+            return which + "sampling interval " + std::to_string(linkState.sampleInterval) + " from fewer than two records";
+        }
+        if (!linkState.loggerId.empty()) return which + "the identifier survived the file";
+
+        // Comma-separated types come back as they were saved.
+        if (type == 7 || type == 10) {
+            const int32_t records = store.recordCount;
+            if (std::string broken = writeFile(again, formatDataFile()); !broken.empty()) return broken;
+            if (!loadDataFile(again, &error)) return which + "the saved file was refused: " + error;
+            if (linkState.deviceType != type || store.recordCount != records) {
+                return which + "saved and read back, " + std::to_string(records) + " records of type " +
+                       std::to_string(type) + " became " + std::to_string(store.recordCount) + " of type " +
+                       std::to_string(linkState.deviceType);
+            }
+        }
+        begin = next;
+    }
+    return {};
+}
+
+std::string runIni(const uint8_t* data, std::size_t size) {
+    if (!setUpOnce()) return "set-up failed";
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    ini::IniFile file;
+    file.readFromString(bytes);
+    if (std::string broken = checkIniLookups(file); !broken.empty()) return broken;
+    ini::IniFile reread;
+    reread.readFromString(file.toString());
+    if (std::string broken = sameContents(file, reread); !broken.empty()) return "written and read back: " + broken;
+
+    // Three pieces split by unit separators: a section, an item and a value for setValue, which
+    // promises that whatever it accepts reads back as given.
+    const std::size_t one = bytes.find('\x1f');
+    const std::size_t two = one == std::string_view::npos ? one : bytes.find('\x1f', one + 1);
+    if (two != std::string_view::npos) {
+        const std::string_view section = bytes.substr(0, one);
+        const std::string_view item = bytes.substr(one + 1, two - one - 1);
+        const std::string_view value = bytes.substr(two + 1);
+        if (file.setValue(section, item, value)) {
+            ini::IniFile back;
+            back.readFromString(file.toString());
+            const std::string* found = back.rawValue(section, item);
+            const std::string* kept = file.rawValue(section, item);
+            if (found == nullptr || kept == nullptr || *found != *kept) {
+                return "setValue accepted a section, item or value that does not read back";
+            }
+            if (std::string broken = sameContents(file, back); !broken.empty()) return "after setValue: " + broken;
+        }
+    }
+
+    // The same bytes as local.ini and as a language file.
+    const std::string path = harness().folder + "/input.ini";
+    if (std::string broken = writeFile(path, bytes); !broken.empty()) return broken;
+    local = LocalSettings{};
+    localInit();
+    clearUiTexts();
+    localizedFrom(path);
+    if (countCharacters(local.fileOpenPath) > 259 || countCharacters(local.fileSavePath) > 259 ||
+        countCharacters(local.languageFileName) > 19) {
+        return "a local setting is longer than its capacity";
+    }
+    if (local.dateFormat > 2 || local.defaultUnit > 1) return "date format or unit out of range";
+    localMainWindowFrom(path);
+    for (const LanguageKey& key : kLanguageKeys) {
+        if (key.stored && countCharacters(uiText(key.key)) > key.capacity) {
+            return "text " + std::string(key.key) + " is longer than its capacity";
+        }
+    }
+    // Later inputs start from the defaults again, whatever this file set.
+    local = LocalSettings{};
+    clearUiTexts();
+    ui::ClearPopupLog();
+    return {};
+}
+
+}  // namespace fuzz
