@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/MainWindows.h"
+
 #include <functional>
 #include <string>
 
@@ -25,30 +27,9 @@ protected:
     static constexpr int slotColour[5] = {0xAA0001, 0x00AA02, 0x0000A3, 0xA0A004, 0x5000A5};
 
     void SetUp() override {
-        // Windows live for the whole run, as in the program.
-        static int monitorPanel = 0;
-        static int tablePanel = 0;
-        static int menuBar = 0;
-        if (monitorPanel == 0) {
-            ASSERT_TRUE(createMainWindows());
-            monitorPanel = app.monitorPanel;
-            tablePanel = app.tablePanel;
-            menuBar = app.menuBar;
-            // Tests drive the poll ticks themselves.
-            ui::SetCtrlAttribute(monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, 0);
-        }
-        resetAppState();
-        resetLinkState();
-        resetChartState();
-        resetTableState();
-        clearUiTexts();
-        app.monitorPanel = monitorPanel;
-        app.tablePanel = tablePanel;
-        app.menuBar = menuBar;
-        ASSERT_TRUE(allocateStore());
-        resetStore();
-        app.storeReady = true;
-        local.dateFormat = 2;
+        ASSERT_TRUE(resetProgramWithMainWindows());
+        const int monitorPanel = app.monitorPanel;
+        const int tablePanel = app.tablePanel;
 
         ui::SetPopupResponder([](const ui::PopupRequest&) { return ui::PopupAnswer{}; });  // cancel all
         ui::ClearPopupLog();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/MainWindows.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -36,30 +38,7 @@ constexpr int liveSlotColours[5] = {0xAA0001, 0x00AA02, 0x0000A3, 0xA0A004, 0x50
 class LiveTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static int monitorPanel = 0;
-        static int tablePanel = 0;
-        static int menuBar = 0;
-        if (monitorPanel == 0) {
-            ASSERT_TRUE(createMainWindows());
-            monitorPanel = app.monitorPanel;
-            tablePanel = app.tablePanel;
-            menuBar = app.menuBar;
-            ui::SetCtrlAttribute(monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, 0);
-        }
-        resetLoggerSettingsState();
-        resetAppState();
-        resetLinkState();
-        resetChartState();
-        resetTableState();
-        pendingSettings = PendingSettings{};
-        app.monitorPanel = monitorPanel;
-        app.tablePanel = tablePanel;
-        app.menuBar = menuBar;
-        ASSERT_TRUE(allocateStore());
-        resetStore();
-        app.storeReady = true;
-        clearUiTexts();
-        local.dateFormat = 2;
+        ASSERT_TRUE(resetProgramWithMainWindows());
         const std::pair<const char*, const char*> texts[] = {
             {"Sensor-1", "Temp"},  {"Sensor-2", "Hum"},    {"Sensor-3", "CO2"}, {"Sensor-5", "Wind"},
             {"Sensor-7", "Press"}, {"Records", "records"}, {"CMDStart", "Go"},  {"cmdStop", "Halt"},

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include "tests/support/MainWindows.h"
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -44,28 +46,7 @@ class SettingsTest : public ::testing::Test {
     }
 
     void SetUp() override {
-        static int monitorPanel = 0;
-        static int tablePanel = 0;
-        static int menuBar = 0;
-        if (monitorPanel == 0) {
-            ASSERT_TRUE(createMainWindows());
-            monitorPanel = app.monitorPanel;
-            tablePanel = app.tablePanel;
-            menuBar = app.menuBar;
-            // The tests drive the poll ticks themselves.
-            ui::SetCtrlAttribute(monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, 0);
-        }
-        resetLoggerSettingsState();
-        resetAppState();
-        resetLinkState();
-        pendingSettings = PendingSettings{};
-        app.monitorPanel = monitorPanel;
-        app.tablePanel = tablePanel;
-        app.menuBar = menuBar;
-        ASSERT_TRUE(allocateStore());
-        resetStore();
-        clearUiTexts();
-        local.dateFormat = 2;
+        ASSERT_TRUE(resetProgramWithMainWindows());
         local.languageFilePath = MELTRIX_SOURCE_DIR "/lang/english.lng";
         const std::pair<const char*, const char*> texts[] = {
             {"Sensor-1", "Temp"},   {"Sensor-2", "Hum"}, {"Sensor-3", "CO2"}, {"MSG9", "Plan set"},

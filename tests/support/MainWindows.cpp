@@ -1,0 +1,39 @@
+#include "tests/support/MainWindows.h"
+
+#include "app/Vrel.h"
+#include "chart/Chart.h"
+#include "data/Store.h"
+#include "layout/Layout.h"
+#include "link/Link.h"
+#include "local/Local.h"
+#include "output/Table.h"
+#include "platform/Ui.h"
+#include "settings/LoggerSettings.h"
+
+bool resetProgramWithMainWindows() {
+    static int monitorPanel = 0;
+    static int tablePanel = 0;
+    static int menuBar = 0;
+    if (monitorPanel == 0) {
+        if (!createMainWindows()) return false;
+        monitorPanel = app.monitorPanel;
+        tablePanel = app.tablePanel;
+        menuBar = app.menuBar;
+        ui::SetCtrlAttribute(monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, 0);
+    }
+    resetLoggerSettingsState();
+    resetAppState();
+    resetLinkState();
+    resetChartState();
+    resetTableState();
+    pendingSettings = PendingSettings{};
+    app.monitorPanel = monitorPanel;
+    app.tablePanel = tablePanel;
+    app.menuBar = menuBar;
+    if (!allocateStore()) return false;
+    resetStore();
+    app.storeReady = true;
+    clearUiTexts();
+    local.dateFormat = 2;
+    return true;
+}
