@@ -1,4 +1,4 @@
-// Start-up in its fixed order, the poll cycle and the request scheduler.
+// Start-up in its fixed order, the run of the event loop, and the end of the program.
 
 #include <cstdio>
 #include <string>

@@ -275,24 +275,24 @@ int tTitle1CallBack(int panel, int control, int event, void* callbackData, int e
 }
 
 namespace {
-int noAction(int panel, int control, int event) {
+int settingChanged(int panel, int control, int event) {
     if (event == ui::EVENT_VAL_CHANGED && control == layout::PORT_NUMBER) showDevicePath(panel);
     return 0;
 }
 }  // namespace
 
 int sPortNoCallBack(int panel, int control, int event, void*, int, int) {
-    return noAction(panel, control, event);
+    return settingChanged(panel, control, event);
 }
 int sBaudRateCallBack(int panel, int control, int event, void*, int, int) {
-    return noAction(panel, control, event);
+    return settingChanged(panel, control, event);
 }
 int sDataBitsCallBack(int panel, int control, int event, void*, int, int) {
-    return noAction(panel, control, event);
+    return settingChanged(panel, control, event);
 }
 int sParityCallBack(int panel, int control, int event, void*, int, int) {
-    return noAction(panel, control, event);
+    return settingChanged(panel, control, event);
 }
 int sStopBitsCallBack(int panel, int control, int event, void*, int, int) {
-    return noAction(panel, control, event);
+    return settingChanged(panel, control, event);
 }

@@ -29,7 +29,7 @@ constexpr int cursorGrabPixels = 5;
 constexpr int clickSlopPixels = 4;
 constexpr double valueMarginRatio = 0.03;
 
-QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using qt::qs;
 
 QColor colourOf(int colour) {
     if (colour & COLOUR_TRANSPARENT) return QColor(Qt::transparent);

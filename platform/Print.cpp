@@ -50,7 +50,7 @@ int32_t option(int attribute) {
     return i < 0 ? 0 : printState.values[static_cast<size_t>(i)];
 }
 
-QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using qt::qs;
 
 void applyOptions(QPrinter& printer) {
     printer.setPageOrientation(option(PRINT_ORIENTATION) == 2 ? QPageLayout::Landscape

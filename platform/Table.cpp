@@ -22,7 +22,7 @@ constexpr int maxRows = 1 << 22;  // far above any store; keeps a bad count from
 constexpr int defaultPrecision = 1;
 constexpr double emptyNumber = std::numeric_limits<double>::quiet_NaN();
 
-QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using qt::qs;
 
 class ColumnModel : public QAbstractTableModel {
 public:

@@ -40,6 +40,7 @@
 #include <memory>
 
 #include "layout/PanelDefs.h"
+#include "platform/Ini.h"
 #include "platform/QtAccess.h"
 
 namespace ui {
@@ -106,8 +107,8 @@ Control* findControl(int panel, int control) {
 
 QWidget* widgetOfControl(Control* c) { return c ? qobject_cast<QWidget*>(c->object.data()) : nullptr; }
 
-QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string ss(const QString& s) { return s.toUtf8().toStdString(); }
+using qt::qs;
+using qt::ss;
 
 QString colourName(int colour) {
     return QStringLiteral("#%1").arg(colour & 0xFFFFFF, 6, 16, QLatin1Char('0'));
@@ -1145,15 +1146,7 @@ std::string MakePathname(const std::string& directory, const std::string& fileNa
 }
 
 bool CompareStringsIgnoreCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
+    return ini::equalsIgnoreCase(a, b);
 }
 
 std::string UserConfigDir() {
