@@ -86,9 +86,24 @@ int daysInMonth(int year, int month) {
     return month == 2 && leapYear(year) ? 29 : days[month - 1];
 }
 
-bool dateAcceptable(const std::string& text) {
+const char* datePatternText() {
+    switch (local.dateFormat) {
+        case 2:
+            return "YYYY-MM-DD";
+        case 1:
+            return "DD-MM-YYYY";
+        default:
+            return "MM-DD-YYYY";
+    }
+}
+
+// Each refusal names its own cause: a user who typed 2023-02-30 must learn that the day does not
+// exist, not that the year is out of range.
+std::string dateRefusal(const std::string& text) {
     int f[3] = {};
-    if (splitDigits(text, "-/", f) != 3) return false;
+    if (splitDigits(text, "-/", f) != 3) {
+        return textOr("ERRDateForm", "Date refused: write it as") + ' ' + datePatternText() + '.';
+    }
     int year = 0, month = 0, day = 0;
     switch (local.dateFormat) {
         case 2:
@@ -101,15 +116,24 @@ bool dateAcceptable(const std::string& text) {
             month = f[0], day = f[1], year = f[2];
             break;
     }
-    return year >= firstLoggerYear && year <= lastLoggerYear && month >= 1 && month <= 12 && day >= 1 &&
-           day <= daysInMonth(year, month);
+    if (year < firstLoggerYear || year > lastLoggerYear) {
+        return textOr("ERRDateTime", "Date refused: the logger holds years from 2010 to 2100 only.");
+    }
+    if (month < 1 || month > 12) return textOr("ERRDateMonth", "Date refused: the month must be 1 to 12.");
+    if (day < 1 || day > daysInMonth(year, month)) {
+        return textOr("ERRDateDay", "Date refused: that day does not exist in that month.");
+    }
+    return {};
 }
 
-bool timeAcceptable(const std::string& text) {
+std::string timeRefusal(const std::string& text) {
     int f[3] = {};
     const int count = splitDigits(text, ":", f);
-    if (count < 2) return false;
-    return f[0] <= 23 && f[1] <= 59 && (count < 3 || f[2] <= 59);
+    if (count < 2) return textOr("ERRTimeForm", "Time refused: write it as hh:mm:ss.");
+    if (f[0] > 23) return textOr("ERRTimeHour", "Time refused: the hour must be 0 to 23.");
+    if (f[1] > 59) return textOr("ERRTimeMinute", "Time refused: the minute must be 0 to 59.");
+    if (count == 3 && f[2] > 59) return textOr("ERRTimeSecond", "Time refused: the second must be 0 to 59.");
+    return {};
 }
 
 std::string dialogTitle() {
@@ -117,26 +141,16 @@ std::string dialogTitle() {
     return title.empty() ? std::string("Logger Settings") : title;
 }
 
-const char* datePattern() {
-    switch (local.dateFormat) {
-        case 2:
-            return "YYYY-MM-DD";
-        case 1:
-            return "DD-MM-YYYY";
-        default:
-            return "MM-DD-YYYY";
-    }
-}
-
-// Leaves the fields highlighted and says what the logger would not take; nothing is queued.
+// Leaves the fields highlighted and says what the logger would not take; nothing is queued. The
+// message line says it too, so it no longer shows an earlier value as accepted.
 void refuseDateTime(int page, int dateControl, int timeControl, const std::string& date,
-                    const std::string& time, bool dateBad, bool timeBad) {
-    if (dateBad) ui::SetCtrlAttribute(page, dateControl, ui::Attr::BackgroundColour, ui::COLOUR_YELLOW);
-    if (timeBad) ui::SetCtrlAttribute(page, timeControl, ui::Attr::BackgroundColour, ui::COLOUR_YELLOW);
-    ui::MessagePopup(
-        dialogTitle(),
-        textOr("ERRDateTime", "Date or time refused: the logger holds real dates from 2010 to 2100 only.") +
-            "\n\n" + date + "  " + time + "\n(" + datePattern() + "  hh:mm:ss)");
+                    const std::string& time, const std::string& dateReason, const std::string& timeReason) {
+    if (!dateReason.empty()) ui::SetCtrlAttribute(page, dateControl, ui::Attr::BackgroundColour, ui::COLOUR_YELLOW);
+    if (!timeReason.empty()) ui::SetCtrlAttribute(page, timeControl, ui::Attr::BackgroundColour, ui::COLOUR_YELLOW);
+    std::string reason = dateReason;
+    if (!timeReason.empty()) reason += (reason.empty() ? "" : "\n") + timeReason;
+    sendWarnMessage(dateReason.empty() ? timeReason : dateReason);
+    ui::MessagePopup(dialogTitle(), reason + "\n\n" + date + "  " + time + "\n(" + datePatternText() + "  hh:mm:ss)");
 }
 
 void startLiveMonitoring() {
@@ -162,11 +176,14 @@ void startLiveMonitoring() {
 void confirmIdentifier(bool withMessage) {
     const int page = loggerSettings.clockIdPage;
     const std::string id = textVal(page, ID_FIELD);
-    if (!loggerIdAcceptable(id)) {
+    const std::string reason = loggerIdRefusal(id);
+    if (!reason.empty()) {
         ui::SetCtrlAttribute(page, ID_FIELD, ui::Attr::BackgroundColour, ui::COLOUR_YELLOW);
+        sendWarnMessage(reason);
         ui::MessagePopup(
             dialogTitle(),
-            textOr("ERRIdentifier", "Identifier refused: use 1 to 20 letters, digits or signs, no blanks."));
+            reason + "\n\n" +
+                textOr("ERRIdentifier", "Identifier refused: use 1 to 20 letters, digits or signs, no blanks."));
         return;
     }
     pendingSettings.sleepMode = intVal(page, SLEEP_SWITCH) != 0 ? 1 : 0;
@@ -178,16 +195,31 @@ void confirmIdentifier(bool withMessage) {
 
 }  // namespace
 
-bool loggerIdAcceptable(const std::string& id) {
-    if (id.empty() || id.size() > maxLoggerIdLength) return false;
+std::string loggerIdRefusal(const std::string& id) {
+    if (id.empty()) return textOr("ERRIdEmpty", "Identifier refused: it is empty.");
+    bool blank = false, control = false, notAscii = false;
     for (char c : id) {
-        if (c <= ' ' || c > '~') return false;  // blanks, control characters, anything not ASCII
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == ' ') blank = true;
+        else if (byte < ' ' || byte == 0x7F) control = true;
+        else if (byte > 0x7F) notAscii = true;
     }
-    return true;
+    if (control) return textOr("ERRIdControl", "Identifier refused: it holds a control character (tab, line break).");
+    if (blank) return textOr("ERRIdBlank", "Identifier refused: it holds a blank.");
+    if (notAscii) {
+        return textOr("ERRIdNotAscii", "Identifier refused: only ASCII letters, digits and signs (no umlauts or accents).");
+    }
+    if (id.size() > maxLoggerIdLength) return textOr("ERRIdLong", "Identifier refused: more than 20 characters.");
+    return {};
 }
 
+bool loggerIdAcceptable(const std::string& id) { return loggerIdRefusal(id).empty(); }
+
+std::string loggerDateRefusal(const std::string& date) { return dateRefusal(date); }
+std::string loggerTimeRefusal(const std::string& time) { return timeRefusal(time); }
+
 bool loggerDateTimeAcceptable(const std::string& date, const std::string& time) {
-    return dateAcceptable(date) && timeAcceptable(time);
+    return dateRefusal(date).empty() && timeRefusal(time).empty();
 }
 
 int cOkLogCallBack(int, int, int event, void*, int, int) {
@@ -215,11 +247,11 @@ int cOkLogCallBack(int, int, int event, void*, int, int) {
     if (mode > 20) {
         startDate = textVal(log, LOGGING_START_DATE);
         startTime = textVal(log, LOGGING_START_TIME);
-        const bool dateOk = dateAcceptable(startDate);
-        const bool timeOk = timeAcceptable(startTime);
-        if (!dateOk || !timeOk) {
-            refuseDateTime(log, LOGGING_START_DATE, LOGGING_START_TIME, startDate, startTime, !dateOk,
-                           !timeOk);
+        const std::string dateReason = dateRefusal(startDate);
+        const std::string timeReason = timeRefusal(startTime);
+        if (!dateReason.empty() || !timeReason.empty()) {
+            refuseDateTime(log, LOGGING_START_DATE, LOGGING_START_TIME, startDate, startTime, dateReason,
+                           timeReason);
             return 0;
         }
         rtc2CRtc(startDate, startTime, &start);
@@ -263,8 +295,10 @@ int cOkClockCallBack(int, int, int event, void*, int, int) {
     const int page = loggerSettings.clockIdPage;
     const std::string date = textVal(page, CLOCK_DATE);
     const std::string time = textVal(page, CLOCK_TIME);
-    if (!dateAcceptable(date) || !timeAcceptable(time)) {
-        refuseDateTime(page, CLOCK_DATE, CLOCK_TIME, date, time, true, true);
+    const std::string dateReason = dateRefusal(date);
+    const std::string timeReason = timeRefusal(time);
+    if (!dateReason.empty() || !timeReason.empty()) {
+        refuseDateTime(page, CLOCK_DATE, CLOCK_TIME, date, time, dateReason, timeReason);
         return 0;
     }
     pendingSettings.clockDateText = date;

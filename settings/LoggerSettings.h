@@ -25,6 +25,10 @@ bool loggerIdAcceptable(const std::string& id);
 // True when a date text (fields in the local.dateFormat order, split at '-' or '/') and a time
 // text ("hh:mm" or "hh:mm:ss") name a real moment from 2010 to the end of 2100.
 bool loggerDateTimeAcceptable(const std::string& date, const std::string& time);
+// Why an identifier, a date or a time is refused, in the user's language; empty when accepted.
+std::string loggerIdRefusal(const std::string& id);
+std::string loggerDateRefusal(const std::string& date);
+std::string loggerTimeRefusal(const std::string& time);
 
 int cSetLoggerCallBack(int panel, int control, int event, void* callbackData, int eventData1,
                        int eventData2);

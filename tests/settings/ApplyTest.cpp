@@ -301,3 +301,67 @@ TEST_F(SettingsTest, StartTimeTheLoggerCannotHoldKeepsTheDialogOpen) {
     EXPECT_TRUE(app.alarmPending);
     EXPECT_FALSE(ui::PanelExists(loggerSettings.panel));
 }
+
+// Each refusal names its own cause; "2023-02-30" once read as a year out of range.
+TEST_F(SettingsTest, RefusalsNameTheirRealCause) {
+    struct Case {
+        char field;  // 'i' identifier, 'd' date, 't' time
+        const char* value;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {'i', "", "empty"},
+        {'i', "ABCDEFGHIJKLMNOPQRSTU", "more than 20"},
+        {'i', "ROOM 12", "blank"},
+        {'i', "TAB\tX", "control character"},
+        {'i', "BELL\x07", "control character"},
+        {'i', "Z\xC3\xA4hler", "ASCII"},
+        {'d', "2023-02-30", "day does not exist"},
+        {'d', "2021-02-29", "day does not exist"},
+        {'d', "2020-04-31", "day does not exist"},
+        {'d', "2020-01-00", "day does not exist"},
+        {'d', "2020-13-01", "month must be 1 to 12"},
+        {'d', "2020-00-10", "month must be 1 to 12"},
+        {'d', "2009-12-31", "2010 to 2100"},
+        {'d', "2101-01-01", "2010 to 2100"},
+        {'d', "today", "YYYY-MM-DD"},
+        {'d', "", "YYYY-MM-DD"},
+        {'t', "24:00:00", "hour"},
+        {'t', "12:60:00", "minute"},
+        {'t', "12:00:60", "second"},
+        {'t', "12", "hh:mm:ss"},
+        {'t', "", "hh:mm:ss"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.field << " \"" << c.value << '"');
+        const std::string reason = c.field == 'i'   ? loggerIdRefusal(c.value)
+                                   : c.field == 'd' ? loggerDateRefusal(c.value)
+                                                    : loggerTimeRefusal(c.value);
+        EXPECT_NE(reason.find(c.cause), std::string::npos) << reason;
+    }
+    EXPECT_EQ(loggerIdRefusal("ABCDEFGHIJKLMNOPQRST"), "");
+    EXPECT_EQ(loggerDateRefusal("2024-02-29"), "");
+    EXPECT_EQ(loggerTimeRefusal("23:59"), "");
+}
+
+// The pop-up and the message line carry the cause; an earlier "accepted" must not stay on the line.
+TEST_F(SettingsTest, RefusalReplacesTheAcceptedMessage) {
+    open(2);
+    ui::SetCtrlVal(clockPage(), ID_FIELD, "GOOD");
+    click(clockPage(), ID_OK);
+    ASSERT_EQ(messageLine(), "Id set");
+    ui::SetCtrlVal(clockPage(), ID_FIELD, "BAD ID");
+    click(clockPage(), ID_OK);
+    EXPECT_NE(messageLine().find("blank"), std::string::npos) << messageLine();
+    EXPECT_NE(ui::PopupLog().back().message.find("blank"), std::string::npos);
+
+    edit(clockPage(), CLOCK_DATE, "2021-03-04");
+    edit(clockPage(), CLOCK_TIME, "08:00:00");
+    click(clockPage(), CLOCK_OK);
+    ASSERT_EQ(messageLine(), "Clock set");
+    edit(clockPage(), CLOCK_DATE, "2023-02-30");
+    click(clockPage(), CLOCK_OK);
+    EXPECT_NE(messageLine().find("day does not exist"), std::string::npos) << messageLine();
+    EXPECT_NE(ui::PopupLog().back().message.find("day does not exist"), std::string::npos);
+    closeLoggerSetDialog();
+}
