@@ -1,11 +1,14 @@
 // The main menu, the window commands and the wiring of the main and table windows' callbacks.
 
+#include "app/RecentFiles.h"
 #include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "data/Download.h"
+#include "data/Store.h"
 #include "files/DataFile.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
+#include "local/Local.h"
 #include "output/PngExport.h"
 #include "output/Print.h"
 #include "output/Table.h"
@@ -27,16 +30,41 @@ void MMenuPrintWindowCallBack(int, int, void*, int) { commit(&cPrintWindowCallBa
 void MMenuPrintTableCallBack(int, int, void*, int) { commit(&cTablePrintCallBack); }
 void MMenuPrintPngCallBack(int, int, void*, int panel) { pngSaveFile(panel); }
 void MMenuAboutCallBack(int, int, void*, int) { ui::MessagePopup("Version", " Meltrix V1.5"); }
-void MMenuExitCallBack(int, int, void*, int) { ui::QuitUserInterface(0); }
+void MMenuExitCallBack(int, int, void*, int) { requestExit(); }
 
 int cExitCallBack(int, int, int event, void*, int, int) {
-    if (event == ui::EVENT_COMMIT) ui::QuitUserInterface(0);
+    if (event == ui::EVENT_COMMIT) requestExit();
     return 0;
 }
 
 int pMonitorCallBack(int, int event, void*, int, int) {
-    if (event == ui::EVENT_CLOSE) ui::QuitUserInterface(0);
+    if (event == ui::EVENT_CLOSE) requestExit();
     return 0;
+}
+
+// A download may not be repeatable (the logger may have been cleared or restarted since), so one
+// keypress must not throw it away unasked.
+bool confirmUnsavedRecords() {
+    const bool unsaved = (app.linkStatus & LINK_DOWNLOAD_DONE) != 0 && (app.linkStatus & LINK_LIVE) == 0 &&
+                         store.recordCount > 0;
+    if (!unsaved) return true;
+    const int choice = ui::GenericMessagePopup(
+        "Meltrix",
+        textOr("ASKUnsaved", "The downloaded records are not saved yet. Save them before they are replaced?"),
+        {textOr("CMDSave", "Save"), textOr("CMDDiscard", "Discard"), textOr("CMDCancel", "Cancel")});
+    if (choice == 2) {
+        // Given up on purpose: no more reminders, and the next download counts as new.
+        app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);
+        return true;
+    }
+    if (choice != 1) return false;
+    commit(&cSaveFileCallBack);
+    // A cancelled or failed save leaves the bit set: the records stay and the action waits.
+    return (app.linkStatus & LINK_DOWNLOAD_DONE) == 0;
+}
+
+void requestExit() {
+    if (confirmUnsavedRecords()) ui::QuitUserInterface(0);
 }
 
 void installMainWindowCallbacks() {
@@ -82,4 +110,7 @@ void installMainWindowCallbacks() {
         {MENU_ABOUT, &MMenuAboutCallBack},
     };
     for (const Item& item : items) ui::InstallMenuCallback(b, item.id, item.handler, nullptr);
+    for (int item = MENU_RECENT_1; item <= MENU_RECENT_8; ++item) {
+        ui::InstallMenuCallback(b, item, &MMenuRecentFileCallBack, nullptr);
+    }
 }

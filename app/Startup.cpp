@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/RecentFiles.h"
 #include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "clock/Clock.h"
@@ -106,6 +107,7 @@ int runMeltrix(const CommandLine& options) {
         return 1;
     }
 
+    loadRecentFiles();
     ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_DATE_DISPLAY, dateStr());
     ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_TIME_DISPLAY, ui::TimeStr());
     linkInit();

@@ -58,6 +58,13 @@ void updatePanelMonitor();
 void updateUnit(char unit);
 void getDisplayControlSetting();
 
+// Downloaded records that were never saved: asks Save / Discard / Cancel before an action would
+// throw them away. True when the action may go on (nothing unsaved, saved, or discarded); false
+// when the user cancelled or the save did not happen, and the records stay.
+bool confirmUnsavedRecords();
+// Exit button, menu, Ctrl+Q and the close box: ends the event loop once unsaved records are dealt with.
+void requestExit();
+
 // Main menu and window commands.
 void MMenuOpenCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 void MMenuSaveCallBack(int menuBar, int menuItem, void* callbackData, int panel);

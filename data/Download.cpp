@@ -6,9 +6,11 @@
 
 #include <string>
 
+#include "app/RecentFiles.h"
 #include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "data/Store.h"
+#include "files/KeptDownloads.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
@@ -30,10 +32,24 @@ void showProgress() {
     sendUserMessage(text);
 }
 
+// A copy goes to the downloads folder at once; only the first completion keeps one, a stray
+// record after it does not make another.
+void keepCompletedDownload() {
+    std::string path;
+    std::string error;
+    if (keepDownload(&path, &error)) {
+        addRecentFile(path);
+    } else if (!error.empty()) {
+        sendWarnMessage(textOr("WARNNotKept", "Download complete, but no copy could be kept:") + ' ' + error);
+    }
+}
+
 void completeDownload() {
+    const bool first = (app.linkStatus & LINK_DOWNLOAD_DONE) == 0;
     updateMonitorChart();
     app.linkStatus |= LINK_DOWNLOAD_DONE;
     sendUserMessage(uiText("MSG3"));
+    if (first) keepCompletedDownload();
 }
 
 // The logger has more to send than the store can hold: ask it to stop and say why.
@@ -58,11 +74,15 @@ int cStartCallBack(int, int, int event, void*, int, int) {
     }
     const int port = linkState.comPort;
     const int status = serial::GetComLineStatus(port);
-    if (status >= 0 && (status & serial::LINE_STATUS_DSR) != 0) {
-        // Whatever a previous run left in the input must not be read as records.
-        serial::FlushInQ(port);
-        serial::InstallComCallback(port, serial::EVENT_RX_CHAR, 0, '\r', comPortCharDetCallBack, nullptr);
+    // Without a logger nothing can arrive: clearing the store would only lose records.
+    if (status < 0 || (status & serial::LINE_STATUS_DSR) == 0) {
+        sendWarnMessage(textOr("WARNNoLogger", "No logger is attached: nothing was downloaded, the records stay."));
+        return 0;
     }
+    if (!confirmUnsavedRecords()) return 0;
+    // Whatever a previous run left in the input must not be read as records.
+    serial::FlushInQ(port);
+    serial::InstallComCallback(port, serial::EVENT_RX_CHAR, 0, '\r', comPortCharDetCallBack, nullptr);
     app.downloadPending = true;
     app.quitPending = false;
     clearLoggedData();

@@ -43,6 +43,10 @@ std::string fileProgressText(const std::string& title, int32_t count);
 int cOpenFileCallBack(int panel, int control, int event, void* callbackData, int eventData1,
                       int eventData2);
 
+// Loads `path` as the Open command does once a file is chosen: a pop-up when it cannot be read,
+// the recent files list when it can. True on success.
+bool openDataFile(const std::string& path);
+
 // Lines longer than this keep only their first characters.
 constexpr std::size_t dataFileLineLimit = 78;
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/RecentFiles.h"
 #include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "clock/Clock.h"
@@ -364,16 +365,27 @@ int cOpenFileCallBack(int, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT) {
         return 0;
     }
+    // Opening replaces the store: downloaded records that were never saved are asked about first.
+    if (!confirmUnsavedRecords()) {
+        return 0;
+    }
     std::string path;
     const int chosen =
         ui::FileSelectPopup(local.fileOpenPath, "*.csv", "ASCII files(*.csv)", uiText("Menu11"), false, &path);
     if ((chosen != ui::FILE_SELECT_EXISTING && chosen != ui::FILE_SELECT_NEW) || path.empty()) {
         return 0;
     }
+    openDataFile(path);
+    return 0;
+}
+
+bool openDataFile(const std::string& path) {
     dataFile.dataFilePath = path;
     std::string error;
     if (!loadDataFile(path, &error)) {
         ui::MessagePopup("File Open Error! ", path);
+        return false;
     }
-    return 0;
+    addRecentFile(path);
+    return true;
 }

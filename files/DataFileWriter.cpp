@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/RecentFiles.h"
 #include "app/Vrel.h"
 #include "clock/Clock.h"
 #include "data/Store.h"
@@ -347,5 +348,6 @@ int cSaveFileCallBack(int, int, int event, void*, int, int) {
     }
     app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);
     sendUserMessage(uiText("MSG5"));
+    addRecentFile(path);
     return 0;
 }

@@ -144,6 +144,9 @@ enum MenuItem : int {
     MENU_PRINT_WINDOW,        // "actionPrintWindow"  Ctrl+Shift+P
     MENU_PRINT_TABLE,         // "actionPrintTable"   Ctrl+Shift+T
     MENU_ABOUT,               // "actionAbout"
+    MENU_RECENT,              // "menuRecent"  the submenu of the last files saved, opened or kept
+    MENU_RECENT_1,            // "actionRecent1" .. "actionRecent8", newest first
+    MENU_RECENT_8 = MENU_RECENT_1 + 7,
     MENU_ITEM_END
 };
 

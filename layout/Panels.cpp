@@ -151,6 +151,15 @@ const MenuBarDef& mainMenuBarDef() {
             {MENU_PRINT_WINDOW, "actionPrintWindow"},
             {MENU_PRINT_TABLE, "actionPrintTable"},
             {MENU_ABOUT, "actionAbout"},
+            {MENU_RECENT, "menuRecent"},
+            {MENU_RECENT_1, "actionRecent1"},
+            {MENU_RECENT_1 + 1, "actionRecent2"},
+            {MENU_RECENT_1 + 2, "actionRecent3"},
+            {MENU_RECENT_1 + 3, "actionRecent4"},
+            {MENU_RECENT_1 + 4, "actionRecent5"},
+            {MENU_RECENT_1 + 5, "actionRecent6"},
+            {MENU_RECENT_1 + 6, "actionRecent7"},
+            {MENU_RECENT_8, "actionRecent8"},
         },
     };
     return def;

@@ -125,6 +125,7 @@ std::string cutToCharacters(std::string_view text, std::size_t characters) {
 void localInit() {
     local.dateFormat = 0;
     local.defaultUnit = 0;
+    local.keepDownloads = true;
 }
 
 std::vector<std::string> localIniCandidates() {
@@ -136,8 +137,10 @@ std::vector<std::string> localIniCandidates() {
     return {ui::MakePathname(programDir, "local.ini"), ui::MakePathname(installedDir, "local.ini")};
 }
 
+std::vector<std::string> (*localIniLocations)() = &localIniCandidates;
+
 void localized() {
-    const std::vector<std::string> candidates = localIniCandidates();
+    const std::vector<std::string> candidates = localIniLocations();
     std::string chosen = candidates.front();
     for (const std::string& candidate : candidates) {
         std::error_code error;
@@ -167,6 +170,12 @@ void localizedFrom(const std::string& path) {
     // A key that is missing keeps its setting as it was.
     if (const std::string* value = file.rawValue("General", "File Open Path")) {
         local.fileOpenPath = cutToCharacters(*value, kPathCapacity);
+    }
+    // Keeping is on unless switched off outright.
+    if (const std::string* value = file.rawValue("General", "KeepDownloads")) {
+        local.keepDownloads = !(*value == "0" || ui::CompareStringsIgnoreCase(*value, "no") ||
+                                ui::CompareStringsIgnoreCase(*value, "off") ||
+                                ui::CompareStringsIgnoreCase(*value, "false"));
     }
     if (const std::string* value = file.rawValue("General", "File Save Path")) {
         local.fileSavePath = cutToCharacters(*value, kPathCapacity);

@@ -11,6 +11,7 @@ struct LocalSettings {
     uint8_t dateFormat = 0;        // 2 Y-M-D, 1 D-M-Y, 0 M-D-Y
     uint8_t defaultUnit = 0;       // 0 metric, 1 imperial
     std::string languageFileName;  // up to 19 characters
+    bool keepDownloads = true;     // KeepDownloads: a copy of every completed download
     std::string localIniPath;
     std::string languageFilePath;
 };

@@ -7,6 +7,8 @@
 
 // Where local.ini is looked for, in order: next to the program, then the installed data folder.
 std::vector<std::string> localIniCandidates();
+// What localized() searches; tests point it at a file of their own to see start-up read it.
+extern std::vector<std::string> (*localIniLocations)();
 // localized() with a chosen file: sets local.localIniPath to path and reads it.
 void localizedFrom(const std::string& path);
 // localMainWindow() with a chosen file: sets local.languageFilePath to path and loads it.

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -598,6 +599,10 @@ int LoadMenuBar(int panel, int layoutMenuBar) {
     int handle = mb->handle;
     for (const auto& item : def->items) {
         auto* action = p->widget->findChild<QAction*>(QString::fromLatin1(item.name));
+        if (!action) {
+            // A submenu is addressed through the action that opens it.
+            if (auto* menu = p->widget->findChild<QMenu*>(QString::fromLatin1(item.name))) action = menu->menuAction();
+        }
         if (!action) continue;
         mb->items[item.id] = action;
         int id = item.id;
@@ -640,6 +645,39 @@ int TriggerMenuItem(int menuBar, int menuItem) {
     int panel = it->second->panel;
     cb->second.first(menuBar, menuItem, cb->second.second, panel);
     return 0;
+}
+
+namespace {
+QAction* findMenuAction(int menuBar, int menuItem) {
+    auto it = reg().menuBars.find(menuBar);
+    if (it == reg().menuBars.end()) return nullptr;
+    auto item = it->second->items.find(menuItem);
+    return item == it->second->items.end() ? nullptr : item->second.data();
+}
+}  // namespace
+
+int SetMenuItemVisible(int menuBar, int menuItem, int visible) {
+    QAction* action = findMenuAction(menuBar, menuItem);
+    if (!action) return -1;
+    action->setVisible(visible != 0);
+    return 0;
+}
+
+int SetMenuItemDimmed(int menuBar, int menuItem, int dimmed) {
+    QAction* action = findMenuAction(menuBar, menuItem);
+    if (!action) return -1;
+    action->setEnabled(dimmed == 0);
+    return 0;
+}
+
+bool GetMenuItemVisible(int menuBar, int menuItem) {
+    QAction* action = findMenuAction(menuBar, menuItem);
+    return action && action->isVisible();
+}
+
+bool GetMenuItemDimmed(int menuBar, int menuItem) {
+    QAction* action = findMenuAction(menuBar, menuItem);
+    return action && !action->isEnabled();
 }
 
 // ---- Controls --------------------------------------------------------------------------------
@@ -1034,6 +1072,37 @@ int MessagePopup(const std::string& title, const std::string& message) {
     QMessageBox box(QMessageBox::Information, qs(title), qs(message), QMessageBox::Ok, dialogParent());
     box.exec();
     return 0;
+}
+
+int GenericMessagePopup(const std::string& title, const std::string& message,
+                        const std::vector<std::string>& buttons) {
+    PopupRequest request;
+    request.kind = PopupRequest::Kind::Choice;
+    request.title = title;
+    request.message = message;
+    request.buttons = buttons;
+    RecordPopup(request);
+    const int count = static_cast<int>(buttons.size());
+    if (count == 0) return 0;
+    if (HasPopupResponder()) {
+        const int result = AskResponder(request).result;
+        return result >= 1 && result <= count ? result : count;
+    }
+    if (!QApplication::instance()) return count;
+    QMessageBox box(QMessageBox::Question, qs(title), qs(message), QMessageBox::NoButton, dialogParent());
+    std::vector<QPushButton*> pushButtons;
+    for (int i = 0; i < count; ++i) {
+        const auto role = i == 0 ? QMessageBox::AcceptRole
+                                 : (i == count - 1 ? QMessageBox::RejectRole : QMessageBox::DestructiveRole);
+        pushButtons.push_back(box.addButton(qs(buttons[static_cast<std::size_t>(i)]), role));
+    }
+    box.setDefaultButton(pushButtons.front());
+    box.setEscapeButton(pushButtons.back());
+    box.exec();
+    for (int i = 0; i < count; ++i) {
+        if (box.clickedButton() == pushButtons[static_cast<std::size_t>(i)]) return i + 1;
+    }
+    return count;
 }
 
 int FileSelectPopup(const std::string& defaultDirectory, const std::string& defaultPattern,

@@ -88,6 +88,11 @@ int SetMenuItemName(int menuBar, int menuItem, const std::string& name);
 std::string GetMenuItemName(int menuBar, int menuItem);
 // Runs a menu item as if the user chose it (tests, keyboard shortcuts go the same way).
 int TriggerMenuItem(int menuBar, int menuItem);
+// Shows (1) or hides (0) an item; dims (1) or enables (0) it.
+int SetMenuItemVisible(int menuBar, int menuItem, int visible);
+int SetMenuItemDimmed(int menuBar, int menuItem, int dimmed);
+bool GetMenuItemVisible(int menuBar, int menuItem);
+bool GetMenuItemDimmed(int menuBar, int menuItem);
 
 // ---- Controls --------------------------------------------------------------------------------
 
@@ -138,6 +143,10 @@ enum : int {
 
 // Modal box with a title, a message and OK.
 int MessagePopup(const std::string& title, const std::string& message);
+// Modal question with up to three buttons, captioned from left to right; returns the 1-based
+// number of the button pressed. Closing the box (Escape, close box) counts as the last button.
+int GenericMessagePopup(const std::string& title, const std::string& message,
+                        const std::vector<std::string>& buttons);
 // File dialog. Returns FILE_SELECT_* and the chosen path.
 int FileSelectPopup(const std::string& defaultDirectory, const std::string& defaultPattern,
                     const std::string& typeList, const std::string& title, bool saveDialog,
@@ -149,7 +158,7 @@ int PromptPopup(const std::string& title, const std::string& message, int maxLen
 // Every pop-up request is recorded. A responder, when installed, answers instead of a real modal
 // dialog, so tests never block.
 struct PopupRequest {
-    enum class Kind { Message, FileSelect, Prompt, Print };
+    enum class Kind { Message, FileSelect, Prompt, Print, Choice };
     Kind kind = Kind::Message;
     std::string title;
     std::string message;
@@ -158,6 +167,7 @@ struct PopupRequest {
     std::string typeList;
     bool saveDialog = false;
     int maxLength = 0;
+    std::vector<std::string> buttons;  // a Choice's button captions
 };
 struct PopupAnswer {
     int result = 0;    // FILE_SELECT_*, PROMPT_*, or a print result

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <unistd.h>
+
 #include <array>
 #include <memory>
 #include <string>
@@ -24,10 +27,25 @@ protected:
         setUiText("WARN4", "Downloading.");
         setUiText("WARN5", "Download stopped.");
         setUiText("CMDStart", "Start");
-        // No logger on the port: Start must work without one.
+        // A pseudo-terminal stands in for an attached logger that says nothing by itself.
         linkState.comPort = 16;
-        serial::setPortDevice(16, "/nonexistent/meltrix-download-test");
+        ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+        serial::setPortDevice(16, ttyname(slave_));
+        ASSERT_GE(serial::OpenComConfig(16, "", 38400, 0, 8, 1, 512, 512), 0);
+        ASSERT_TRUE(serial::ComIsOpen(16));
+    }
+
+    void TearDown() override {
         serial::CloseCom(16);
+        serial::setPortDevice(16, "");
+        if (slave_ >= 0) ::close(slave_);
+        if (master_ >= 0) ::close(master_);
+        ChartFixture::TearDown();
+    }
+
+    static void unplug() {
+        serial::CloseCom(16);
+        serial::setPortDevice(16, "/nonexistent/meltrix-download-test");
     }
 
     static void start() { cStartCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0); }
@@ -50,9 +68,12 @@ protected:
 
     static std::string message() { return readout(layout::MONITOR_MESSAGE_LINE); }
     static bool done() { return (app.linkStatus & LINK_DOWNLOAD_DONE) != 0; }
+
+    int master_ = -1;
+    int slave_ = -1;
 };
 
-TEST_F(DownloadFixture, StartClearsTheStoreAndRequestsTheDownloadEvenWithoutALogger) {
+TEST_F(DownloadFixture, StartClearsTheStoreAndRequestsTheDownload) {
     fillStore(4, 0x07, 5, [](int32_t, int) { return 1.0; });
     app.quitPending = true;
     ui::ClearPopupLog();
@@ -70,6 +91,22 @@ TEST_F(DownloadFixture, StartClearsTheStoreAndRequestsTheDownloadEvenWithoutALog
     cEndCallBack(0, 0, ui::EVENT_LEFT_CLICK, nullptr, 0, 0);
     EXPECT_EQ(store.recordCount, 3);
     EXPECT_FALSE(app.quitPending);
+}
+
+// Without a logger nothing could arrive: clearing would only lose the records (and the chart kept
+// showing them while the table was wiped).
+TEST_F(DownloadFixture, StartWithoutALoggerClearsNothingAndSaysSo) {
+    fillStore(4, 0x07, 5, [](int32_t, int) { return 1.0; });
+    app.linkStatus = LINK_DOWNLOAD_DONE;
+    unplug();
+    ui::ClearPopupLog();
+    start();
+    EXPECT_FALSE(app.downloadPending);
+    EXPECT_EQ(store.recordCount, 5);
+    EXPECT_EQ(store.valueCount, 15);
+    EXPECT_TRUE(done());
+    EXPECT_NE(message().find("No logger is attached"), std::string::npos) << message();
+    EXPECT_TRUE(ui::PopupLog().empty());
 }
 
 TEST_F(DownloadFixture, ProgressPerRecordThenCompletionDrawsTheChart) {
@@ -161,7 +198,15 @@ TEST_F(DownloadFixture, SecondStartBeginsAfreshAfterACompleteDownload) {
     receive({200, 500, 0, 0, 0});
     receive({201, 501, 0, 0, 0});
     ASSERT_TRUE(done());
+    // The records were never saved: Start asks first, and Discard lets it go on.
+    ui::ClearPopupLog();
+    ui::SetPopupResponder([](const ui::PopupRequest& request) {
+        return ui::PopupAnswer{request.kind == ui::PopupRequest::Kind::Choice ? 2 : 0, ""};
+    });
     beginDownload(2, 0x03, 4, 5000, 60);
+    ASSERT_EQ(ui::PopupLog().size(), 1u);
+    EXPECT_EQ(ui::PopupLog()[0].kind, ui::PopupRequest::Kind::Choice);
+    EXPECT_FALSE(done());
     EXPECT_EQ(store.recordCount, 0);
     EXPECT_EQ(store.valueCount, 0);
     receive({300, 600, 0, 0, 0});

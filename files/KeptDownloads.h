@@ -1,0 +1,25 @@
+#pragma once
+// Every completed download is kept as a data file in the user's data folder at once, so a
+// download that cannot be repeated survives a crash, a Discard or a forgotten save.
+
+#include <cstddef>
+#include <string>
+
+struct KeptDownloadsState {
+    std::string lastKeptPath;  // the file of the latest kept download
+};
+extern KeptDownloadsState keptDownloads;
+void resetKeptDownloadsState();  // tests
+
+constexpr std::size_t keptDownloadsLimit = 200;  // the newest are kept, older ones deleted
+
+// $XDG_DATA_HOME/meltrix/downloads, else ~/.local/share/meltrix/downloads.
+std::string keptDownloadsFolder();
+// "<identifier>_<YYYY-MM-DD_HH-MM-SS>.csv"; the identifier comes from the logger, so everything
+// but letters, digits, '-', '_' and '.' becomes '_' and it never starts with a dot.
+std::string keptDownloadFileName(const std::string& loggerId, int year, int month, int day, int hour,
+                                 int minute, int second);
+// Writes the store atomically in the data file format into the folder (unless local.ini switched
+// keeping off) and trims the folder to the newest files. True and the path on success; false
+// with `error` set on failure; false with both empty when keeping is off.
+bool keepDownload(std::string* path, std::string* error);
