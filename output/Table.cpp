@@ -172,4 +172,8 @@ int cTableExitCallBack(int, int, int event, void*, int, int) {
     return 0;
 }
 
-int cTableProcessCallBack(int, int, int, void*, int, int) { return 0; }
+// F1 pressed while the table has the focus reaches the table, not the window: save it all the same.
+int cTableProcessCallBack(int panel, int, int event, void*, int eventData1, int) {
+    if (event == ui::EVENT_KEYPRESS && eventData1 == ui::KEY_F1) pngSaveFile(panel);
+    return 0;
+}

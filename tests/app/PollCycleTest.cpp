@@ -283,3 +283,23 @@ TEST_F(PollCycle, PortsSectionOfLocalIniNamesTheDevices) {
 }
 
 }  // namespace
+
+// The identification step and the pending step of a tick are independent: a pending command
+// goes out even before the logger has identified itself, right after the request of that state.
+TEST_F(PollCycle, PendingCommandGoesOutBeforeTheLoggerIsIdentified) {
+    attachSimulator();
+    comPortInit(false);
+    ASSERT_TRUE(linkState.portOpen);
+    app.linkStatus = 0;
+    app.quitPending = true;
+    tick();
+    EXPECT_TRUE(simulatorReceived("I\rQ\r")) << simulator->received();
+    EXPECT_FALSE(app.quitPending);
+
+    // Identified but no status yet: the status request, then the pending one.
+    ASSERT_TRUE(ui::ProcessEventsFor(3000, [] { return (app.linkStatus & LINK_IDENTIFIED) != 0; }));
+    app.linkStatus = LINK_IDENTIFIED;
+    app.quitPending = true;
+    tick();
+    EXPECT_TRUE(simulatorReceived("I\rQ\rM\rQ\r")) << simulator->received();
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTableView>
 #include <array>
@@ -163,6 +164,27 @@ TEST_F(TableFixture, F1SavesTheTableWindowAsAnImage) {
     ui::qt::raisePanelEvent(app.tablePanel, ui::EVENT_KEYPRESS, ui::KEY_F1);
     ASSERT_EQ(ui::PopupLog().size(), 1u);
     EXPECT_EQ(ui::PopupLog()[0].kind, ui::PopupRequest::Kind::FileSelect);
+}
+
+// F1 as the user presses it: a real key event to whatever has the focus in the table window.
+TEST_F(TableFixture, F1KeyInTheFocusedTableWindowSavesItAsAnImage) {
+    openTable();
+    QWidget* window = ui::qt::panelWidget(app.tablePanel);
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    view()->setFocus(Qt::OtherFocusReason);
+    ui::ProcessSystemEvents();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    ASSERT_EQ(focused->window(), window);
+    ui::ClearPopupLog();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(focused, &press);
+    ASSERT_EQ(ui::PopupLog().size(), 1u);
+    EXPECT_EQ(ui::PopupLog()[0].kind, ui::PopupRequest::Kind::FileSelect);
+    EXPECT_EQ(ui::PopupLog()[0].pattern, "*.png");
+    ui::HidePanel(app.tablePanel);
 }
 
 TEST_F(TableFixture, RebuildWritesWholeColumnsInOneChangeEach) {
