@@ -74,7 +74,9 @@ void updateRecentFilesMenu() {
     for (int i = 0; i < maxRecentFiles; ++i) {
         const int item = layout::MENU_RECENT_1 + i;
         const bool used = i < static_cast<int>(recentFiles.paths.size());
-        if (used) ui::SetMenuItemName(bar, item, menuText(i + 1, recentFiles.paths[static_cast<std::size_t>(i)]));
+        if (used) {
+            ui::SetMenuItemName(bar, item, menuText(i + 1, recentFiles.paths[static_cast<std::size_t>(i)]));
+        }
         ui::SetMenuItemVisible(bar, item, used ? 1 : 0);
     }
 }

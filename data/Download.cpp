@@ -76,7 +76,8 @@ int cStartCallBack(int, int, int event, void*, int, int) {
     const int status = serial::GetComLineStatus(port);
     // Without a logger nothing can arrive: clearing the store would only lose records.
     if (status < 0 || (status & serial::LINE_STATUS_DSR) == 0) {
-        sendWarnMessage(textOr("WARNNoLogger", "No logger is attached: nothing was downloaded, the records stay."));
+        sendWarnMessage(
+            textOr("WARNNoLogger", "No logger is attached: nothing was downloaded, the records stay."));
         return 0;
     }
     if (!confirmUnsavedRecords()) return 0;

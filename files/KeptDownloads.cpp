@@ -60,7 +60,8 @@ std::string keptDownloadFileName(const std::string& loggerId, int year, int mont
     if (!id.empty() && id[0] == '.') id[0] = '_';
     if (id.empty()) id = "logger";
     char when[40];
-    std::snprintf(when, sizeof when, "_%04d-%02d-%02d_%02d-%02d-%02d", year, month, day, hour, minute, second);
+    std::snprintf(when, sizeof when, "_%04d-%02d-%02d_%02d-%02d-%02d", year, month, day, hour, minute,
+                  second);
     return id + when + ".csv";
 }
 
@@ -76,8 +77,8 @@ bool keepDownload(std::string* path, std::string* error) {
         return false;
     }
     const ui::LocalDateTime now = ui::Now();
-    const std::string name =
-        keptDownloadFileName(linkState.loggerId, now.year, now.month, now.day, now.hour, now.minute, now.second);
+    const std::string name = keptDownloadFileName(linkState.loggerId, now.year, now.month, now.day, now.hour,
+                                                  now.minute, now.second);
     // Two downloads within one second must not overwrite each other.
     fs::path target = folder / name;
     for (int n = 2; fs::exists(target, ec) && n < 1000; ++n) {

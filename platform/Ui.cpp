@@ -601,7 +601,8 @@ int LoadMenuBar(int panel, int layoutMenuBar) {
         auto* action = p->widget->findChild<QAction*>(QString::fromLatin1(item.name));
         if (!action) {
             // A submenu is addressed through the action that opens it.
-            if (auto* menu = p->widget->findChild<QMenu*>(QString::fromLatin1(item.name))) action = menu->menuAction();
+            auto* menu = p->widget->findChild<QMenu*>(QString::fromLatin1(item.name));
+            if (menu) action = menu->menuAction();
         }
         if (!action) continue;
         mb->items[item.id] = action;

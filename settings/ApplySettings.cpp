@@ -145,12 +145,17 @@ std::string dialogTitle() {
 // message line says it too, so it no longer shows an earlier value as accepted.
 void refuseDateTime(int page, int dateControl, int timeControl, const std::string& date,
                     const std::string& time, const std::string& dateReason, const std::string& timeReason) {
-    if (!dateReason.empty()) ui::SetCtrlAttribute(page, dateControl, ui::Attr::BackgroundColour, ui::COLOUR_YELLOW);
-    if (!timeReason.empty()) ui::SetCtrlAttribute(page, timeControl, ui::Attr::BackgroundColour, ui::COLOUR_YELLOW);
+    if (!dateReason.empty()) {
+        ui::SetCtrlAttribute(page, dateControl, ui::Attr::BackgroundColour, ui::COLOUR_YELLOW);
+    }
+    if (!timeReason.empty()) {
+        ui::SetCtrlAttribute(page, timeControl, ui::Attr::BackgroundColour, ui::COLOUR_YELLOW);
+    }
     std::string reason = dateReason;
     if (!timeReason.empty()) reason += (reason.empty() ? "" : "\n") + timeReason;
     sendWarnMessage(dateReason.empty() ? timeReason : dateReason);
-    ui::MessagePopup(dialogTitle(), reason + "\n\n" + date + "  " + time + "\n(" + datePatternText() + "  hh:mm:ss)");
+    ui::MessagePopup(dialogTitle(),
+                     reason + "\n\n" + date + "  " + time + "\n(" + datePatternText() + "  hh:mm:ss)");
 }
 
 void startLiveMonitoring() {
@@ -183,7 +188,8 @@ void confirmIdentifier(bool withMessage) {
         ui::MessagePopup(
             dialogTitle(),
             reason + "\n\n" +
-                textOr("ERRIdentifier", "Identifier refused: use 1 to 20 letters, digits or signs, no blanks."));
+                textOr("ERRIdentifier",
+                       "Identifier refused: use 1 to 20 letters, digits or signs, no blanks."));
         return;
     }
     pendingSettings.sleepMode = intVal(page, SLEEP_SWITCH) != 0 ? 1 : 0;
@@ -204,12 +210,17 @@ std::string loggerIdRefusal(const std::string& id) {
         else if (byte < ' ' || byte == 0x7F) control = true;
         else if (byte > 0x7F) notAscii = true;
     }
-    if (control) return textOr("ERRIdControl", "Identifier refused: it holds a control character (tab, line break).");
+    if (control) {
+        return textOr("ERRIdControl", "Identifier refused: it holds a control character (tab, line break).");
+    }
     if (blank) return textOr("ERRIdBlank", "Identifier refused: it holds a blank.");
     if (notAscii) {
-        return textOr("ERRIdNotAscii", "Identifier refused: only ASCII letters, digits and signs (no umlauts or accents).");
+        return textOr("ERRIdNotAscii",
+                      "Identifier refused: only ASCII letters, digits and signs (no umlauts or accents).");
     }
-    if (id.size() > maxLoggerIdLength) return textOr("ERRIdLong", "Identifier refused: more than 20 characters.");
+    if (id.size() > maxLoggerIdLength) {
+        return textOr("ERRIdLong", "Identifier refused: more than 20 characters.");
+    }
     return {};
 }
 

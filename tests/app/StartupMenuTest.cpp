@@ -256,7 +256,8 @@ TEST_F(StartupMenu, EveryWayOutAsksAboutUnsavedRecords) {
     const int monitor = app.monitorPanel;
     const std::pair<const char*, std::function<void()>> exits[] = {
         {"menu and Ctrl+Q", [] { ui::TriggerMenuItem(app.menuBar, layout::MENU_EXIT); }},
-        {"Exit button", [monitor] { ui::qt::raiseCtrlEvent(monitor, layout::MONITOR_EXIT_BUTTON, ui::EVENT_COMMIT); }},
+        {"Exit button",
+         [monitor] { ui::qt::raiseCtrlEvent(monitor, layout::MONITOR_EXIT_BUTTON, ui::EVENT_COMMIT); }},
         {"close box", [monitor] { ui::qt::panelWidget(monitor)->close(); }},
     };
     for (const auto& [name, exit] : exits) {
@@ -349,8 +350,8 @@ TEST_F(StartupMenu, RecentFilesKeepTheLastEightAndOpenThem) {
     EXPECT_EQ(recentFiles.paths.back(), paths[1]);
     EXPECT_FALSE(ui::GetMenuItemDimmed(bar, layout::MENU_RECENT));
     EXPECT_TRUE(ui::GetMenuItemVisible(bar, layout::MENU_RECENT_8));
-    EXPECT_EQ(ui::GetMenuItemName(bar, layout::MENU_RECENT_1), "&1  " + fs::path(paths[8]).parent_path().string() +
-                                                                  "/r&&d-8.csv");
+    EXPECT_EQ(ui::GetMenuItemName(bar, layout::MENU_RECENT_1),
+              "&1  " + fs::path(paths[8]).parent_path().string() + "/r&&d-8.csv");
 
     // They survive a restart.
     resetRecentFilesState();
