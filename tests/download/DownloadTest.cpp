@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "../chart/ChartFixture.h"
 #include "data/Download.h"
+#include "files/KeptDownloads.h"
 #include "platform/Serial.h"
 #include "sim/Simulator.h"
 
@@ -27,6 +29,7 @@ protected:
         setUiText("WARN4", "Downloading.");
         setUiText("WARN5", "Download stopped.");
         setUiText("CMDStart", "Start");
+        resetKeptDownloadsState();
         // A pseudo-terminal stands in for an attached logger that says nothing by itself.
         linkState.comPort = 16;
         ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
@@ -294,6 +297,15 @@ TEST_F(DownloadFixture, DownloadsEveryRecordFromTheSimulatedLogger) {
     EXPECT_NEAR(store.channelData[2][99], last[2] + 0.00001, 1e-9);
     EXPECT_EQ(plot()->graphCount(), 3);
     EXPECT_EQ(message(), "Download complete.");
+
+    // A copy is in the downloads folder at once: the header and every record.
+    const std::string kept = keptDownloads.lastKeptPath;
+    ASSERT_EQ(kept.rfind(keptDownloadsFolder() + "/", 0), 0u) << kept;
+    std::ifstream in(kept);
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line)) ++lines;
+    EXPECT_EQ(lines, 101);
 
     logger.stop();
     serial::CloseCom(1);
