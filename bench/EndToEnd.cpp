@@ -357,6 +357,9 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::string config = bench::scratchDir() + "/config";
     setenv("MELTRIX_CONFIG_DIR", config.c_str(), 0);
+    // Kept downloads go to the scratch folder too, never into the user's data folder.
+    const std::string data = bench::scratchDir() + "/data";
+    setenv("XDG_DATA_HOME", data.c_str(), 0);
     if (mode == "startup") return startupMode();
     if (mode != "download" && mode != "cpu" && mode != "cpu-diag" && mode != "memory") return usage();
 

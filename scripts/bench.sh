@@ -22,6 +22,7 @@ trap 'rm -rf "$WORK"' EXIT INT TERM
 export QT_QPA_PLATFORM=offscreen
 export MELTRIX_BENCH_TMP="$WORK"
 export MELTRIX_CONFIG_DIR="$WORK/config"
+export XDG_DATA_HOME="$WORK/data"
 export MELTRIX_BENCH_FIGURES="$WORK/figures"
 : >"$MELTRIX_BENCH_FIGURES"
 LOAD_BEFORE=$(cut -d' ' -f1-3 /proc/loadavg)
