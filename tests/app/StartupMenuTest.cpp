@@ -359,7 +359,16 @@ TEST_F(StartupMenu, RecentFilesKeepTheLastEightAndOpenThem) {
     EXPECT_EQ(recentFiles.paths.size(), 8u);
     EXPECT_EQ(recentFiles.paths.front(), paths[8]);
 
+    // Unsaved records are asked about first; Cancel opens nothing.
+    app.linkStatus |= LINK_DOWNLOAD_DONE;
+    choice = CANCEL;
+    ui::ClearPopupLog();
+    ui::TriggerMenuItem(bar, layout::MENU_RECENT_1 + 2);
+    EXPECT_EQ(count(ui::PopupRequest::Kind::Choice), 1u);
+    EXPECT_EQ(dataFile.dataFilePath, paths[8]);
+
     // Choosing one opens it (nothing unsaved now) and puts it first.
+    app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);
     ui::ClearPopupLog();
     ui::TriggerMenuItem(bar, layout::MENU_RECENT_1 + 2);
     EXPECT_EQ(dataFile.dataFilePath, paths[6]);

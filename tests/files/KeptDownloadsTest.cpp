@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FilesTestSupport.h"
+#include "app/RecentFiles.h"
 #include "data/Download.h"
 #include "files/KeptDownloads.h"
 #include "local/LocalLoad.h"
@@ -140,6 +141,8 @@ TEST_F(KeptDownloadsTest, CompletedDownloadIsKeptOnce) {
     ASSERT_FALSE(keptDownloads.lastKeptPath.empty());
     EXPECT_EQ(store.recordCount, 3);  // the third record is the stray one
     EXPECT_NE(readFile(keptDownloads.lastKeptPath).find("ID1="), std::string::npos);
+    ASSERT_FALSE(recentFiles.paths.empty());
+    EXPECT_EQ(recentFiles.paths.front(), keptDownloads.lastKeptPath);
 }
 
 }  // namespace
