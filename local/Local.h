@@ -12,6 +12,7 @@ struct LocalSettings {
     uint8_t defaultUnit = 0;       // 0 metric, 1 imperial
     std::string languageFileName;  // up to 19 characters
     std::string localIniPath;
+    std::string userIniPath;       // the user's own local.ini read over it; empty when none
     std::string languageFilePath;
 };
 extern LocalSettings local;
