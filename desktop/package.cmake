@@ -16,9 +16,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MELTRIX_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${MELTRIX_HOMEPAGE}")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-# Summary line, then the extended description (CPack indents the continuation lines).
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Meltrix works with a family of ten environmental data loggers (temperature,
+# The extended description; CPack puts the summary line above it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Meltrix works with a family of ten environmental data loggers (temperature,
 humidity, CO2, air pressure and more) attached to a serial port or a
 USB-serial adapter. It identifies the logger, shows its status, downloads its
 records, charts and tables them, saves and reads CSV files, programs the next

@@ -10,7 +10,7 @@ fi
 OUT_DIR=$(mktemp -d "${TMPDIR:-/tmp}/meltrix-package.XXXXXX")
 trap 'rm -rf "$OUT_DIR"' EXIT INT TERM
 
-OUT_DIR=$OUT_DIR sh "$ROOT/scripts/package.sh" >/dev/null
+OUT_DIR=$OUT_DIR LINTIAN=0 sh "$ROOT/scripts/package.sh" >/dev/null
 cd "$OUT_DIR"
 DEB=$(ls ./meltrix_*.deb)
 echo "== package test: $DEB"
@@ -36,7 +36,7 @@ check() {
   exit $status
 ) || status=1
 check desktop-file-validate /usr/share/applications/meltrix.desktop
-check appstreamcli validate --no-net /usr/share/metainfo/*.metainfo.xml
+check appstreamcli validate --no-net $(dpkg -L meltrix | grep '^/usr/share/metainfo/.*\.metainfo\.xml$')
 for file in /usr/share/meltrix/local.ini /usr/share/meltrix/english.lng \
   /usr/share/icons/hicolor/scalable/apps/meltrix.svg /usr/share/man/man1/meltrix.1.gz; do
   check test -f "$file"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the Debian package meltrix_<version>_<arch>.deb from a Release build (build-release/, or
 # $BUILD_DIR, kept between runs so that a second run only rebuilds what changed) and copies it to
-# the top of the source tree (or $OUT_DIR). Runs lintian on it when lintian is installed.
+# the top of the source tree (or $OUT_DIR). Runs lintian on it when lintian is installed (LINTIAN=0
+# skips it).
 # Compiler and linker flags come from dpkg-buildflags, as for any Debian package (hardening).
 #   JOBS=2   build jobs
 set -eu
@@ -17,6 +18,7 @@ for tool in cpack dpkg-shlibdeps dpkg-buildflags; do
   fi
 done
 
+export DEB_BUILD_MAINT_OPTIONS=${DEB_BUILD_MAINT_OPTIONS:-hardening=+all}
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMELTRIX_TESTS=OFF \
@@ -32,6 +34,6 @@ for deb in "$BUILD_DIR"/meltrix_*.deb; do
   echo "$OUT_DIR/$(basename "$deb")"
 done
 
-if command -v lintian >/dev/null; then
+if [ "${LINTIAN:-1}" = 1 ] && command -v lintian >/dev/null; then
   lintian --info "$OUT_DIR"/meltrix_*.deb || echo "package.sh: lintian reported errors" >&2
 fi
