@@ -4,7 +4,8 @@
 set(MELTRIX_DESKTOP_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(MELTRIX_DESKTOP_BINARY_DIR ${CMAKE_BINARY_DIR}/desktop)
 
-# The window icon, compiled in so that a program run from the build folder has it too.
+# The window icon, compiled in so that a program run from the build folder has it too. The PNGs are
+# rendered from the SVG by scripts/render-icons.sh.
 set(MELTRIX_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(MELTRIX_ICON_PNGS)
 foreach(size ${MELTRIX_ICON_SIZES})
