@@ -4,11 +4,11 @@
 #include <string>
 
 struct CommandLine {
-    std::string port;           // --port PATH: the device at port number 1
+    std::string port;             // --port PATH: the device at port number 1
     double quitAfterSeconds = 0;  // --quit-after S: end by itself (unattended runs)
-    std::string screenshot;     // --screenshot FILE: save the main window as PNG before quitting
-    bool ignoreDsr = false;     // --ignore-dsr
-    int exitCode = 0;           // when parsing says not to run: 0 after --help/--version, 2 on a bad option
+    std::string screenshot;       // --screenshot FILE: save the main window as PNG before quitting
+    bool ignoreDsr = false;       // --ignore-dsr
+    int exitCode = 0;             // when parsing says not to run: 0 after --help/--version, 2 on a bad option
 };
 
 // Parses argv without the toolkit, so --help and --version work with no display. Returns false when
