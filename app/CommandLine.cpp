@@ -5,19 +5,31 @@
 #include <cstring>
 #include <string>
 
-namespace {
-void usage() {
-    std::fprintf(stderr,
-                 "usage: meltrix [--port PATH] [--ignore-dsr] [--quit-after SECONDS] "
-                 "[--screenshot FILE.png]\n"
-                 "  --port PATH        use the serial device PATH as port 1 (e.g. /dev/ttyUSB0)\n"
-                 "  --ignore-dsr       treat the logger as present even when DSR is off\n"
-                 "  --quit-after S     end after S seconds (unattended runs)\n"
-                 "  --screenshot FILE  save images of the open windows just before ending\n");
+#ifndef MELTRIX_VERSION
+#error "MELTRIX_VERSION comes from the project's version in CMakeLists.txt"
+#endif
+
+std::string commandLineUsage() {
+    return "usage: meltrix [--port PATH] [--ignore-dsr] [--quit-after SECONDS] "
+           "[--screenshot FILE.png]\n"
+           "Downloads, charts and saves the records of serial environmental data loggers.\n"
+           "  --port PATH        use the serial device PATH as port 1 (e.g. /dev/ttyUSB0)\n"
+           "  --ignore-dsr       treat the logger as present even when DSR is off\n"
+           "  --quit-after S     end after S seconds (unattended runs)\n"
+           "  --screenshot FILE  save images of the open windows just before ending\n"
+           "  -h, --help         show this help and end\n"
+           "  --version          show the version and end\n"
+           "Settings: ~/.config/meltrix/local.ini, then the installed local.ini. See meltrix(1).\n";
 }
+
+std::string versionText() { return " Meltrix V" MELTRIX_VERSION; }
+
+namespace {
+void usage() { std::fputs(commandLineUsage().c_str(), stderr); }
 }  // namespace
 
 bool parseCommandLine(int argc, char** argv, CommandLine* options) {
+    options->exitCode = 2;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -47,11 +59,16 @@ bool parseCommandLine(int argc, char** argv, CommandLine* options) {
         } else if (arg == "--ignore-dsr") {
             options->ignoreDsr = true;
         } else if (arg == "--help" || arg == "-h") {
-            usage();
+            std::fputs(commandLineUsage().c_str(), stdout);
+            options->exitCode = 0;
+            return false;
+        } else if (arg == "--version") {
+            std::printf("meltrix %s\n", MELTRIX_VERSION);
+            options->exitCode = 0;
             return false;
         } else if (arg.rfind("-platform", 0) == 0 || arg.rfind("-style", 0) == 0 ||
                    arg.rfind("-display", 0) == 0) {
-            // Toolkit options, already taken by the run time; skip a separate value.
+            // Toolkit options, left for the run time; skip a separate value.
             if (arg.find('=') == std::string::npos && i + 1 < argc) ++i;
         } else {
             std::fprintf(stderr, "meltrix: unknown option %s\n", arg.c_str());
@@ -59,5 +76,6 @@ bool parseCommandLine(int argc, char** argv, CommandLine* options) {
             return false;
         }
     }
+    options->exitCode = 0;
     return true;
 }

@@ -1,5 +1,6 @@
 // The main menu, the window commands and the wiring of the main and table windows' callbacks.
 
+#include "app/CommandLine.h"
 #include "app/RecentFiles.h"
 #include "app/Vrel.h"
 #include "chart/Chart.h"
@@ -29,7 +30,7 @@ void MMenuPrintGraphCallBack(int, int, void*, int) { commit(&cPrintGraphCallBack
 void MMenuPrintWindowCallBack(int, int, void*, int) { commit(&cPrintWindowCallBack); }
 void MMenuPrintTableCallBack(int, int, void*, int) { commit(&cTablePrintCallBack); }
 void MMenuPrintPngCallBack(int, int, void*, int panel) { pngSaveFile(panel); }
-void MMenuAboutCallBack(int, int, void*, int) { ui::MessagePopup("Version", " Meltrix V1.5"); }
+void MMenuAboutCallBack(int, int, void*, int) { ui::MessagePopup("Version", versionText()); }
 void MMenuExitCallBack(int, int, void*, int) { requestExit(); }
 
 int cExitCallBack(int, int, int event, void*, int, int) {

@@ -5,8 +5,9 @@
 #include "platform/Ui.h"
 
 int main(int argc, char** argv) {
-    if (ui::InitRunTime(argc, argv) != 0) return -1;
+    // Before the toolkit starts: --help and --version must work without a display.
     CommandLine options;
-    if (!parseCommandLine(argc, argv, &options)) return 2;
+    if (!parseCommandLine(argc, argv, &options)) return options.exitCode;
+    if (ui::InitRunTime(argc, argv) != 0) return -1;
     return runMeltrix(options);
 }

@@ -97,22 +97,30 @@ bool openLoggerPort(int port, int baudRate, int parity, int dataBits, int stopBi
     return true;
 }
 
-// The [Ports] section of local.ini names devices for port numbers (COM1=/dev/ttyUSB0 ...). A number
-// that the command line already set keeps that device.
+// The [Ports] section of local.ini names devices for port numbers (COM1=/dev/ttyUSB0 ...); the
+// user's own local.ini, read after it, wins. A number that the command line already set keeps that
+// device.
 void applyPortOverrides() {
-    ini::IniFile file;
-    if (local.localIniPath.empty() || !file.readFromFile(local.localIniPath)) return;
-    for (int port = 1; port <= serial::maxPorts; ++port) {
-        const std::string* device = file.rawValue("Ports", "COM" + std::to_string(port));
-        if (device && !device->empty() && serial::portDevicePath(port) == serial::defaultDevicePath(port)) {
-            serial::setPortDevice(port, *device);
+    std::string devices[serial::maxPorts + 1];
+    bool ignoreDsr = false;
+    for (const std::string* path : {&local.localIniPath, &local.userIniPath}) {
+        ini::IniFile file;
+        if (path->empty() || !file.readFromFile(*path)) continue;
+        for (int port = 1; port <= serial::maxPorts; ++port) {
+            const std::string* device = file.rawValue("Ports", "COM" + std::to_string(port));
+            if (device && !device->empty()) devices[port] = *device;
+        }
+        if (const std::string* value = file.rawValue("Ports", "IgnoreDSR")) {
+            ignoreDsr = *value == "1" || ui::CompareStringsIgnoreCase(*value, "yes") ||
+                        ui::CompareStringsIgnoreCase(*value, "true");
         }
     }
-    const std::string* ignoreDsr = file.rawValue("Ports", "IgnoreDSR");
-    if (ignoreDsr && (*ignoreDsr == "1" || ui::CompareStringsIgnoreCase(*ignoreDsr, "yes") ||
-                      ui::CompareStringsIgnoreCase(*ignoreDsr, "true"))) {
-        serial::setIgnoreDsr(true);
+    for (int port = 1; port <= serial::maxPorts; ++port) {
+        if (!devices[port].empty() && serial::portDevicePath(port) == serial::defaultDevicePath(port)) {
+            serial::setPortDevice(port, devices[port]);
+        }
     }
+    if (ignoreDsr) serial::setIgnoreDsr(true);
 }
 
 void comPortInit(bool recall) {

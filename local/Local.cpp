@@ -139,35 +139,17 @@ std::vector<std::string> localIniCandidates() {
 
 std::vector<std::string> (*localIniLocations)() = &localIniCandidates;
 
-void localized() {
-    const std::vector<std::string> candidates = localIniLocations();
-    std::string chosen = candidates.front();
-    for (const std::string& candidate : candidates) {
-        std::error_code error;
-        if (std::filesystem::exists(candidate, error)) {
-            chosen = candidate;
-            break;
-        }
-    }
-    localizedFrom(chosen);
+std::string userLocalIniPath() { return ui::MakePathname(ui::UserConfigDir(), "local.ini"); }
+
+namespace {
+
+bool isFile(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
 }
 
-void localizedFrom(const std::string& path) {
-    local.localIniPath = path;
-    ini::IniFile file;
-    if (!file.readFromFile(path)) {
-        localError("ERROR 601: Error reading ini file !");
-        return;
-    }
-    if (file.numberOfSections() == 0) {
-        localError("ERROR 603: Error reading ini sections !");
-        return;
-    }
-    if (file.numberOfItems("General") == 0) {
-        localError("ERROR 602: Error reading [General] items !");
-        return;
-    }
-    // A key that is missing keeps its setting as it was.
+// Takes the [General] keys that the file holds; a missing key keeps its setting as it was.
+void applyGeneral(const ini::IniFile& file) {
     if (const std::string* value = file.rawValue("General", "File Open Path")) {
         local.fileOpenPath = cutToCharacters(*value, kPathCapacity);
     }
@@ -189,6 +171,55 @@ void localizedFrom(const std::string& path) {
     if (const std::string* value = file.rawValue("General", "Language File")) {
         local.languageFileName = cutToCharacters(*value, kLanguageFileNameCapacity);
     }
+}
+
+}  // namespace
+
+void localized() {
+    const std::vector<std::string> candidates = localIniLocations();
+    std::string chosen = candidates.front();
+    for (const std::string& candidate : candidates) {
+        std::error_code error;
+        if (std::filesystem::exists(candidate, error)) {
+            chosen = candidate;
+            break;
+        }
+    }
+    localizedFrom(chosen);
+    // The installed file belongs to root; a user changes language, date order or unit in an own
+    // file that needs to hold only what differs.
+    const std::string own = userLocalIniPath();
+    if (isFile(own)) localizedOverFrom(own);
+}
+
+void localizedFrom(const std::string& path) {
+    local.localIniPath = path;
+    local.userIniPath.clear();
+    ini::IniFile file;
+    if (!file.readFromFile(path)) {
+        localError("ERROR 601: Error reading ini file !");
+        return;
+    }
+    if (file.numberOfSections() == 0) {
+        localError("ERROR 603: Error reading ini sections !");
+        return;
+    }
+    if (file.numberOfItems("General") == 0) {
+        localError("ERROR 602: Error reading [General] items !");
+        return;
+    }
+    applyGeneral(file);
+}
+
+void localizedOverFrom(const std::string& path) {
+    local.userIniPath = path;
+    ini::IniFile file;
+    if (!file.readFromFile(path)) {
+        ui::MessagePopup(path, "ERROR 601: Error reading ini file !");
+        return;
+    }
+    // A file with only a [Ports] section is fine.
+    applyGeneral(file);
 }
 
 // ---- stored texts ------------------------------------------------------------------------------
@@ -219,8 +250,15 @@ std::size_t uiTextCapacity(std::string_view key) {
 // ---- the language file: main window and stored texts --------------------------------------------
 
 void localMainWindow() {
-    // The language file lies beside the local.ini in use, which is next to the program unless
-    // only the installed one exists.
+    // A language file in the user's own settings folder comes first; otherwise it lies beside the
+    // local.ini in use, which is next to the program unless only the installed one exists.
+    if (!local.languageFileName.empty()) {
+        const std::string own = ui::MakePathname(ui::UserConfigDir(), local.languageFileName);
+        if (isFile(own)) {
+            localMainWindowFrom(own);
+            return;
+        }
+    }
     std::string directory = ui::GetProjectDir();
     if (!local.localIniPath.empty()) {
         directory = std::filesystem::path(local.localIniPath).parent_path().string();

@@ -11,6 +11,11 @@ std::vector<std::string> localIniCandidates();
 extern std::vector<std::string> (*localIniLocations)();
 // localized() with a chosen file: sets local.localIniPath to path and reads it.
 void localizedFrom(const std::string& path);
+// The user's own local.ini (in the user settings folder); localized() reads it over the other.
+std::string userLocalIniPath();
+// Reads the [General] keys that a user's file holds over the settings in force and sets
+// local.userIniPath; an unreadable file is named in an error pop-up.
+void localizedOverFrom(const std::string& path);
 // localMainWindow() with a chosen file: sets local.languageFilePath to path and loads it.
 void localMainWindowFrom(const std::string& path);
 

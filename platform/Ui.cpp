@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QIcon>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -296,6 +297,14 @@ int InitRunTime(int argc, char** argv) {
         new QApplication(g_argc, g_argv);
     }
     QApplication::setApplicationName(QStringLiteral("Meltrix"));
+    QApplication::setApplicationVersion(QStringLiteral(MELTRIX_VERSION));
+    // Lets a Wayland compositor match the windows to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("meltrix"));
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/meltrix/icons/meltrix-%1.png").arg(size), QSize(size, size));
+    }
+    QApplication::setWindowIcon(icon);
     QApplication::setQuitOnLastWindowClosed(false);
     // Files, the wire and chart labels always use the full stop.
     std::setlocale(LC_NUMERIC, "C");

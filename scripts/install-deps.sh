@@ -16,6 +16,7 @@ apt-get install -y -qq --no-install-recommends \
   xvfb xauth x11-utils fonts-dejavu-core \
   qt6-qpa-plugins libqt6svg6 poppler-utils \
   locales \
+  dpkg-dev file desktop-file-utils appstream \
   >/dev/null
 # A comma-decimal locale: the tests check that data files keep full stops under it.
 sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen

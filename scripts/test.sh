@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what is needed, builds, and runs every test; then the same under AddressSanitizer and
-# UndefinedBehaviorSanitizer (skip that part with SANITIZE=0).
+# UndefinedBehaviorSanitizer (skip that part with SANITIZE=0), and the Debian package: built from a
+# Release build, installed, checked and removed again (skip with PACKAGE=0; needs root).
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${SKIP_INSTALL:-0}" != 1 ]; then "$ROOT/scripts/install-deps.sh"; fi
@@ -9,6 +10,14 @@ JOBS=${JOBS:-$(nproc)}
 
 BUILD_DIR=$ROOT/build "$ROOT/scripts/build.sh"
 ctest --test-dir "$ROOT/build" --output-on-failure -j "$JOBS"
+
+if [ "${PACKAGE:-1}" = 1 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    JOBS=$JOBS sh "$ROOT/scripts/package-test.sh"
+  else
+    echo "test.sh: package test skipped (not root)"
+  fi
+fi
 
 if [ "${SANITIZE:-1}" = 1 ]; then
   BUILD_DIR=$ROOT/build-asan BUILD_TYPE=Debug "$ROOT/scripts/build.sh" -DMELTRIX_SANITIZE=ON

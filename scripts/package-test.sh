@@ -1,0 +1,46 @@
+#!/bin/sh
+# Builds the Debian package, installs it with apt-get, checks the installed program, desktop entry
+# and metainfo, and removes the package again. Needs root. scripts/test.sh runs it (PACKAGE=0 skips).
+set -eu
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+if [ "$(id -u)" -ne 0 ]; then
+  echo "package-test.sh: run as root (it installs and removes the package)" >&2
+  exit 1
+fi
+OUT_DIR=$(mktemp -d "${TMPDIR:-/tmp}/meltrix-package.XXXXXX")
+trap 'rm -rf "$OUT_DIR"' EXIT INT TERM
+
+OUT_DIR=$OUT_DIR LINTIAN=0 sh "$ROOT/scripts/package.sh" >/dev/null
+cd "$OUT_DIR"
+DEB=$(ls ./meltrix_*.deb)
+echo "== package test: $DEB"
+dpkg-deb --info "$DEB" | sed -n 's/^ \(Package\|Version\|Architecture\|Depends\|Section\):/  &/p'
+
+export DEBIAN_FRONTEND=noninteractive
+if dpkg -s meltrix >/dev/null 2>&1; then
+  echo "package-test.sh: meltrix is installed already; not touching it" >&2
+  exit 1
+fi
+apt-get install -y -qq "$DEB" >/dev/null
+status=0
+check() {
+  if "$@"; then echo "  ok: $*"; else echo "  FAILED: $*" >&2; status=1; fi
+}
+(
+  # The installed program, as a user without a display would start it.
+  unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+  check sh -c '/usr/bin/meltrix --version | grep -qx "meltrix $(dpkg-query -W -f="\${Version}" meltrix)"'
+  check sh -c '/usr/bin/meltrix --help | grep -q "^usage: meltrix"'
+  if [ -x /usr/bin/meltrix-cli ]; then check /usr/bin/meltrix-cli --help >/dev/null; fi
+  check sh -c '/usr/bin/meltrix-sim --help >/dev/null'
+  exit $status
+) || status=1
+check desktop-file-validate /usr/share/applications/meltrix.desktop
+check appstreamcli validate --no-net $(dpkg -L meltrix | grep '^/usr/share/metainfo/.*\.metainfo\.xml$')
+for file in /usr/share/meltrix/local.ini /usr/share/meltrix/english.lng \
+  /usr/share/icons/hicolor/scalable/apps/meltrix.svg /usr/share/man/man1/meltrix.1.gz; do
+  check test -f "$file"
+done
+apt-get remove -y -qq meltrix >/dev/null
+check test ! -e /usr/bin/meltrix
+exit $status
