@@ -21,6 +21,8 @@ constexpr int maxColumns = 64;
 constexpr int maxRows = 1 << 22;  // far above any store; keeps a bad count from eating memory
 constexpr int defaultPrecision = 1;
 constexpr double emptyNumber = std::numeric_limits<double>::quiet_NaN();
+// Rows inserted ahead of their values show nothing, not a record number 0.
+constexpr int32_t emptyInteger = std::numeric_limits<int32_t>::min();
 
 using qt::qs;
 
@@ -65,7 +67,7 @@ public:
         for (Column& c : columns_) {
             switch (c.kind) {
                 case Kind::Number: c.numbers.insert(c.numbers.begin() + before, static_cast<size_t>(count), emptyNumber); break;
-                case Kind::Integer: c.ints.insert(c.ints.begin() + before, static_cast<size_t>(count), 0); break;
+                case Kind::Integer: c.ints.insert(c.ints.begin() + before, static_cast<size_t>(count), emptyInteger); break;
                 case Kind::Text: c.texts.insert(c.texts.begin() + before, static_cast<size_t>(count), std::string()); break;
             }
         }
@@ -196,9 +198,10 @@ private:
         return QString::number(value, 'f', precision);  // QString::number never uses a locale
     }
     static int32_t toInt(double value) {
+        if (std::isnan(value)) return emptyInteger;
         if (!std::isfinite(value)) return 0;
         double r = std::round(value);
-        if (r < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+        if (r <= emptyInteger) return emptyInteger + 1;
         if (r > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
         return static_cast<int32_t>(r);
     }
@@ -206,7 +209,7 @@ private:
     QString shown(const Column& c, size_t row) const {
         switch (c.kind) {
             case Kind::Number: return format(c.numbers[row], c.precision);
-            case Kind::Integer: return QString::number(c.ints[row]);
+            case Kind::Integer: return c.ints[row] == emptyInteger ? QString() : QString::number(c.ints[row]);
             case Kind::Text: return qs(c.texts[row]);
         }
         return {};
@@ -220,11 +223,11 @@ private:
             case Kind::Number:
                 c.numbers.assign(n, emptyNumber);
                 if (c.kind == Kind::Integer) {
-                    for (size_t i = 0; i < n; ++i) c.numbers[i] = c.ints[i];
+                    for (size_t i = 0; i < n; ++i) c.numbers[i] = c.ints[i] == emptyInteger ? emptyNumber : c.ints[i];
                 }
                 break;
             case Kind::Integer:
-                c.ints.assign(n, 0);
+                c.ints.assign(n, emptyInteger);
                 if (c.kind == Kind::Number) {
                     for (size_t i = 0; i < n; ++i) c.ints[i] = toInt(c.numbers[i]);
                 }
