@@ -84,6 +84,7 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {"Message", "WARNStoreFull", kExplanationTextCapacity, true},
     {"Message", "ERRIdentifier", kExplanationTextCapacity, true},
     {"Message", "ERRDateTime", kExplanationTextCapacity, true},
+    {"Message", "MSGNoRecordsToPrint", kExplanationTextCapacity, true},
 
     {"Others", "File", kNameTextCapacity, true},
     {"Others", "Notes", kNameTextCapacity, true},
@@ -97,6 +98,8 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {"Others", "Rate", kNameTextCapacity, true},
     {"Others", "Unit2", kNameTextCapacity, true},
     {"Others", "Unit1", kNameTextCapacity, true},
+    {"Others", "PrintedOn", kNameTextCapacity, true},
+    {"Others", "PageOf", kNameTextCapacity, true},
 
     {"Sensor Name", "Sensor-1", kNameTextCapacity, true},
     {"Sensor Name", "Sensor-1-M", kNameTextCapacity, true},
