@@ -266,8 +266,9 @@ PrintedPage drawTable(QPainter& painter, const QRect& page, int resolution, QTab
         const int rightWidth = metrics.horizontalAdvance(right);
         painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, right);
         QRect leftPart = line.adjusted(0, 0, -(rightWidth + 4 * cellPadding), 0);
-        painter.drawText(leftPart, Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(qs(footer->left), Qt::ElideMiddle, std::max(0, leftPart.width())));
+        painter.drawText(
+            leftPart, Qt::AlignLeft | Qt::AlignVCenter,
+            metrics.elidedText(qs(footer->left), Qt::ElideMiddle, std::max(0, leftPart.width())));
     }
 
     painter.setPen(gridPen);
@@ -362,8 +363,8 @@ int PrintCtrl(int panel, int control, const std::string& fileName, int scaling, 
     });
 }
 
-int PrintTablePage(int panel, int control, int firstRow, const std::string& fileName, int scaling, int confirm,
-                   int rows, const PageFooter* footer) {
+int PrintTablePage(int panel, int control, int firstRow, const std::string& fileName, int scaling,
+                   int confirm, int rows, const PageFooter* footer) {
     if (!QApplication::instance()) return PRINT_ERR_NO_RUNTIME;
     auto* view = qobject_cast<QTableView*>(qt::widgetOf(panel, control));
     if (!view || !view->model()) return PRINT_ERR_NOT_FOUND;
@@ -371,9 +372,10 @@ int PrintTablePage(int panel, int control, int firstRow, const std::string& file
         (firstRow > 0 && firstRow > view->model()->rowCount())) {
         return PRINT_ERR_ARGUMENT;
     }
-    return printPage(fileName, confirm, describe(view), [&](QPainter& painter, const QRect& page, int resolution) {
-        return drawTable(painter, page, resolution, view, firstRow, scaling, rows, footer);
-    });
+    return printPage(fileName, confirm, describe(view),
+                     [&](QPainter& painter, const QRect& page, int resolution) {
+                         return drawTable(painter, page, resolution, view, firstRow, scaling, rows, footer);
+                     });
 }
 
 std::string GetUILErrorString(int code) {

@@ -68,7 +68,9 @@ public:
         for (Column& c : columns_) {
             switch (c.kind) {
                 case Kind::Number: c.numbers.insert(c.numbers.begin() + before, static_cast<size_t>(count), emptyNumber); break;
-                case Kind::Integer: c.ints.insert(c.ints.begin() + before, static_cast<size_t>(count), emptyInteger); break;
+                case Kind::Integer:
+                    c.ints.insert(c.ints.begin() + before, static_cast<size_t>(count), emptyInteger);
+                    break;
                 case Kind::Text: c.texts.insert(c.texts.begin() + before, static_cast<size_t>(count), std::string()); break;
             }
         }
@@ -210,7 +212,8 @@ private:
     QString shown(const Column& c, size_t row) const {
         switch (c.kind) {
             case Kind::Number: return format(c.numbers[row], c.precision);
-            case Kind::Integer: return c.ints[row] == emptyInteger ? QString() : QString::number(c.ints[row]);
+            case Kind::Integer:
+                return c.ints[row] == emptyInteger ? QString() : QString::number(c.ints[row]);
             case Kind::Text: return qs(c.texts[row]);
         }
         return {};
@@ -224,7 +227,8 @@ private:
             case Kind::Number:
                 c.numbers.assign(n, emptyNumber);
                 if (c.kind == Kind::Integer) {
-                    for (size_t i = 0; i < n; ++i) c.numbers[i] = c.ints[i] == emptyInteger ? emptyNumber : c.ints[i];
+                    for (size_t i = 0; i < n; ++i)
+                        c.numbers[i] = c.ints[i] == emptyInteger ? emptyNumber : c.ints[i];
                 }
                 break;
             case Kind::Integer:
@@ -254,7 +258,7 @@ QTableView* viewOf(int panel, int control) { return qobject_cast<QTableView*>(qt
 // narrower one keeps the natural widths and scrolls. Widths are set, never measured from the
 // contents, so a 32,400-row table stays as fast as with fixed widths.
 class ColumnFitter : public QObject {
-public:
+  public:
     ColumnFitter(QTableView* view, int firstWidth, int otherWidth)
         : QObject(view), view_(view), firstWidth_(firstWidth), otherWidth_(otherWidth) {
         view->viewport()->installEventFilter(this);
@@ -291,14 +295,14 @@ public:
         }
     }
 
-protected:
+  protected:
     bool eventFilter(QObject*, QEvent* event) override {
         // A view being torn down is no QTableView any more: leave it alone.
         if (event->type() == QEvent::Resize && qobject_cast<QTableView*>(static_cast<QObject*>(view_))) fit();
         return false;
     }
 
-private:
+  private:
     int naturalWidth(int column) const { return column == 0 ? firstWidth_ : otherWidth_; }
 
     QTableView* view_;

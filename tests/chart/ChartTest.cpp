@@ -269,7 +269,8 @@ TEST_F(ChartFixture, XAxisDatesFollowTheDateFormatSetting) {
         ASSERT_FALSE(labels.isEmpty());
         for (const QString& label : labels) {
             // Day-month-year and month-day-year put the year last, year-month-day first.
-            EXPECT_EQ(label.indexOf(QStringLiteral("2017")), c.dateFormat == 2 ? 0 : 6) << label.toStdString();
+            EXPECT_EQ(label.indexOf(QStringLiteral("2017")), c.dateFormat == 2 ? 0 : 6)
+                << label.toStdString();
         }
         // The cursor read-out beside the axis says the same.
         EXPECT_EQ(readout(layout::MONITOR_READOUT_DATE), std::string(c.record1).substr(0, 10));

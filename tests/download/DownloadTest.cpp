@@ -293,7 +293,8 @@ TEST_F(DownloadFixture, ImperialFiveChannelDownloadIsLabelledInFahrenheitAndTheD
     std::string caption;
     ui::GetCtrlAttribute(app.monitorPanel, layout::MONITOR_READOUT_3, ui::Attr::Caption, &caption);
     EXPECT_EQ(caption, "Temp (F)");
-    EXPECT_EQ(ui::GetAxisName(app.monitorPanel, layout::MONITOR_CHART, ui::Axis::Right), "Dew (C)/Temp (F)/Hum (%)");
+    EXPECT_EQ(ui::GetAxisName(app.monitorPanel, layout::MONITOR_CHART, ui::Axis::Right),
+              "Dew (C)/Temp (F)/Hum (%)");
     std::string date;
     std::string time;
     local.dateFormat = 1;

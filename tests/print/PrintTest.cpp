@@ -8,11 +8,11 @@
 #include <QTableView>
 #include <algorithm>
 #include <cstdlib>
-#include <map>
-#include <regex>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>

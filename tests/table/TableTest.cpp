@@ -209,7 +209,8 @@ TEST_F(TableFixture, ColumnsUseTheWidthOfTheWindow) {
     QWidget* window = ui::qt::panelWidget(app.tablePanel);
     auto shownWidth = [v] {
         int sum = 0;
-        for (int c = 0; c < v->model()->columnCount(); ++c) sum += v->isColumnHidden(c) ? 0 : v->columnWidth(c);
+        for (int c = 0; c < v->model()->columnCount(); ++c)
+            sum += v->isColumnHidden(c) ? 0 : v->columnWidth(c);
         return sum;
     };
     window->resize(1100, window->height());
