@@ -30,7 +30,8 @@ struct PanelLayoutRow {
 
 constexpr int slots1 = 0x01, slots12 = 0x03, slots123 = 0x07, slotsAll = 0x1F;
 
-// Index: device type 1..10; 0 is any other value.
+// Index: device type 1..10; 0 is any other value. Temperatures follow the unit in force on every
+// model, the five-channel ones included, so no caption says °C next to °F values.
 constexpr PanelLayoutRow panelLayouts[11] = {
     {1, "{Sensor-2-M}", "{Sensor-1-U}", {keep, keep, keep, keep, keep}, 0},
     {0, "", "{Sensor-1-U}", {"{Sensor-1}", keep, keep, keep, keep}, slots1},
@@ -41,12 +42,13 @@ constexpr PanelLayoutRow panelLayouts[11] = {
     {1, "{Sensor-1-U}/{Sensor-2-U}", "{blankSensorName}",
      {"{blankSensorName}", "{Sensor-1}", "{Sensor-2}", keep, keep}, slots123},
     {0, "{blankSensorName}", "{blankSensorName}", {"{blankSensorName}", keep, keep, keep, keep}, slots1},
-    {1, "{Sensor-5-M}/{Sensor-1-M}/{Sensor-2-M}", "{Sensor-3-M}/{Sensor-7}KhPa",
-     {"{Sensor-3-M}", "{Sensor-5-M}", "{Sensor-1-M}", "{Sensor-2-M}", "{Sensor-7-M}"}, slotsAll},
+    {1, "{Sensor-5-M}/{Sensor-1-U}/{Sensor-2-M}", "{Sensor-3-M}/{Sensor-7}KhPa",
+     {"{Sensor-3-M}", "{Sensor-5-M}", "{Sensor-1-U}", "{Sensor-2-M}", "{Sensor-7-M}"}, slotsAll},
     {1, "{Sensor-2-M}", "{Sensor-1-U}", {"{Sensor-1}", "{Sensor-2}", "{Sensor-1}", keep, keep}, slots123},
-    {1, "{Sensor-1-U}", keep, {"{Sensor-1}1", "{Sensor-1}2", keep, keep, keep}, slots12},
-    {1, "{Sensor-5-M}/{Sensor-1-M}/{Sensor-2-M}", "{Sensor-3-M}/{Sensor-7-M}",
-     {"{Sensor-3-M}", "{Sensor-5-M}", "{Sensor-1-M}", "{Sensor-2-M}", "{Sensor-7-M}"}, slotsAll},
+    // Both axes carry a temperature; the left one must not keep another model's title.
+    {1, "{Sensor-1-U}", "{Sensor-1-U}", {"{Sensor-1}1", "{Sensor-1}2", keep, keep, keep}, slots12},
+    {1, "{Sensor-5-M}/{Sensor-1-U}/{Sensor-2-M}", "{Sensor-3-M}/{Sensor-7-M}",
+     {"{Sensor-3-M}", "{Sensor-5-M}", "{Sensor-1-U}", "{Sensor-2-M}", "{Sensor-7-M}"}, slotsAll},
 };
 
 // Data table columns (slot k is column k + 3) that hold the sensor-1 temperature, per device type.

@@ -165,6 +165,7 @@ void xLabelString() {
     const double firstTime = store.recordTimes != nullptr ? static_cast<double>(store.recordTimes[0]) : 0.0;
     ui::SetXTimeScale(panel, control, firstTime + secondsFrom1900To2010,
                       static_cast<double>(linkState.sampleInterval));
+    ui::SetXDateOrder(panel, control, local.dateFormat);
 }
 
 void updateMonitorChart() {

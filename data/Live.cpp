@@ -328,10 +328,11 @@ void endLiveMonitoring() {
     app.quitPending = true;
 }
 
-void showReadouts(int32_t index) {
+// The date in the configured order, as the table row beside it and the cursor read-out show it.
+void showReadouts(int32_t index, const std::string& date, const std::string& time) {
     const int monitor = app.monitorPanel;
-    ui::SetCtrlVal(monitor, MONITOR_READOUT_DATE, ui::DateStr());
-    ui::SetCtrlVal(monitor, MONITOR_READOUT_TIME, ui::TimeStr());
+    ui::SetCtrlVal(monitor, MONITOR_READOUT_DATE, date);
+    ui::SetCtrlVal(monitor, MONITOR_READOUT_TIME, time);
     const ReadoutRow& row = readoutRows[rowIndex(linkState.deviceType)];
     for (int slot = 1; slot <= 5; ++slot) {
         // Slot k shows the channel of raw field k, so its bit is the model's channel bit k.
@@ -386,7 +387,7 @@ int updateRealTimePoint() {
         placeAnchors(r);
         ui::InsertTableRows(app.tablePanel, TABLE_DATA, -1, liveBlock);
     }
-    showReadouts(k);
+    showReadouts(k, date, time);
     plotReading(r);
     writeTableRow(r, date, time);
     return 0;

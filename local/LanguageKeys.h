@@ -102,6 +102,7 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {"Message", "ASKUnsaved", kExplanationTextCapacity, true},
     {"Message", "WARNNoLogger", kExplanationTextCapacity, true},
     {"Message", "WARNNotKept", kExplanationTextCapacity, true},
+    {"Message", "MSGNoRecordsToPrint", kExplanationTextCapacity, true},
 
     {"Others", "File", kNameTextCapacity, true},
     {"Others", "Notes", kNameTextCapacity, true},
@@ -115,6 +116,8 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {"Others", "Rate", kNameTextCapacity, true},
     {"Others", "Unit2", kNameTextCapacity, true},
     {"Others", "Unit1", kNameTextCapacity, true},
+    {"Others", "PrintedOn", kNameTextCapacity, true},
+    {"Others", "PageOf", kNameTextCapacity, true},
 
     {"Sensor Name", "Sensor-1", kNameTextCapacity, true},
     {"Sensor Name", "Sensor-1-M", kNameTextCapacity, true},

@@ -19,7 +19,9 @@ int pngSaveFile(int panel) {
     }
     Png_SetTextTitle(linkState.loggerId, 0);
     Png_SetTextCreationTime(ui::DateStr(), 0);
-    Png_SetParameters(1.0, 0, 96.0, 1, 0);
+    // The pixels are the screen's sRGB values: say so (gAMA 45455), or viewers that honour the
+    // chunk show the image washed out.
+    Png_SetParameters(1.0 / 2.2, 0, 96.0, 1, 0);
     const int result = Png_SavePanelControlToFile(panel, 0, path);
     if (result != 0) {
         // Without this the user would believe the image was saved.

@@ -4,8 +4,11 @@
 #include <string>
 
 #include "app/Vrel.h"
+#include "clock/Clock.h"
 #include "data/Store.h"
+#include "files/DataFile.h"
 #include "layout/Layout.h"
+#include "link/Link.h"
 #include "local/Local.h"
 #include "output/Table.h"
 #include "platform/Print.h"
@@ -15,7 +18,6 @@
 namespace {
 
 constexpr int printedRows = 70;  // rows on one page
-constexpr int shownRows = 25;    // rows the window shows otherwise
 constexpr int maxAnswerLength = 20;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -65,6 +67,39 @@ PrintRange parseRange(const std::string& answer, int32_t recordCount) {
     return range;
 }
 
+// "Page %1 of %2" with the numbers put in; a text without the marks gets them appended.
+std::string pageText(int page, int pages) {
+    std::string text = textOr("PageOf", "Page %1 of %2");
+    const std::string n = std::to_string(page);
+    const std::string m = std::to_string(pages);
+    const size_t first = text.find("%1");
+    const size_t second = text.find("%2");
+    if (first == std::string::npos || second == std::string::npos) return text + " " + n + "/" + m;
+    if (first < second) {
+        text.replace(second, 2, m);
+        text.replace(first, 2, n);
+    } else {
+        text.replace(first, 2, n);
+        text.replace(second, 2, m);
+    }
+    return text;
+}
+
+// Whose records these are: the logger's identifier, and the file they came from or went to
+// (a file name left from before a download or a live run names other records).
+std::string sourceText() {
+    std::string text;
+    if (!linkState.loggerId.empty()) text = "ID1=" + linkState.loggerId;
+    const bool fromFile = (app.linkStatus & (LINK_DOWNLOAD_DONE | LINK_LIVE)) == 0;
+    const std::string& path = dataFile.dataFilePath;
+    if (fromFile && !path.empty()) {
+        const size_t slash = path.find_last_of('/');
+        if (!text.empty()) text += "  ";
+        text += slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+    return text;
+}
+
 }  // namespace
 
 int cTablePrintCallBack(int panel, int control, int event, void* callbackData, int eventData1,
@@ -77,6 +112,11 @@ int cTablePrintCallBack(int panel, int control, int event, void* callbackData, i
     }
 
     const int32_t recordCount = store.recordCount;
+    // A prompt for "Records: 1-0" would lead nowhere.
+    if (recordCount <= 0) {
+        ui::MessagePopup(uiText("MSG12"), textOr("MSGNoRecordsToPrint", "There are no records to print."));
+        return 0;
+    }
     std::string answer;
     if (ui::PromptPopup(uiText("MSG12"), uiText("MSG14") + std::to_string(recordCount), maxAnswerLength,
                         &answer) != ui::PROMPT_OK) {
@@ -92,24 +132,29 @@ int cTablePrintCallBack(int panel, int control, int event, void* callbackData, i
 
     const int tablePanel = app.tablePanel;
     constexpr int dataTable = layout::TABLE_DATA;
-    ui::SetTableVisibleRows(tablePanel, dataTable, printedRows);
-    // One job for all pages: one dialog, one document. The window scrolls along with the pages,
-    // but near the end it cannot put the page's first row on top, so the page names its row.
-    // A first row past the records has nothing to print.
+    // One job for all pages: one dialog, one document. Each page names its first row and row
+    // count, so the window neither grows to 70 rows (taller than most screens) nor scrolls
+    // away from where the user left it. A first row past the records has nothing to print.
     int result = 0;
     if (range.first <= recordCount) {
+        const int32_t pages = range.last >= range.first ? (range.last - range.first) / printedRows + 1 : 1;
+        ui::PageFooter footer;
+        footer.left = sourceText();
+        const std::string printed = textOr("PrintedOn", "Printed") + " " + dateStr() + " " + ui::TimeStr();
         ui::BeginPrintJob();
         int32_t start = range.first;
+        int32_t page = 1;
         do {
-            ui::SetTableTopRow(tablePanel, dataTable, start);
-            result = ui::PrintTablePage(tablePanel, dataTable, start, "", 1, start == range.first ? 1 : 0);
+            footer.right = printed + "    " + pageText(page, pages);
+            result = ui::PrintTablePage(tablePanel, dataTable, start, "", 1, start == range.first ? 1 : 0,
+                                        printedRows, &footer);
             if (result == ui::PRINT_CANCELLED || result > 0) break;
+            ++page;
             start += printedRows;
         } while (start <= range.last);
         int finished = ui::EndPrintJob();
         if (result == 0) result = finished;
     }
-    ui::SetTableVisibleRows(tablePanel, dataTable, shownRows);
 
     // A printer failure is told like that of the other print commands; a cancel is not.
     if (result > 0 && result != ui::PRINT_CANCELLED) {

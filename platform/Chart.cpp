@@ -88,6 +88,10 @@ public:
         }
     }
 
+    QString labelAt(double index) {
+        return getTickLabel(index, QLocale::c(), QLatin1Char('g'), 0);
+    }
+
 protected:
     QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override {
         double t = inTime_ ? tick : offset_ + gain_ * tick;
@@ -100,6 +104,15 @@ private:
     bool inTime_ = false;
 };
 
+// The x labels write the date in the order every other date of the program takes.
+QString dateTimeFormat(int dateOrder) {
+    switch (dateOrder) {
+        case 2: return QStringLiteral("yyyy-MM-dd\nhh:mm:ss");
+        case 1: return QStringLiteral("dd-MM-yyyy\nhh:mm:ss");
+        default: return QStringLiteral("MM-dd-yyyy\nhh:mm:ss");
+    }
+}
+
 class ChartExtras : public QObject {
 public:
     static constexpr const char* name = "meltrixChartExtras";
@@ -109,7 +122,7 @@ public:
         setObjectName(QString::fromLatin1(name));
         ticker_ = QSharedPointer<IndexTimeTicker>::create();
         ticker_->setDateTimeSpec(Qt::UTC);  // device time is wall-clock time: no zone shift
-        ticker_->setDateTimeFormat(QStringLiteral("yyyy-MM-dd\nhh:mm:ss"));
+        ticker_->setDateTimeFormat(dateTimeFormat(2));
         plot_->xAxis->setTicker(ticker_);
         plot_->yAxis2->setVisible(true);
         plot_->yAxis2->setTickLabels(true);
@@ -418,6 +431,19 @@ int SetXTimeScale(int panel, int control, double offsetSeconds, double gainSecon
     c->ticker().setScale(offsetSeconds - secondsFrom1900To1970, gainSeconds);
     c->changed(false);
     return 0;
+}
+
+int SetXDateOrder(int panel, int control, int dateOrder) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    c->ticker().setDateTimeFormat(dateTimeFormat(dateOrder));
+    c->changed(false);
+    return 0;
+}
+
+std::string GetXLabel(int panel, int control, double x) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    return c ? c->ticker().labelAt(x).toStdString() : std::string();
 }
 
 int SetChartCaption(int panel, int control, const std::string& caption) {

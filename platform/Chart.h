@@ -19,6 +19,10 @@ int GetAxisVisible(int panel, int control, Axis axis);
 int SetAxisColour(int panel, int control, Axis axis, int colour);
 int SetAxisLabelsVisible(int panel, int control, Axis axis, int visible);
 int SetXTimeScale(int panel, int control, double offsetSeconds, double gainSeconds);
+// Order of the date in the x labels: 2 year-month-day, 1 day-month-year, 0 month-day-year.
+int SetXDateOrder(int panel, int control, int dateOrder);
+// The label the x axis gives record index x (date and time on two lines).
+std::string GetXLabel(int panel, int control, double x);
 int SetChartCaption(int panel, int control, const std::string& caption);
 
 // Removes every plot (curves, points, texts); the cursor stays.

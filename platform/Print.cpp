@@ -126,14 +126,14 @@ int printPage(const std::string& fileName, int confirm, const std::string& what,
     return result;
 }
 
-// Printer pixels per screen pixel: the page's own fit, or the screen's size on paper.
+// Printer pixels per screen pixel: the page's own fit, or the screen's size on paper as long as
+// that fits the page (a cut-off right edge would lose part of the window without a word).
 double scaleFor(int scaling, const QSize& source, const QRect& page, int resolution, const QWidget* widget) {
-    if (scaling != 0) {
-        return std::min(static_cast<double>(page.width()) / source.width(),
-                        static_cast<double>(page.height()) / source.height());
-    }
+    const double fit = std::min(static_cast<double>(page.width()) / source.width(),
+                                static_cast<double>(page.height()) / source.height());
+    if (scaling != 0) return fit;
     int dpi = widget->logicalDpiX() > 0 ? widget->logicalDpiX() : 96;
-    return static_cast<double>(resolution) / dpi;
+    return std::min(static_cast<double>(resolution) / dpi, fit);
 }
 
 PrintedPage drawImage(QPainter& painter, const QRect& page, int resolution, const QPixmap& image,
@@ -170,9 +170,9 @@ int visibleRowCount(QTableView* view) {
     return std::max(0, height / rowHeight);
 }
 
-// firstRow is 1-based; 0 takes the view's top row.
+// firstRow is 1-based; 0 takes the view's top row. pageRows 0: as many as the view shows.
 PrintedPage drawTable(QPainter& painter, const QRect& page, int resolution, QTableView* view, int firstRow,
-                      int scaling) {
+                      int scaling, int pageRows, const PageFooter* footer) {
     const QAbstractItemModel* model = view->model();
     std::vector<int> columns;
     std::vector<int> widths;
@@ -186,7 +186,9 @@ PrintedPage drawTable(QPainter& painter, const QRect& page, int resolution, QTab
         totalWidth += w;
     }
     const int rowHeight = std::max(1, view->verticalHeader()->defaultSectionSize());
-    const int shownRows = visibleRowCount(view);
+    const int shownRows = pageRows > 0 ? pageRows : visibleRowCount(view);
+    // The footer sits one blank row under a full page, at the same place on every page.
+    const int footerRows = footer ? 2 : 0;
     const int rowCount = model->rowCount();
     const int top = firstRow > 0 ? firstRow - 1 : rowCount > 0 ? std::max(0, view->rowAt(0)) : 0;
     const int rows = std::clamp(rowCount - top, 0, shownRows);
@@ -197,7 +199,8 @@ PrintedPage drawTable(QPainter& painter, const QRect& page, int resolution, QTab
     printed.columns = static_cast<int>(columns.size());
     // Every page keeps the scale of a full one, so a short last page looks like the others.
     printed.sourceWidth = std::max(1, totalWidth);
-    printed.sourceHeight = (shownRows + 1) * rowHeight;
+    printed.sourceHeight = (shownRows + 1 + footerRows) * rowHeight;
+    if (footer) printed.footer = footer->left + " | " + footer->right;
     printed.scale = scaleFor(scaling, QSize(printed.sourceWidth, printed.sourceHeight), page, resolution, view);
     if (columns.empty()) return printed;
     // A page that is filled top to bottom has width to spare: give some of it to the columns, so
@@ -255,6 +258,17 @@ PrintedPage drawTable(QPainter& painter, const QRect& page, int resolution, QTab
             painter.drawText(cell, flags, text);
             x += widths[i];
         }
+    }
+
+    if (footer) {
+        QRect line(cellPadding, (shownRows + 2) * rowHeight, totalWidth - 2 * cellPadding, rowHeight);
+        const QString right = qs(footer->right);
+        const int rightWidth = metrics.horizontalAdvance(right);
+        painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, right);
+        QRect leftPart = line.adjusted(0, 0, -(rightWidth + 4 * cellPadding), 0);
+        painter.drawText(
+            leftPart, Qt::AlignLeft | Qt::AlignVCenter,
+            metrics.elidedText(qs(footer->left), Qt::ElideMiddle, std::max(0, leftPart.width())));
     }
 
     painter.setPen(gridPen);
@@ -339,7 +353,7 @@ int PrintCtrl(int panel, int control, const std::string& fileName, int scaling, 
     QWidget* widget = qt::widgetOf(panel, control);
     if (!widget) return PRINT_ERR_NOT_FOUND;
     if (auto* view = qobject_cast<QTableView*>(widget); view && view->model()) {
-        return PrintTablePage(panel, control, 0, fileName, scaling, confirm);
+        return PrintTablePage(panel, control, 0, fileName, scaling, confirm, 0, nullptr);
     }
     if (!validFlag(scaling) || !validFlag(confirm)) return PRINT_ERR_ARGUMENT;
     if (widget->rect().isEmpty()) return PRINT_ERR_NOTHING;
@@ -349,17 +363,19 @@ int PrintCtrl(int panel, int control, const std::string& fileName, int scaling, 
     });
 }
 
-int PrintTablePage(int panel, int control, int firstRow, const std::string& fileName, int scaling, int confirm) {
+int PrintTablePage(int panel, int control, int firstRow, const std::string& fileName, int scaling,
+                   int confirm, int rows, const PageFooter* footer) {
     if (!QApplication::instance()) return PRINT_ERR_NO_RUNTIME;
     auto* view = qobject_cast<QTableView*>(qt::widgetOf(panel, control));
     if (!view || !view->model()) return PRINT_ERR_NOT_FOUND;
-    if (!validFlag(scaling) || !validFlag(confirm) || firstRow < 0 ||
+    if (!validFlag(scaling) || !validFlag(confirm) || firstRow < 0 || rows < 0 || rows > 1000 ||
         (firstRow > 0 && firstRow > view->model()->rowCount())) {
         return PRINT_ERR_ARGUMENT;
     }
-    return printPage(fileName, confirm, describe(view), [&](QPainter& painter, const QRect& page, int resolution) {
-        return drawTable(painter, page, resolution, view, firstRow, scaling);
-    });
+    return printPage(fileName, confirm, describe(view),
+                     [&](QPainter& painter, const QRect& page, int resolution) {
+                         return drawTable(painter, page, resolution, view, firstRow, scaling, rows, footer);
+                     });
 }
 
 std::string GetUILErrorString(int code) {

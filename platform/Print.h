@@ -63,6 +63,13 @@ struct PrintedPage {
     double scale = 0.0;
     int pageWidth = 0;
     int pageHeight = 0;
+    std::string footer;  // tables: the footer line as printed, its two parts joined by " | "
+};
+
+// The line under a printed table page: left and right aligned texts.
+struct PageFooter {
+    std::string left;
+    std::string right;
 };
 
 struct PrintJob;  // the open printer, in Print.cpp
@@ -83,7 +90,8 @@ void resetPrintState();  // ends an open job without printing more, restores the
 int SetPrintAttributeEx(int attribute, int value);
 int GetPrintAttribute(int attribute, int* value);
 
-// Prints a panel as an image. scaling 1: fit the page, 0: its size on screen. scope 1: the whole
+// Prints a panel as an image. scaling 1: fit the page, 0: its size on screen, made smaller only
+// when it would not fit the page. scope 1: the whole
 // panel, 0: the part of it that lies on the screen. confirm 1: offer the print dialog.
 int PrintPanel(int panel, const std::string& fileName, int scaling, int scope, int confirm);
 // Prints a control. A table prints its header and the rows it shows (as many as fit its visible
@@ -91,8 +99,10 @@ int PrintPanel(int panel, const std::string& fileName, int scaling, int scope, i
 int PrintCtrl(int panel, int control, const std::string& fileName, int scaling, int confirm);
 // A table page that begins at firstRow (1-based) whatever the view shows: a view cannot scroll its
 // last rows to the top, a page can begin there. As many rows as the table shows, fewer at the end.
+// rows > 0 prints that many rows a page whatever the window's height, so that the window need not
+// grow; a footer, when given, goes under every page.
 int PrintTablePage(int panel, int control, int firstRow, const std::string& fileName, int scaling,
-                   int confirm);
+                   int confirm, int rows = 0, const PageFooter* footer = nullptr);
 std::string GetUILErrorString(int code);
 
 // Several prints in one document: the first print inside the job chooses the printer (dialog or

@@ -4,6 +4,7 @@
 #include "platform/Table.h"
 
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLayout>
 #include <QScrollBar>
@@ -21,6 +22,8 @@ constexpr int maxColumns = 64;
 constexpr int maxRows = 1 << 22;  // far above any store; keeps a bad count from eating memory
 constexpr int defaultPrecision = 1;
 constexpr double emptyNumber = std::numeric_limits<double>::quiet_NaN();
+// Rows inserted ahead of their values show nothing, not a record number 0.
+constexpr int32_t emptyInteger = std::numeric_limits<int32_t>::min();
 
 using qt::qs;
 
@@ -65,7 +68,9 @@ public:
         for (Column& c : columns_) {
             switch (c.kind) {
                 case Kind::Number: c.numbers.insert(c.numbers.begin() + before, static_cast<size_t>(count), emptyNumber); break;
-                case Kind::Integer: c.ints.insert(c.ints.begin() + before, static_cast<size_t>(count), 0); break;
+                case Kind::Integer:
+                    c.ints.insert(c.ints.begin() + before, static_cast<size_t>(count), emptyInteger);
+                    break;
                 case Kind::Text: c.texts.insert(c.texts.begin() + before, static_cast<size_t>(count), std::string()); break;
             }
         }
@@ -196,9 +201,10 @@ private:
         return QString::number(value, 'f', precision);  // QString::number never uses a locale
     }
     static int32_t toInt(double value) {
+        if (std::isnan(value)) return emptyInteger;
         if (!std::isfinite(value)) return 0;
         double r = std::round(value);
-        if (r < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+        if (r <= emptyInteger) return emptyInteger + 1;
         if (r > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
         return static_cast<int32_t>(r);
     }
@@ -206,7 +212,8 @@ private:
     QString shown(const Column& c, size_t row) const {
         switch (c.kind) {
             case Kind::Number: return format(c.numbers[row], c.precision);
-            case Kind::Integer: return QString::number(c.ints[row]);
+            case Kind::Integer:
+                return c.ints[row] == emptyInteger ? QString() : QString::number(c.ints[row]);
             case Kind::Text: return qs(c.texts[row]);
         }
         return {};
@@ -220,11 +227,12 @@ private:
             case Kind::Number:
                 c.numbers.assign(n, emptyNumber);
                 if (c.kind == Kind::Integer) {
-                    for (size_t i = 0; i < n; ++i) c.numbers[i] = c.ints[i];
+                    for (size_t i = 0; i < n; ++i)
+                        c.numbers[i] = c.ints[i] == emptyInteger ? emptyNumber : c.ints[i];
                 }
                 break;
             case Kind::Integer:
-                c.ints.assign(n, 0);
+                c.ints.assign(n, emptyInteger);
                 if (c.kind == Kind::Number) {
                     for (size_t i = 0; i < n; ++i) c.ints[i] = toInt(c.numbers[i]);
                 }
@@ -246,6 +254,62 @@ private:
 
 QTableView* viewOf(int panel, int control) { return qobject_cast<QTableView*>(qt::widgetOf(panel, control)); }
 
+// Spreads a wider window over the shown columns, in proportion to their natural widths; a
+// narrower one keeps the natural widths and scrolls. Widths are set, never measured from the
+// contents, so a 32,400-row table stays as fast as with fixed widths.
+class ColumnFitter : public QObject {
+  public:
+    ColumnFitter(QTableView* view, int firstWidth, int otherWidth)
+        : QObject(view), view_(view), firstWidth_(firstWidth), otherWidth_(otherWidth) {
+        view->viewport()->installEventFilter(this);
+    }
+
+    static ColumnFitter* of(QTableView* view) {
+        for (QObject* child : view->children()) {
+            if (auto* fitter = dynamic_cast<ColumnFitter*>(child)) return fitter;
+        }
+        return nullptr;
+    }
+
+    void fit() {
+        const int columns = view_->model() ? view_->model()->columnCount() : 0;
+        int natural = 0;
+        for (int c = 0; c < columns; ++c) {
+            if (!view_->isColumnHidden(c)) natural += naturalWidth(c);
+        }
+        const int available = view_->viewport()->width();
+        if (natural <= 0) return;
+        const double widen = available > natural ? static_cast<double>(available) / natural : 1.0;
+        int used = 0;
+        int last = -1;
+        for (int c = 0; c < columns; ++c) {
+            if (view_->isColumnHidden(c)) continue;
+            const int w = static_cast<int>(naturalWidth(c) * widen);
+            view_->setColumnWidth(c, w);
+            used += w;
+            last = c;
+        }
+        // Rounding leaves a few pixels: the last column takes them.
+        if (widen > 1.0 && last >= 0 && used < available) {
+            view_->setColumnWidth(last, view_->columnWidth(last) + available - used);
+        }
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        // A view being torn down is no QTableView any more: leave it alone.
+        if (event->type() == QEvent::Resize && qobject_cast<QTableView*>(static_cast<QObject*>(view_))) fit();
+        return false;
+    }
+
+  private:
+    int naturalWidth(int column) const { return column == 0 ? firstWidth_ : otherWidth_; }
+
+    QTableView* view_;
+    int firstWidth_;
+    int otherWidth_;
+};
+
 int rowHeightOf(QTableView* view) { return view->fontMetrics().height() + 6; }
 
 // The model is put on the view on first use, together with the view settings that keep a
@@ -266,6 +330,7 @@ ColumnModel* modelOf(int panel, int control, QTableView** viewOut = nullptr) {
     int digit = view->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     columnsHeader->setDefaultSectionSize(digit * 11);
     view->setColumnWidth(0, digit * 8);
+    (new ColumnFitter(view, digit * 8, digit * 11))->fit();
     view->setWordWrap(false);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     return model;
@@ -375,6 +440,7 @@ int SetTableVisibleColumns(int panel, int control, int columns) {
     if (!m) return -1;
     if (columns < 0 || (columns > 0 && !m->ensureColumn(columns - 1))) return -2;
     for (int c = 0; c < m->columnCount(); ++c) view->setColumnHidden(c, c >= columns);
+    if (ColumnFitter* fitter = ColumnFitter::of(view)) fitter->fit();
     return 0;
 }
 

@@ -169,6 +169,9 @@ void startLiveMonitoring() {
     app.linkStatus |= LINK_LIVE;
     clearLoggedData();
     ui::DeleteGraphPlot(app.monitorPanel, MONITOR_CHART);
+    // Readings fill the model's slots; the others say "---", as after any redraw, instead of
+    // showing nothing or a value of the records just cleared.
+    clrCursorLocation();
     ui::SetCtrlAttribute(app.monitorPanel, MONITOR_START_BUTTON, ui::Attr::Caption,
                          textOr("cmdStop", "Stop"));
     ui::SetCtrlAttribute(app.monitorPanel, MONITOR_LIVE_INDICATOR, ui::Attr::Visible, 1);

@@ -217,6 +217,7 @@ TEST_F(ChartFixture, XAxisShowsRecordTimesFromTheFirstRecord) {
         // After 2036 a 32-bit sum would wrap to 1900.
         {0x40000000u, 3600, "2044"},
     };
+    local.dateFormat = 2;
     for (const TimeCase& t : cases) {
         SCOPED_TRACE(t.expectedYear);
         fillStore(2, 0x03, 100, [](int32_t i, int) { return i; });
@@ -240,6 +241,39 @@ TEST_F(ChartFixture, XAxisShowsRecordTimesFromTheFirstRecord) {
             const double second = std::fmod(origin + t.interval * ticks[i], 30.0);
             EXPECT_TRUE(second < 1e-6 || second > 30.0 - 1e-6) << "tick at record " << ticks[i];
         }
+    }
+}
+
+// The time axis writes its dates in the order every other date on the screen takes.
+TEST_F(ChartFixture, XAxisDatesFollowTheDateFormatSetting) {
+    struct OrderCase {
+        uint8_t dateFormat;
+        const char* record1;  // 2017-03-04 05:06:07 plus one interval of 60 s
+    };
+    const OrderCase cases[] = {
+        {2, "2017-03-04\n05:07:07"},
+        {1, "04-03-2017\n05:07:07"},
+        {0, "03-04-2017\n05:07:07"},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.dateFormat));
+        local.dateFormat = c.dateFormat;
+        fillStore(2, 0x03, 50, [](int32_t i, int) { return i; });
+        const uint32_t start = 226299967u;  // 2017-03-04 05:06:07
+        for (int i = 0; i < 50; ++i) store.recordTimes[i] = start + 60u * static_cast<uint32_t>(i);
+        linkState.sampleInterval = 60;
+        updateMonitorChart();
+        EXPECT_EQ(ui::GetXLabel(app.monitorPanel, layout::MONITOR_CHART, 1.0), c.record1);
+        ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);
+        const QVector<QString> labels = plot()->xAxis->tickVectorLabels();
+        ASSERT_FALSE(labels.isEmpty());
+        for (const QString& label : labels) {
+            // Day-month-year and month-day-year put the year last, year-month-day first.
+            EXPECT_EQ(label.indexOf(QStringLiteral("2017")), c.dateFormat == 2 ? 0 : 6)
+                << label.toStdString();
+        }
+        // The cursor read-out beside the axis says the same.
+        EXPECT_EQ(readout(layout::MONITOR_READOUT_DATE), std::string(c.record1).substr(0, 10));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "../chart/ChartFixture.h"
+#include "clock/Clock.h"
 #include "data/Download.h"
 #include "files/KeptDownloads.h"
 #include "platform/Serial.h"
@@ -306,6 +307,57 @@ TEST_F(DownloadFixture, DownloadsEveryRecordFromTheSimulatedLogger) {
     int lines = 0;
     while (std::getline(in, line)) ++lines;
     EXPECT_EQ(lines, 101);
+
+    logger.stop();
+    serial::CloseCom(1);
+    serial::setPortDevice(1, "");
+}
+
+// An imperial five-channel logger read by a day-month-year program: every label around the
+// numbers says what they are.
+TEST_F(DownloadFixture, ImperialFiveChannelDownloadIsLabelledInFahrenheitAndTheDateOrder) {
+    namespace sim = meltrix::sim;
+    setUiText("Sensor-1-M", "Temp (C)");
+    setUiText("Sensor-1-I", "Temp (F)");
+    setUiText("Sensor-2-M", "Hum (%)");
+    setUiText("Sensor-5-M", "Dew (C)");
+    local.dateFormat = 1;
+    sim::Config config;
+    config.deviceType = 10;
+    config.unit = 'F';
+    config.points = 50;  // 10 records of five channels
+    config.interval = 60;
+    sim::Simulator logger(config);
+    std::string error;
+    ASSERT_TRUE(logger.start(&error)) << error;
+    serial::setPortDevice(1, logger.slavePath());
+    auto tick = [] {
+        timeTickCallBack(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::EVENT_TIMER_TICK, nullptr, 0, 0);
+    };
+    linkState.comPort = 1;
+    comPortInit(false);
+    ASSERT_TRUE(linkState.portOpen);
+    tick();
+    ASSERT_TRUE(ui::ProcessEventsFor(3000, [] { return (app.linkStatus & LINK_IDENTIFIED) != 0; }));
+    tick();
+    ASSERT_TRUE(ui::ProcessEventsFor(3000, [] { return (app.linkStatus & LINK_STATUS_READ) != 0; }));
+    cStartCallBack(app.monitorPanel, layout::MONITOR_START_BUTTON, ui::EVENT_COMMIT, nullptr, 0, 0);
+    tick();
+    ASSERT_TRUE(ui::ProcessEventsFor(10000, [] { return (app.linkStatus & LINK_DOWNLOAD_DONE) != 0; }));
+    ASSERT_EQ(store.recordCount, 10);
+    EXPECT_EQ(store.unitCode, 'F');
+
+    std::string caption;
+    ui::GetCtrlAttribute(app.monitorPanel, layout::MONITOR_READOUT_3, ui::Attr::Caption, &caption);
+    EXPECT_EQ(caption, "Temp (F)");
+    EXPECT_EQ(ui::GetAxisName(app.monitorPanel, layout::MONITOR_CHART, ui::Axis::Right),
+              "Dew (C)/Temp (F)/Hum (%)");
+    std::string date;
+    std::string time;
+    local.dateFormat = 1;
+    cRtc2Rtc(config.start, &date, &time);
+    EXPECT_EQ(ui::GetXLabel(app.monitorPanel, layout::MONITOR_CHART, 0.0), date + "\n" + time);
+    EXPECT_EQ(readout(layout::MONITOR_READOUT_DATE), date);
 
     logger.stop();
     serial::CloseCom(1);

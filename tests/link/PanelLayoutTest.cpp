@@ -76,11 +76,15 @@ TEST_F(PanelLayoutTest, ChartAxes) {
         {5, 'F', 1, "Temp(F)/Hum(%I)", ""},
         {5, '\0', 1, "Temp(C)/Hum(%)", ""},
         {6, 'M', 0, "", ""},
-        {7, 'I', 1, "Dew(C)/Temp(C)/Hum(%)", "CO2(ppm)/PressKhPa"},
+        // Temperatures carry the unit in force on every model.
+        {7, 'I', 1, "Dew(C)/Temp(F)/Hum(%)", "CO2(ppm)/PressKhPa"},
+        {7, 'M', 1, "Dew(C)/Temp(C)/Hum(%)", "CO2(ppm)/PressKhPa"},
         {8, 'F', 1, "Hum(%)", "Temp(F)"},
-        {9, 'F', 1, "Temp(F)", keep},
-        {9, 'M', 1, "Temp(C)", keep},
+        // Both of type 9's axes carry temperatures: no title left from another model.
+        {9, 'F', 1, "Temp(F)", "Temp(F)"},
+        {9, 'M', 1, "Temp(C)", "Temp(C)"},
         {10, 'M', 1, "Dew(C)/Temp(C)/Hum(%)", "CO2(ppm)/Press(hPa)"},
+        {10, 'F', 1, "Dew(C)/Temp(F)/Hum(%)", "CO2(ppm)/Press(hPa)"},
         {0, 'M', 1, "Hum(%)", "Temp(C)"},
         {42, 'I', 1, "Hum(%)", "Temp(F)"},
     };
@@ -110,10 +114,10 @@ TEST_F(PanelLayoutTest, ReadoutCaptionsAndOperableSlots) {
         {4, {"Temp", "Hum", "CO2", keep, keep}, {0, 0, 0, 1, 1}},
         {5, {"", "Temp", "Hum", keep, keep}, {0, 0, 0, 1, 1}},
         {6, {"", keep, keep, keep, keep}, {0, 1, 1, 1, 1}},
-        {7, {"CO2(ppm)", "Dew(C)", "Temp(C)", "Hum(%)", "Press(hPa)"}, {0, 0, 0, 0, 0}},
+        {7, {"CO2(ppm)", "Dew(C)", "Temp(F)", "Hum(%)", "Press(hPa)"}, {0, 0, 0, 0, 0}},
         {8, {"Temp", "Hum", "Temp", keep, keep}, {0, 0, 0, 1, 1}},
         {9, {"Temp1", "Temp2", keep, keep, keep}, {0, 0, 1, 1, 1}},
-        {10, {"CO2(ppm)", "Dew(C)", "Temp(C)", "Hum(%)", "Press(hPa)"}, {0, 0, 0, 0, 0}},
+        {10, {"CO2(ppm)", "Dew(C)", "Temp(F)", "Hum(%)", "Press(hPa)"}, {0, 0, 0, 0, 0}},
         {0, {keep, keep, keep, keep, keep}, {-1, -1, -1, -1, -1}},
     };
     const int before[5] = {1, 0, 1, 0, 1};

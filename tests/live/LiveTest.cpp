@@ -59,7 +59,8 @@ TEST_F(LiveTest, ThreeChannelReadingFillsRecordReadoutsTableAndChart) {
     ui::GetCtrlVal(app.monitorPanel, MONITOR_LIVE_INDICATOR, &on);
     EXPECT_EQ(on, 1);
 
-    EXPECT_EQ(text(app.monitorPanel, MONITOR_READOUT_DATE), "05-17-2020");
+    // The same date order as the table row and every other date on the screen.
+    EXPECT_EQ(text(app.monitorPanel, MONITOR_READOUT_DATE), "2020-05-17");
     EXPECT_EQ(text(app.monitorPanel, MONITOR_READOUT_TIME), "12:34:56");
     EXPECT_EQ(readout(1), "23.5");
     EXPECT_EQ(readout(2), "45.6");
@@ -72,7 +73,10 @@ TEST_F(LiveTest, ThreeChannelReadingFillsRecordReadoutsTableAndChart) {
     EXPECT_EQ(cell(1, 4), "23.50001");
     EXPECT_EQ(cell(1, 5), "45.60001");
     EXPECT_EQ(cell(1, 6), "1200.00001");
-    EXPECT_EQ(cell(2, 2), "");  // the rest of the block waits for its readings
+    // The rest of the block waits for its readings, its record numbers too.
+    EXPECT_EQ(cell(2, 2), "");
+    EXPECT_EQ(cell(2, 1), "");
+    EXPECT_EQ(cell(1000, 1), "");
 
     // Channels 1 and 2 on the left axis, channel 3 alone on the right.
     expectPoints(pointsAt(0, false), {dot(0, 23.5, L, 1), dot(0, 45.6, L, 2), dot(0, 1200, R, 3)});

@@ -228,7 +228,12 @@ TEST_F(PngExportTest, AsksForAPngPathAndWritesTheWindowWithTitleAndDate) {
     EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_RGB);
     EXPECT_EQ(png.bitDepth, 8);
     EXPECT_EQ(png.interlace, PNG_INTERLACE_NONE);
-    EXPECT_DOUBLE_EQ(png.gamma, 1.0);
+    // Screen pixels are sRGB: the file says gamma 1/2.2, not 1.0, so viewers show them as seen.
+    ASSERT_TRUE(png.hasGamma);
+    EXPECT_EQ(png.gammaFixed, 45455);
+    EXPECT_TRUE(png.hasOffs);
+    EXPECT_EQ(png.offsX, 0);
+    EXPECT_EQ(png.offsY, 0);
     EXPECT_EQ(png.physX, 9600u);
     EXPECT_EQ(png.physY, 9600u);
     EXPECT_EQ(png.sbit, (std::vector<int>{8, 8, 8}));

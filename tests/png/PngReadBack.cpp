@@ -28,6 +28,8 @@ void collect(png_structp png, png_infop info, PngReadBack* out) {
     double gamma = 0.0;
     out->hasGamma = png_get_gAMA(png, info, &gamma) != 0;
     out->gamma = gamma;
+    png_fixed_point fixed = 0;
+    if (png_get_gAMA_fixed(png, info, &fixed) != 0) out->gammaFixed = fixed;
     png_uint_32 x = 0;
     png_uint_32 y = 0;
     int unit = 0;

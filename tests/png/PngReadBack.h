@@ -22,6 +22,7 @@ struct PngReadBack {
     int interlace = 0;
     bool hasGamma = false;
     double gamma = 0.0;
+    int32_t gammaFixed = 0;  // as stored in the chunk: gamma times 100,000
     bool hasPhys = false;
     uint32_t physX = 0;
     uint32_t physY = 0;

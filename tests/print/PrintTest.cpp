@@ -2,21 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTableView>
 #include <algorithm>
 #include <cstdlib>
-#include <map>
-#include <regex>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/Vrel.h"
 #include "data/Store.h"
+#include "files/DataFile.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
@@ -78,6 +81,8 @@ protected:
         resetAppState();
         resetLinkState();
         resetTableState();
+        resetDataFileState();
+        local = LocalSettings{};
         ui::resetPrintState();
         ASSERT_TRUE(allocateStore());
         resetStore();
@@ -205,6 +210,25 @@ TEST_F(Printing, WindowPrintsTheVisibleAreaAtItsOwnSize) {
     EXPECT_EQ(ui::printState.pages[0].sourceHeight, visible.height());
     EXPECT_DOUBLE_EQ(ui::printState.pages[0].scale, 1200.0 / window->logicalDpiX());
     EXPECT_TRUE(requestsOf(ui::PopupRequest::Kind::Message).empty());
+}
+
+// A window wider than the page is made smaller to fit, never cut off at its right edge.
+TEST_F(Printing, WindowWiderThanThePageShrinksToFit) {
+    QWidget* window = ui::qt::panelWidget(app.monitorPanel);
+    window->resize(2400, 700);
+    ui::SetPrintAttributeEx(ui::PRINT_ORIENTATION, 2);
+    ASSERT_EQ(ui::PrintPanel(app.monitorPanel, pathOf("wide.pdf"), 0, 1, 0), 0);
+    ASSERT_EQ(ui::printState.pages.size(), 1u);
+    const ui::PrintedPage& page = ui::printState.pages[0];
+    EXPECT_EQ(page.sourceWidth, 2400);
+    EXPECT_LT(page.scale, 1200.0 / window->logicalDpiX());
+    EXPECT_NEAR(page.sourceWidth * page.scale, page.pageWidth, 1.0);
+
+    // One that fits keeps its size on screen.
+    window->resize(600, 400);
+    ASSERT_EQ(ui::PrintPanel(app.monitorPanel, pathOf("small.pdf"), 0, 1, 0), 0);
+    ASSERT_EQ(ui::printState.pages.size(), 1u);
+    EXPECT_DOUBLE_EQ(ui::printState.pages[0].scale, 1200.0 / window->logicalDpiX());
 }
 
 // Cancel and failure: the graph command is silent on a cancel, the window command reports it.
@@ -366,8 +390,16 @@ TEST_F(Printing, TableRangeAnswers) {
     EXPECT_TRUE(requestsOf(ui::PopupRequest::Kind::Message).empty());
 }
 
-TEST_F(Printing, TableShowsTwentyFiveRowsAfterPrintingOrCancelling) {
+TEST_F(Printing, TableShowsWhatItShowedBeforeAfterPrintingOrCancelling) {
     fillStore(300);
+    cDataTableCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    QCoreApplication::processEvents();
+    ui::SetTableTopRow(app.tablePanel, layout::TABLE_DATA, 101);
+    ASSERT_EQ(ui::PrintCtrl(app.tablePanel, layout::TABLE_DATA, pathOf("before.pdf"), 1, 0), 0);
+    ASSERT_EQ(ui::printState.pages.size(), 1u);
+    const int shownBefore = ui::printState.pages[0].rows;
+    EXPECT_EQ(ui::printState.pages[0].firstRow, 101);
+    EXPECT_GE(shownBefore, 20);
     for (int printResult : std::initializer_list<int>{0, ui::PRINT_CANCELLED}) {
         SCOPED_TRACE(printResult);
         prompts.push_back({ui::PROMPT_OK, "1-300"});
@@ -377,14 +409,76 @@ TEST_F(Printing, TableShowsTwentyFiveRowsAfterPrintingOrCancelling) {
         EXPECT_EQ(ui::printState.pages.size(), printResult == 0 ? 5u : 0u);
         printRequests = 0;
 
-        // The table's own print follows what the window shows: its top row and 25 rows.
-        ui::SetTableTopRow(app.tablePanel, layout::TABLE_DATA, 101);
+        // The table's own print follows what the window shows: the same top row and row count.
         ASSERT_EQ(ui::PrintCtrl(app.tablePanel, layout::TABLE_DATA, pathOf("after.pdf"), 1, 0), 0);
         ASSERT_EQ(ui::printState.pages.size(), 1u);
         EXPECT_EQ(ui::printState.pages[0].firstRow, 101);
-        EXPECT_EQ(ui::printState.pages[0].rows, 25);
+        EXPECT_EQ(ui::printState.pages[0].rows, shownBefore);
     }
     EXPECT_TRUE(requestsOf(ui::PopupRequest::Kind::Message).empty());
+}
+
+// Each page can be traced: whose records, when printed, which page of how many.
+TEST_F(Printing, TablePagesCarryIdentifierDateAndPageNumber) {
+    fillStore(150);
+    linkState.loggerId = "LOG-7";
+    local.dateFormat = 1;
+    ui::SetClockOverride([] { return ui::LocalDateTime{2026, 12, 14, 9, 30, 5}; });
+    ASSERT_EQ(printTable(""), 0);
+    ui::SetClockOverride({});
+    ASSERT_EQ(ui::printState.pages.size(), 3u);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(ui::printState.pages[static_cast<size_t>(n - 1)].footer,
+                  "ID1=LOG-7 | Printed 14-12-2026 09:30:05    Page " + std::to_string(n) + " of 3");
+    }
+
+    // Records read from a file are named by it; the German texts come from the language file.
+    linkState.loggerId.clear();
+    dataFile.dataFilePath = "/home/lab/run 12.csv";
+    clearUiTexts();
+    localMainWindowFrom(std::string(MELTRIX_SOURCE_DIR) + "/lang/deutsch.lng");
+    ASSERT_EQ(printTable("71-80"), 0);
+    ASSERT_EQ(ui::printState.pages.size(), 1u);
+    EXPECT_EQ(ui::printState.pages[0].footer.substr(0, 13), "run 12.csv | ");
+    EXPECT_NE(ui::printState.pages[0].footer.find("Seite 1 von 1"), std::string::npos);
+}
+
+TEST_F(Printing, TableWithoutRecordsSaysThereIsNothingToPrint) {
+    fillStore(0);
+    EXPECT_EQ(cTablePrintCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_TRUE(requestsOf(ui::PopupRequest::Kind::Prompt).empty());
+    auto messages = requestsOf(ui::PopupRequest::Kind::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].message, uiText("MSGNoRecordsToPrint"));
+    EXPECT_FALSE(messages[0].message.empty());
+    EXPECT_EQ(printRequests, 0);
+}
+
+// Printing leaves the window as the user had it: same height, same rows in view.
+TEST_F(Printing, TableWindowKeepsItsSizeAndViewWhilePrinting) {
+    fillStore(300);
+    cDataTableCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    QWidget* window = ui::qt::panelWidget(app.tablePanel);
+    auto* view = qobject_cast<QTableView*>(ui::qt::widgetOf(app.tablePanel, layout::TABLE_DATA));
+    ASSERT_NE(view, nullptr);
+    QCoreApplication::processEvents();
+    ui::SetTableTopRow(app.tablePanel, layout::TABLE_DATA, 31);
+    const int height = window->height();
+    const int top = view->rowAt(0);
+    ASSERT_EQ(top, 30);
+    int heightWhilePrinting = 0;
+    prompts.push_back({ui::PROMPT_OK, "1-300"});
+    ui::SetPopupResponder([&](const ui::PopupRequest& request) {
+        if (request.kind == ui::PopupRequest::Kind::Print) heightWhilePrinting = window->height();
+        return answer(request);
+    });
+    printAnswer = {0, pathOf("table.pdf")};
+    ASSERT_EQ(cTablePrintCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0), 0);
+    ASSERT_EQ(ui::printState.pages.size(), 5u);
+    EXPECT_EQ(ui::printState.pages.back().rows, 20);
+    EXPECT_EQ(heightWhilePrinting, height);
+    EXPECT_EQ(window->height(), height);
+    EXPECT_EQ(view->rowAt(0), top);
 }
 
 TEST_F(Printing, TablePrinterFailureIsReportedOnce) {

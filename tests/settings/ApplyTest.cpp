@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "SettingsFixture.h"
+#include "chart/Chart.h"
 #include "platform/Chart.h"
 #include "qcustomplot.h"
 
@@ -161,8 +162,17 @@ TEST_F(SettingsTest, StartModeTwoStartsLiveMonitoringAtOnce) {
     store.unitCode = 'M';
     linkState.rawReading[3] = 77;  // left by a download; no "v" line carries this field
     ui::PlotPoint(app.monitorPanel, MONITOR_CHART, 1.0, 2.0, 0xFF0000);
+    // As a fresh program shows them, and one left from the records about to be cleared.
+    for (int slot = 0; slot < 5; ++slot) ui::SetCtrlVal(app.monitorPanel, MONITOR_READOUT_1 + slot, "");
+    ui::SetCtrlVal(app.monitorPanel, MONITOR_READOUT_4, "12.5");
     fillPlan({4000, 0, 0, 5, 2, 'I', {1, 1, 0}});
     click(loggingPage(), LOGGING_OK);
+    // The slots this model lacks stay dimmed and keep saying there is nothing to read.
+    for (int control : {MONITOR_READOUT_3, MONITOR_READOUT_4, MONITOR_READOUT_5}) {
+        std::string shown;
+        ui::GetCtrlVal(app.monitorPanel, control, &shown);
+        EXPECT_EQ(shown, "---") << "read-out " << control;
+    }
 
     EXPECT_TRUE(app.linkStatus & LINK_LIVE);
     EXPECT_EQ(store.recordCount, 0);

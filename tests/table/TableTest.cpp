@@ -222,6 +222,40 @@ TEST_F(TableFixture, VisibleRowsSetTheHeightOfTheView) {
     EXPECT_EQ(v->rowAt(0), 70);
 }
 
+// A wider window gives its width to the columns; a narrow one keeps them readable and scrolls.
+TEST_F(TableFixture, ColumnsUseTheWidthOfTheWindow) {
+    fillStore(2, 0x03, 200, [](int32_t i, int) { return i; });
+    updateMonitorChart();
+    openTable();
+    QTableView* v = view();
+    QWidget* window = ui::qt::panelWidget(app.tablePanel);
+    auto shownWidth = [v] {
+        int sum = 0;
+        for (int c = 0; c < v->model()->columnCount(); ++c)
+            sum += v->isColumnHidden(c) ? 0 : v->columnWidth(c);
+        return sum;
+    };
+    window->resize(1100, window->height());
+    ui::ProcessEventsFor(50);
+    EXPECT_EQ(shownWidth(), v->viewport()->width());
+    // The record number stays the narrowest column.
+    EXPECT_LT(v->columnWidth(0), v->columnWidth(1));
+    const int wideDate = v->columnWidth(1);
+
+    // Type 7 shows eight columns in the same width.
+    fillStore(7, 0x1F, 200, [](int32_t i, int) { return i; });
+    updateMonitorChart();
+    openTable();
+    ui::ProcessEventsFor(50);
+    EXPECT_EQ(shownWidth(), v->viewport()->width());
+    EXPECT_LT(v->columnWidth(1), wideDate);
+
+    window->resize(200, window->height());
+    ui::ProcessEventsFor(50);
+    EXPECT_GT(shownWidth(), v->viewport()->width());
+    EXPECT_GE(v->columnWidth(1), v->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")));
+}
+
 TEST_F(TableFixture, RangeWritesOutsideTheRowsAreRefused) {
     const int panel = app.tablePanel;
     constexpr int control = layout::TABLE_DATA;
