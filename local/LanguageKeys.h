@@ -82,6 +82,10 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {"Message", "ERRMemory", kExplanationTextCapacity, true},
     {"Message", "ERRPngSave", kExplanationTextCapacity, true},
     {"Message", "WARNStoreFull", kExplanationTextCapacity, true},
+    {"Message", "WARNStoreFullTitle", kMessageTextCapacity, true},
+    {"Message", "TXTRecordsKept", kMessageTextCapacity, true},
+    {"Message", "TXTRecordsNotKept", kMessageTextCapacity, true},
+    {"Message", "MSGNoRecords", kExplanationTextCapacity, true},
     {"Message", "ERRIdentifier", kExplanationTextCapacity, true},
     {"Message", "ERRDateTime", kExplanationTextCapacity, true},
 
