@@ -380,6 +380,26 @@ TEST_F(DownloadFixture, DownloadsEveryRecordFromTheSimulatedLogger) {
     closeSimulatedLogger(logger);
 }
 
+TEST_F(DownloadFixture, SimulatedLoggerWithoutRecordsEndsTheDownloadAtOnce) {
+    namespace sim = meltrix::sim;
+    sim::Config config;
+    config.points = 0;
+    sim::Simulator logger(config);
+    std::string error;
+    ASSERT_TRUE(logger.start(&error)) << error;
+    ASSERT_NO_FATAL_FAILURE(identifySimulatedLogger(logger));
+    ASSERT_EQ(linkState.loggerPointCount, 0);
+
+    cStartCallBack(app.monitorPanel, layout::MONITOR_START_BUTTON, ui::EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(message(), "The logger holds no records.");
+    tick();
+    ASSERT_TRUE(ui::ProcessEventsFor(3000, [&logger] { return logger.received() == "I\rM\rD\r"; }));
+    ui::ProcessEventsFor(200);
+    EXPECT_EQ(store.recordCount, 0);
+    EXPECT_EQ(message(), "The logger holds no records.");
+    closeSimulatedLogger(logger);
+}
+
 // A two- and a three-channel logger recording one channel hold 32,400 records; every one of them
 // arrives through the pseudo-terminal and is in the saved file.
 TEST_F(DownloadFixture, OneChannelOfAMultiChannelLoggerDownloadsAndSavesInFull) {
