@@ -20,7 +20,9 @@ constexpr std::size_t timesBytes = maxStoreRecords * sizeof(uint32_t);  // 129,6
 // logger recording one channel holds 32,400 records, and a split by the model's channel count
 // would lose the second half of them.
 constexpr int channelBytes = maxStoreRecords * sizeof(double);  // 259,200
-constexpr int channelOffset(int channel) { return static_cast<int>(timesBytes) + (channel - 1) * channelBytes; }
+constexpr int channelOffset(int channel) {
+    return static_cast<int>(timesBytes) + (channel - 1) * channelBytes;
+}
 
 struct Layout {
     int32_t mask;    // both channel masks
@@ -38,7 +40,7 @@ constexpr Layout layouts[11] = {
     {0x03, {ch1, ch2, unchanged, unchanged, unchanged}},        // 3
     {0x07, {ch1, ch2, ch3, unchanged, unchanged}},              // 4
     {0x07, {ch1, ch2, ch3, unchanged, unchanged}},              // 5
-    {0x01, {unchanged, unchanged, ch1, unchanged, unchanged}},  // 6: its one channel is channel 3
+    {0x01, {unchanged, unchanged, ch1, unchanged, unchanged}},  // 6: one channel, channel 3, kept first
     {0x1F, {ch1, ch2, ch3, ch4, ch5}},                          // 7
     {0x07, {ch1, ch2, ch3, unchanged, unchanged}},              // 8
     {0x03, {ch1, ch2, unchanged, unchanged, unchanged}},        // 9
@@ -146,7 +148,8 @@ bool imperial(char unit) { return unit == 'I' || unit == 'F'; }
 // region of the block; else the first channel region.
 void zeroChannelRegion(double* values) {
     unsigned char* first = reinterpret_cast<unsigned char*>(values);
-    if (first == nullptr || first < store.block + timesBytes || first + channelBytes > store.block + storeBlockBytes) {
+    if (first == nullptr || first < store.block + timesBytes ||
+        first + channelBytes > store.block + storeBlockBytes) {
         first = store.block + timesBytes;
     }
     std::fill_n(reinterpret_cast<double*>(first), maxStoreRecords, 0.0);
