@@ -4,6 +4,9 @@
 
 #include "data/Download.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string>
 
 #include "app/RecentFiles.h"
@@ -16,6 +19,14 @@
 #include "local/Local.h"
 #include "platform/Serial.h"
 #include "platform/Ui.h"
+
+DownloadState download;
+
+void resetDownloadState() {
+    const uint32_t generation = download.generation + 1;
+    download = DownloadState{};
+    download.generation = generation;
+}
 
 namespace {
 
@@ -44,18 +55,67 @@ void keepCompletedDownload() {
     }
 }
 
+void chartRecords() {
+    download.unchartedRecords = false;
+    updateMonitorChart();
+}
+
 void completeDownload() {
     const bool first = (app.linkStatus & LINK_DOWNLOAD_DONE) == 0;
-    updateMonitorChart();
+    chartRecords();
     app.linkStatus |= LINK_DOWNLOAD_DONE;
     sendUserMessage(uiText("MSG3"));
     if (first) keepCompletedDownload();
 }
 
-// The logger has more to send than the store can hold: ask it to stop and say why.
+// A record beyond the announced count completes the download again; its chart redraw is shared
+// with the others that arrive within the interval, or a long tail would redraw the whole chart
+// once per record.
+void completeAgain() {
+    app.linkStatus |= LINK_DOWNLOAD_DONE;
+    sendUserMessage(uiText("MSG3"));
+    if (download.redrawQueued) return;
+    download.redrawQueued = true;
+    const uint32_t generation = download.generation;
+    ui::CallLater(downloadRedrawIntervalMs, [generation] {
+        if (generation != download.generation) return;
+        download.redrawQueued = false;
+        // End or a lost line may have charted them meanwhile; live monitoring owns the chart.
+        if (download.unchartedRecords && !(app.linkStatus & LINK_LIVE)) chartRecords();
+    });
+}
+
+const char* const storeFullText = "Record store full: download stopped, later records are not kept.";
+
+// Records the logger holds by its own report, before the report was cut to what the store holds.
+int32_t reportedRecords() {
+    const int channels = std::popcount(static_cast<uint32_t>(store.logChannelMask) & 0x1Fu);
+    return channels > 0 ? linkState.reportedPointCount / channels : 0;
+}
+
+void showRecordsNotKept() {
+    const int32_t kept = store.recordCount;
+    const int32_t notKept = std::max(download.droppedRecords, reportedRecords() - kept);
+    std::string message = textOr("WARNStoreFull", storeFullText);
+    message += "\n\n";
+    message += textOr("TXTRecordsKept", "Records kept:") + " " + std::to_string(kept) + "\n";
+    message += textOr("TXTRecordsNotKept", "Records not kept:") + " " + std::to_string(notKept);
+    ui::MessagePopup(textOr("WARNStoreFullTitle", "Record store full"), message);
+}
+
+// The logger has more to send than the store can hold: ask it to stop and say why, once with a
+// pop-up that the next reminder cannot overwrite.
 void reportStoreFull() {
     app.quitPending = true;
-    sendWarnMessage(textOr("WARNStoreFull", "Record store full: download stopped, later records not kept."));
+    sendWarnMessage(textOr("WARNStoreFull", storeFullText));
+    if (download.storeFullShown) return;
+    download.storeFullShown = true;
+    // Not from inside the line receiver: a modal dialog there would run the event loop under it.
+    // Lines still arriving meanwhile are counted before the numbers are shown.
+    const uint32_t generation = download.generation;
+    ui::CallLater(0, [generation] {
+        if (generation == download.generation) showRecordsNotKept();
+    });
 }
 
 }  // namespace
@@ -87,14 +147,18 @@ int cStartCallBack(int, int, int event, void*, int, int) {
     app.downloadPending = true;
     app.quitPending = false;
     clearLoggedData();
+    resetDownloadState();
+    download.awaitingRecords = true;
     sendUserMessage(uiText("WARN4"));
+    if (app.linkStatus & LINK_STATUS_READ) downloadStatusRead();
     return 0;
 }
 
 int cEndCallBack(int, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT) return 0;
     app.quitPending = true;
-    updateMonitorChart();
+    download.awaitingRecords = false;
+    chartRecords();
     sendUserMessage(uiText("WARN5"));
     return 0;
 }
@@ -102,21 +166,45 @@ int cEndCallBack(int, int, int event, void*, int, int) {
 int updatePoint() {
     if (store.recordTimes == nullptr || store.recordCount < 0) return 0;
     if (storeFull() || store.recordCount >= maxStoreRecords) {
+        if (download.droppedRecords < INT32_MAX) ++download.droppedRecords;
         reportStoreFull();
         return 0;
     }
+    download.awaitingRecords = false;
+    const bool completeBefore = store.recordCount > 0 && store.valueCount >= linkState.loggerPointCount;
     const int32_t i = store.recordCount;
     // Unsigned arithmetic: the time stamp wraps like the logger's 32-bit clock.
     store.recordTimes[i] = linkState.logStartTime +
                            static_cast<uint32_t>(linkState.sampleInterval) * static_cast<uint32_t>(i);
     updateOneRecord();
+    download.unchartedRecords = true;
     showProgress();
     const bool complete = store.valueCount >= linkState.loggerPointCount;
-    if (complete) completeDownload();
+    if (complete) {
+        if (completeBefore) {
+            completeAgain();
+        } else {
+            completeDownload();
+        }
+    }
     // The last record that fits: chart what arrived (once) and stop the logger.
     if (storeFull() && !complete) {
         completeDownload();
         reportStoreFull();
     }
     return 0;
+}
+
+void downloadStatusRead() {
+    if (!download.awaitingRecords || linkState.loggerPointCount > 0 || (app.linkStatus & LINK_LIVE)) return;
+    // Nothing will arrive: end here rather than show the download running for ever. The request
+    // still goes out, so records the logger took since its report are still appended.
+    download.awaitingRecords = false;
+    chartRecords();
+    sendUserMessage(textOr("MSGNoRecords", "The logger holds no records."));
+}
+
+void downloadInterrupted() {
+    download.awaitingRecords = false;
+    if (download.unchartedRecords && !(app.linkStatus & LINK_LIVE)) chartRecords();
 }

@@ -16,27 +16,37 @@ namespace {
 constexpr int unchanged = -1;
 constexpr std::size_t timesBytes = maxStoreRecords * sizeof(uint32_t);  // 129,600
 
+// Every channel has room for all 32,400 records, whatever the recording mask: a two-channel
+// logger recording one channel holds 32,400 records, and a split by the model's channel count
+// would lose the second half of them.
+constexpr int channelBytes = maxStoreRecords * sizeof(double);  // 259,200
+constexpr int channelOffset(int channel) {
+    return static_cast<int>(timesBytes) + (channel - 1) * channelBytes;
+}
+
 struct Layout {
-    int32_t mask;        // both channel masks
-    int offsets[5];      // byte offset of channel 1..5, or unchanged
-    int32_t recordLimit; // 0: keep the current limit
+    int32_t mask;    // both channel masks
+    int offsets[5];  // byte offset of channel 1..5, or unchanged
 };
 
-// Index: device type 1..10; 0 is any other value, laid out as the two-channel types: keeping
-// whatever positions and limit an earlier type left could put channel 2 inside channel 1's records.
+constexpr int ch1 = channelOffset(1), ch2 = channelOffset(2), ch3 = channelOffset(3),
+              ch4 = channelOffset(4), ch5 = channelOffset(5);
+
+// Index: device type 1..10; 0 is any other value, laid out as the two-channel types.
 constexpr Layout layouts[11] = {
-    {0x03, {129600, 262080, unchanged, unchanged, unchanged}, 16560},
-    {0x01, {129600, unchanged, unchanged, unchanged, unchanged}, 32400},   // 1
-    {0x03, {129600, 262080, unchanged, unchanged, unchanged}, 16560},      // 2
-    {0x03, {129600, 262080, unchanged, unchanged, unchanged}, 16560},      // 3
-    {0x07, {129600, 217920, 306240, unchanged, unchanged}, 11040},         // 4
-    {0x07, {129600, 217920, 306240, unchanged, unchanged}, 11040},         // 5
-    {0x01, {unchanged, unchanged, 129600, unchanged, unchanged}, 32400},   // 6: its one channel is channel 3
-    {0x1F, {129600, 388800, 648000, 907200, 1166400}, 32400},              // 7
-    {0x07, {129600, 217920, 306240, unchanged, unchanged}, 11040},         // 8
-    {0x03, {129600, 262080, unchanged, unchanged, unchanged}, 16560},      // 9
-    {0x1F, {129600, 388800, 648000, 907200, 1166400}, 32400},              // 10
+    {0x03, {ch1, ch2, unchanged, unchanged, unchanged}},
+    {0x01, {ch1, unchanged, unchanged, unchanged, unchanged}},  // 1
+    {0x03, {ch1, ch2, unchanged, unchanged, unchanged}},        // 2
+    {0x03, {ch1, ch2, unchanged, unchanged, unchanged}},        // 3
+    {0x07, {ch1, ch2, ch3, unchanged, unchanged}},              // 4
+    {0x07, {ch1, ch2, ch3, unchanged, unchanged}},              // 5
+    {0x01, {unchanged, unchanged, ch1, unchanged, unchanged}},  // 6: one channel, channel 3, kept first
+    {0x1F, {ch1, ch2, ch3, ch4, ch5}},                          // 7
+    {0x07, {ch1, ch2, ch3, unchanged, unchanged}},              // 8
+    {0x03, {ch1, ch2, unchanged, unchanged, unchanged}},        // 9
+    {0x1F, {ch1, ch2, ch3, ch4, ch5}},                          // 10
 };
+static_assert(ch5 + channelBytes == static_cast<int>(storeBlockBytes));
 
 const Layout& layoutOf(int deviceType) {
     return deviceType >= 1 && deviceType <= 10 ? layouts[deviceType] : layouts[0];
@@ -134,6 +144,17 @@ double convert(int32_t raw, Conversion conversion) {
 
 bool imperial(char unit) { return unit == 'I' || unit == 'F'; }
 
+// Zeroes the 32,400 values of the channel starting at `values`, when that region is a channel
+// region of the block; else the first channel region.
+void zeroChannelRegion(double* values) {
+    unsigned char* first = reinterpret_cast<unsigned char*>(values);
+    if (first == nullptr || first < store.block + timesBytes ||
+        first + channelBytes > store.block + storeBlockBytes) {
+        first = store.block + timesBytes;
+    }
+    std::fill_n(reinterpret_cast<double*>(first), maxStoreRecords, 0.0);
+}
+
 }  // namespace
 
 bool allocateStore() {
@@ -160,7 +181,7 @@ void getDeviceAttributes() {
     const Layout& layout = layoutOf(linkState.deviceType);
     store.logChannelMask = layout.mask;
     store.liveChannelMask = layout.mask;
-    if (layout.recordLimit > 0) store.recordLimit = layout.recordLimit;
+    store.recordLimit = maxStoreRecords;
     applyOffsets(layout);
 }
 
@@ -169,15 +190,15 @@ void clearLoggedData() {
     store.valueCount = 0;
     if (store.block == nullptr) return;
     std::memset(store.recordTimes, 0, timesBytes);
-    // Channel 1 sits at the same place in every layout; in the two- and three-channel layouts this
-    // region covers channel 2 and the start of channel 3 too.
-    unsigned char* first = reinterpret_cast<unsigned char*>(store.channelData[0]);
-    const std::size_t valueBytes = maxStoreRecords * sizeof(double);
-    if (first == nullptr || first < store.block + timesBytes ||
-        first + valueBytes > store.block + storeBlockBytes) {
-        first = store.block + timesBytes;
+    // Channel 1 sits at the same place in every layout.
+    zeroChannelRegion(store.channelData[0]);
+    // The two- and three-channel types leave a channel that is not recorded untouched on append;
+    // zeroed here, it cannot carry an earlier download's values into the table or a saved file.
+    // The five-channel types zero such channels on append.
+    if (store.liveChannelMask != 0x1F) {
+        if (store.liveChannelMask & 0x02) zeroChannelRegion(store.channelData[1]);
+        if (store.liveChannelMask & 0x04) zeroChannelRegion(store.channelData[2]);
     }
-    std::fill_n(reinterpret_cast<double*>(first), maxStoreRecords, 0.0);
 }
 
 int32_t updateOneRecord() {

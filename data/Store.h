@@ -16,7 +16,7 @@ struct LoggedDataStore {
     int32_t logChannelMask = 0x1F;         // channels in the records being received or held
     int32_t liveChannelMask = 0x1F;        // channels the device type provides
     char unitCode = 'M';                   // 'M'/'C' metric, 'I'/'F' imperial
-    int32_t recordLimit = maxStoreRecords; // records that fit the current layout
+    int32_t recordLimit = maxStoreRecords; // records that fit: every channel has room for all of them
 };
 extern LoggedDataStore store;
 
@@ -27,7 +27,8 @@ void resetStore();
 
 // Lays the block out for deviceType and sets both masks; never clears or moves values.
 void getDeviceAttributes();
-// Zeroes the record times and the values from channel 1's position on, and both counters.
+// Zeroes the record times, channel 1 (and channels 2 and 3 of the two- and three-channel types)
+// and both counters.
 void clearLoggedData();
 // Appends one record built from rawReading at index recordCount; returns the new recordCount.
 // Refuses (returns recordCount unchanged) when the layout's record limit is reached.

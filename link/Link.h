@@ -28,7 +28,8 @@ struct LinkState {
     uint8_t deviceType = 7;
 
     // Status report (unitCode and logChannelMask live in the store).
-    int32_t loggerPointCount = 0;
+    int32_t loggerPointCount = 0;    // cut to what the store holds
+    int32_t reportedPointCount = 0;  // as reported
     int32_t sampleInterval = 0;
     uint32_t logStartTime = 0;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/Vrel.h"
+#include "data/Download.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
@@ -15,11 +16,12 @@ namespace {
 
 constexpr int queueSize = 1023;
 
-// The device vanished (unplugged, hang-up): keep every record, say so once, and let a click on
-// the title search again.
+// The device vanished (unplugged, hang-up): keep and chart every record that arrived, say so
+// once, and let a click on the title search again.
 void onPortLost(int port, const std::string& reason) {
     if (port != linkState.comPort) return;
     linkState.portOpen = false;
+    downloadInterrupted();
     std::string text = textOr("ERRPortLost",
                               "Connection to the logger lost. Check the cable, then click the title "
                               "to search again.");

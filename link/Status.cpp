@@ -5,6 +5,7 @@
 
 #include "app/Vrel.h"
 #include "chart/Chart.h"
+#include "data/Download.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
@@ -98,7 +99,9 @@ void updateSchedule() {
                                 " " + channels + ", " + uiText("Rate") + " = " +
                                 std::to_string(linkState.sampleInterval) + " sec.";
     // The summary shows what the logger reported; the download stops at what the store holds.
+    linkState.reportedPointCount = linkState.loggerPointCount;
     if (linkState.loggerPointCount > largestPointCount) linkState.loggerPointCount = largestPointCount;
     ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_STATUS_DISPLAY, summary);
     sendUserMessage(channels);
+    downloadStatusRead();
 }

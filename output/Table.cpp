@@ -84,7 +84,7 @@ void rebuildTable() {
     constexpr int control = layout::TABLE_DATA;
     int32_t rows = store.recordCount < maxStoreRecords ? store.recordCount : maxStoreRecords;
     // An empty store shows blank rows and keeps its count, so nothing can be saved from them.
-    // Their value cells stay empty: clearing leaves old values in all but the first channel.
+    // Their cells beyond the row number stay empty: clearing leaves old values in some channels.
     const bool blank = rows <= 0;
     if (blank) rows = blankRows;
     const size_t n = static_cast<size_t>(rows);
@@ -105,6 +105,8 @@ void rebuildTable() {
     for (size_t i = 0; i < n; ++i) {
         table.tableLastRow = static_cast<int32_t>(i);
         numbers[i] = static_cast<int32_t>(i) + 1;
+        // Blank rows hold no record: no date, no time, whatever the cleared store holds there.
+        if (blank) continue;
         cRtc2Rtc(store.recordTimes != nullptr ? store.recordTimes[i] : 0u, &dates[i], &times[i]);
         for (int c = 0; c < 5; ++c) {
             if (values[c].empty()) continue;
@@ -121,6 +123,13 @@ void rebuildTable() {
             ui::SetTableCellRangeVals(panel, control, firstValueColumn + c, 1, values[c].data(), rows);
         }
     }
+}
+
+// A table that has never had a row, as after start-up, shows the same blank rows as an empty store
+// does on every other path.
+bool neverFilled() {
+    int rows = 0;
+    return ui::GetNumTableRows(app.tablePanel, layout::TABLE_DATA, &rows) >= 0 && rows == 0;
 }
 
 }  // namespace
@@ -142,7 +151,7 @@ void updateTable() {
     if (table.tableOpen == 0) return;
     if (table.tableStale != 0) {
         table.tableStale = 0;
-    } else if (table.tableLastRow >= 0 && table.tableLastRow <= maxStoreRecords) {
+    } else if (table.tableLastRow >= 0 && table.tableLastRow <= maxStoreRecords && !neverFilled()) {
         return;
     }
     rebuildTable();

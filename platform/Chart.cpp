@@ -332,9 +332,15 @@ protected:
             }
             case QEvent::KeyPress: {
                 auto* ke = static_cast<QKeyEvent*>(event);
-                // One record per key press; the key still reaches the control's callback.
-                if (ke->key() == Qt::Key_Left) moveCursorByUser(std::round(cursorX()) - 1.0);
-                if (ke->key() == Qt::Key_Right) moveCursorByUser(std::round(cursorX()) + 1.0);
+                // One record per key press, stopping at the first and the last; the key still
+                // reaches the control's callback.
+                const int key = ke->key();
+                double first = 0.0;
+                double last = 0.0;
+                if ((key == Qt::Key_Left || key == Qt::Key_Right) && recordRange(&first, &last)) {
+                    const double step = key == Qt::Key_Left ? -1.0 : 1.0;
+                    moveCursorByUser(std::clamp(std::round(cursorX()) + step, first, last));
+                }
                 break;
             }
             default:
@@ -345,6 +351,24 @@ protected:
 
 private:
     double recordAt(double pixelX) const { return std::round(plot_->xAxis->pixelToCoord(pixelX)); }
+
+    // The first and the last record on the chart: the key range of everything plotted.
+    bool recordRange(double* first, double* last) const {
+        bool any = false;
+        for (int i = 0; i < plot_->graphCount(); ++i) {
+            bool found = false;
+            const QCPRange keys = plot_->graph(i)->getKeyRange(found);
+            if (!found) continue;
+            *first = any ? std::min(*first, keys.lower) : keys.lower;
+            *last = any ? std::max(*last, keys.upper) : keys.upper;
+            any = true;
+        }
+        if (any) {
+            *first = std::ceil(*first);
+            *last = std::floor(*last);
+        }
+        return any && *first <= *last;
+    }
 
     QCustomPlot* plot_;
     int panel_;

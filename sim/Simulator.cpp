@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -372,13 +371,16 @@ struct Simulator::Impl {
         }
     }
 
-    // Bytes written but not yet read on the slave side.
-    int unreadBySlave() const {
-        int queued = 0;
-        if (keptSlave < 0 || ::ioctl(keptSlave, FIONREAD, &queued) != 0) {
-            return 0;
+    // True while bytes written to the master wait unread on the slave side. Closing the master
+    // throws such bytes away. FIONREAD is not enough: it misses bytes the kernel has not yet moved
+    // from its pty buffer into the line discipline, and under load those are lost; poll() moves
+    // them first.
+    bool unreadBySlave() const {
+        if (keptSlave < 0) {
+            return false;
         }
-        return queued;
+        pollfd p{keptSlave, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
     }
 
     void hangUp(TimePoint now) {
@@ -923,7 +925,7 @@ struct Simulator::Impl {
             if (hangUpRequested.exchange(false) && master >= 0) {
                 hangUp(now);
             }
-            if (hangupDue && master >= 0 && (unreadBySlave() == 0 || now >= hangupDeadline)) {
+            if (hangupDue && master >= 0 && (!unreadBySlave() || now >= hangupDeadline)) {
                 hangUp(now);
             }
             if (master < 0 && comeBackPending && now >= comeBackAt) {

@@ -306,6 +306,23 @@ TEST_F(ChartFixture, ArrowKeysStepTheCursorOneRecordAndUpdateTheReadout) {
     press(Qt::Key_Left);
     EXPECT_EQ(chart.cursorIndex, 1);
     EXPECT_EQ(readout(layout::MONITOR_READOUT_2), "21.0");
+
+    // The cursor stops at the first and at the last record.
+    for (int i = 0; i < 3; ++i) press(Qt::Key_Left);
+    EXPECT_EQ(chart.cursorIndex, 0);
+    EXPECT_EQ(readout(layout::MONITOR_READOUT_1), "10.0");
+    for (int i = 0; i < 8; ++i) press(Qt::Key_Right);
+    EXPECT_EQ(chart.cursorIndex, 4);
+    EXPECT_EQ(readout(layout::MONITOR_READOUT_1), "14.0");
+    double x = -1;
+    double unused = 0;
+    ui::GetGraphCursor(app.monitorPanel, layout::MONITOR_CHART, &x, &unused);
+    EXPECT_DOUBLE_EQ(x, 4.0);
+
+    // From outside the records (a click there) the next key press brings it back to the nearest end.
+    ui::SetGraphCursor(app.monitorPanel, layout::MONITOR_CHART, 40.0, 0.0);
+    press(Qt::Key_Right);
+    EXPECT_EQ(chart.cursorIndex, 4);
 }
 
 TEST_F(ChartFixture, DraggingTheCursorLineMovesItToTheRecordUnderTheMouse) {

@@ -1,12 +1,14 @@
 // Record download: Start and Stop, progress, completion, End, the time stamps, the store's record
-// limit, and one whole download from the simulated logger.
+// limit, a logger without records, and whole downloads from the simulated logger.
 
 #include <gtest/gtest.h>
 
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -14,11 +16,16 @@
 #include "../chart/ChartFixture.h"
 #include "clock/Clock.h"
 #include "data/Download.h"
+#include "files/DataFile.h"
 #include "files/KeptDownloads.h"
 #include "platform/Serial.h"
 #include "sim/Simulator.h"
 
 namespace {
+
+void tick() {
+    timeTickCallBack(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::EVENT_TIMER_TICK, nullptr, 0, 0);
+}
 
 class DownloadFixture : public ChartFixture {
 protected:
@@ -132,12 +139,49 @@ TEST_F(DownloadFixture, ProgressPerRecordThenCompletionDrawsTheChart) {
     EXPECT_EQ(plot()->graph(2)->data()->size(), 3);
     EXPECT_EQ(table.tableStale, 1);
 
-    // A record beyond the announced count is still kept, and completes again.
+    // A record beyond the announced count is still kept, completes again and is charted soon.
     app.linkStatus = 0;
     receive({238, 459, 1203, 0, 0});
     EXPECT_EQ(store.recordCount, 4);
     EXPECT_TRUE(done());
-    EXPECT_EQ(plot()->graph(0)->data()->size(), 4);
+    EXPECT_TRUE(ui::ProcessEventsFor(2000, [] { return plot()->graph(0)->data()->size() == 4; }));
+}
+
+// Each record beyond the announced count used to redraw the whole chart, so a long tail froze the
+// window for a time that grew with the square of its length. They now share one redraw per
+// interval.
+TEST_F(DownloadFixture, RecordsBeyondTheAnnouncedCountShareOneChartRedraw) {
+    beginDownload(2, 0x03, 4, 0, 60);
+    receive({200, 500, 0, 0, 0});
+    receive({201, 501, 0, 0, 0});
+    ASSERT_TRUE(done());
+    int redraws = 0;
+    auto countRedraw = [&redraws] {  // every full redraw marks the table stale
+        if (table.tableStale) ++redraws;
+        table.tableStale = 0;
+    };
+    countRedraw();
+    redraws = 0;
+    for (int i = 0; i < 2000; ++i) {
+        receive({300, 600, 0, 0, 0});
+        countRedraw();
+    }
+    EXPECT_EQ(redraws, 0) << "a redraw per extra record";
+    EXPECT_EQ(message(), "Download complete.");
+    ASSERT_TRUE(ui::ProcessEventsFor(2000, [] { return table.tableStale != 0; }));
+    ui::ProcessEventsFor(2 * downloadRedrawIntervalMs);
+    countRedraw();
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(plot()->graph(0)->data()->size(), 2002);
+
+    // End charts at once; the redraw still queued then has nothing left to do.
+    receive({301, 601, 0, 0, 0});
+    cEndCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    countRedraw();
+    ui::ProcessEventsFor(3 * downloadRedrawIntervalMs);
+    countRedraw();
+    EXPECT_EQ(redraws, 2);
+    EXPECT_EQ(plot()->graph(0)->data()->size(), 2003);
 }
 
 TEST_F(DownloadFixture, TimeStampsWrapLikeTheLoggersClock) {
@@ -218,35 +262,83 @@ TEST_F(DownloadFixture, SecondStartBeginsAfreshAfterACompleteDownload) {
     EXPECT_EQ(message(), ">>> 2/1 points/records.");
 }
 
-// A logger that sends more records than the layout holds: the store stops at its limit, the
-// logger is asked to stop, and what arrived is charted once.
-TEST_F(DownloadFixture, FullStoreStopsAppendingAndAsksTheLoggerToStop) {
-    beginDownload(2, 0x01, 32400, 0, 10);  // one channel recorded: 16,560 records fit
-    const int32_t limit = store.recordLimit;
-    ASSERT_EQ(limit, 16560);
-    for (int32_t i = 0; i < limit - 1; ++i) receive({200, 0, 0, 0, 0});
-    EXPECT_FALSE(app.quitPending);
-    EXPECT_FALSE(done());
+// Whatever channels a logger records, all of its 32,400 records fit.
+TEST_F(DownloadFixture, EveryRecordingMaskKeepsAWholeDownload) {
+    struct Case {
+        int deviceType;
+        int32_t mask;
+        int field;       // the raw field recorded
+        int channel;     // where the store keeps it
+        double divisor;  // of its conversion
+    };
+    const Case cases[] = {
+        {2, 0x01, 1, 1, 10}, {3, 0x02, 2, 2, 10}, {4, 0x01, 1, 1, 10},  {4, 0x04, 3, 3, 1},
+        {5, 0x02, 2, 1, 10}, {8, 0x02, 2, 2, 10}, {9, 0x02, 2, 2, 10}, {7, 0x10, 5, 5, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.deviceType << ", mask " << c.mask);
+        beginDownload(c.deviceType, c.mask, 32400, 0, 10);
+        std::array<int32_t, 5> fields{};
+        for (int32_t i = 0; i < maxStoreRecords; ++i) {
+            fields[c.field - 1] = i % 1000;
+            receive(fields);
+        }
+        EXPECT_TRUE(done());
+        EXPECT_FALSE(app.quitPending);
+        EXPECT_EQ(message(), "Download complete.");
+        EXPECT_EQ(store.recordCount, maxStoreRecords);
+        EXPECT_EQ(store.recordTimes[maxStoreRecords - 1], 10u * (maxStoreRecords - 1));
+        EXPECT_NEAR(store.channelData[c.channel - 1][maxStoreRecords - 1], 399 / c.divisor, 1e-3);
+        EXPECT_NEAR(store.channelData[c.channel - 1][0], 0.0, 1e-3);
+    }
+    ui::ProcessEventsFor(10);
+    EXPECT_TRUE(ui::PopupLog().empty());
+}
 
-    receive({201, 0, 0, 0, 0});
-    EXPECT_EQ(store.recordCount, limit);
-    EXPECT_TRUE(app.quitPending);
-    EXPECT_TRUE(done()) << "the records that fit are complete and can be saved";
-    EXPECT_EQ(plot()->graph(0)->data()->size(), limit);
-    const std::string warning = message();
-    EXPECT_FALSE(warning.empty());
-    EXPECT_EQ(warning.rfind(">>>", 0), std::string::npos);
+// A logger that holds more than the store can keep: the store stops at its limit, the logger is
+// asked to stop, and a pop-up says how many records were kept and how many were not.
+TEST_F(DownloadFixture, FullStoreStopsAppendingAndSaysHowManyRecordsWereNotKept) {
+    struct Case {
+        const char* what;
+        int32_t mask;
+        int32_t reported;  // values by the status report
+        int32_t extra;     // lines that arrive after the store is full
+        int32_t notKept;
+    };
+    const Case cases[] = {
+        {"reported more records than fit", 0x01, 40000, 3, 7600},
+        {"sends more records than it reported", 0x03, 32400, 5, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::ClearPopupLog();
+        linkState.reportedPointCount = c.reported;
+        beginDownload(2, c.mask, std::min(c.reported, maxStoreRecords), 0, 10);
+        for (int32_t i = 0; i < maxStoreRecords; ++i) receive({200, 300, 0, 0, 0});
+        EXPECT_FALSE(app.quitPending);
+        EXPECT_TRUE(done()) << "the records that fit are complete and can be saved";
 
-    // Further lines are dropped without a second completion.
-    app.quitPending = false;
-    app.linkStatus = 0;
-    sendUserMessage("");
-    receive({202, 0, 0, 0, 0});
-    EXPECT_EQ(store.recordCount, limit);
-    EXPECT_EQ(store.recordTimes[limit], 0u);
-    EXPECT_TRUE(app.quitPending);
-    EXPECT_FALSE(done());
-    EXPECT_EQ(message(), warning);
+        for (int32_t i = 0; i < c.extra; ++i) receive({201, 301, 0, 0, 0});
+        EXPECT_EQ(store.recordCount, maxStoreRecords);
+        EXPECT_TRUE(app.quitPending);
+        EXPECT_EQ(message(), "Record store full: download stopped, later records are not kept.");
+        ASSERT_TRUE(ui::ProcessEventsFor(2000, [] { return !ui::PopupLog().empty(); }));
+        ui::ProcessEventsFor(3 * downloadRedrawIntervalMs);
+        EXPECT_EQ(plot()->graph(0)->data()->size(), maxStoreRecords);
+
+        // Further lines are dropped; the pop-up came once.
+        app.quitPending = false;
+        receive({202, 302, 0, 0, 0});
+        EXPECT_TRUE(app.quitPending);
+        ui::ProcessEventsFor(10);
+        ASSERT_EQ(ui::PopupLog().size(), 1u);
+        const ui::PopupRequest& popup = ui::PopupLog()[0];
+        EXPECT_EQ(popup.kind, ui::PopupRequest::Kind::Message);
+        EXPECT_EQ(popup.title, "Record store full");
+        EXPECT_NE(popup.message.find("Records kept: 32400\n"), std::string::npos) << popup.message;
+        EXPECT_NE(popup.message.find("Records not kept: " + std::to_string(c.notKept)), std::string::npos)
+            << popup.message;
+    }
 }
 
 TEST_F(DownloadFixture, DownloadThatExactlyFillsTheStoreCompletesNormally) {
@@ -262,6 +354,51 @@ TEST_F(DownloadFixture, DownloadThatExactlyFillsTheStoreCompletesNormally) {
     EXPECT_NE(message(), "Download complete.");
 }
 
+// A logger that holds no records sends none: the download ends at once instead of showing itself
+// running for ever, whether the status was read before Start or arrives after it.
+TEST_F(DownloadFixture, LoggerWithoutRecordsEndsTheDownloadAtOnce) {
+    fillStore(2, 0x03, 5, [](int32_t i, int) { return i; });
+    updateMonitorChart();
+    ASSERT_GT(plot()->graphCount(), 0);
+    app.linkStatus = LINK_IDENTIFIED | LINK_STATUS_READ;
+    beginDownload(2, 0x03, 0, 0, 60);
+    EXPECT_EQ(message(), "The logger holds no records.");
+    EXPECT_EQ(plot()->graphCount(), 0) << "the old curves stay on the chart";
+    EXPECT_TRUE(app.downloadPending) << "the logger is still asked";
+    EXPECT_FALSE(done());
+    // Should it have taken records since its report, they still arrive and complete.
+    receive({200, 500, 0, 0, 0});
+    EXPECT_TRUE(done());
+
+    app.linkStatus = LINK_IDENTIFIED;
+    for (int32_t points : {10, 0}) {
+        SCOPED_TRACE(points);
+        beginDownload(2, 0x03, 7, 0, 60);
+        EXPECT_EQ(message(), "Downloading.");
+        linkState.loggerPointCount = points;
+        updateSchedule();
+        EXPECT_EQ(message() == "The logger holds no records.", points == 0) << message();
+    }
+}
+
+// Identifies the simulated logger on port 1 over its pseudo-terminal and reads its status.
+void identifySimulatedLogger(meltrix::sim::Simulator& logger) {
+    serial::setPortDevice(1, logger.slavePath());
+    linkState.comPort = 1;
+    comPortInit(false);
+    ASSERT_TRUE(linkState.portOpen);
+    tick();
+    ASSERT_TRUE(ui::ProcessEventsFor(3000, [] { return (app.linkStatus & LINK_IDENTIFIED) != 0; }));
+    tick();
+    ASSERT_TRUE(ui::ProcessEventsFor(3000, [] { return (app.linkStatus & LINK_STATUS_READ) != 0; }));
+}
+
+void closeSimulatedLogger(meltrix::sim::Simulator& logger) {
+    logger.stop();
+    serial::CloseCom(1);
+    serial::setPortDevice(1, "");
+}
+
 // The whole road: identification, status, Start, "D\r" on the next tick, the records, the chart.
 TEST_F(DownloadFixture, DownloadsEveryRecordFromTheSimulatedLogger) {
     namespace sim = meltrix::sim;
@@ -272,18 +409,7 @@ TEST_F(DownloadFixture, DownloadsEveryRecordFromTheSimulatedLogger) {
     sim::Simulator logger(config);
     std::string error;
     ASSERT_TRUE(logger.start(&error)) << error;
-    serial::setPortDevice(1, logger.slavePath());
-    auto tick = [] {
-        timeTickCallBack(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::EVENT_TIMER_TICK, nullptr, 0, 0);
-    };
-
-    linkState.comPort = 1;
-    comPortInit(false);
-    ASSERT_TRUE(linkState.portOpen);
-    tick();
-    ASSERT_TRUE(ui::ProcessEventsFor(3000, [] { return (app.linkStatus & LINK_IDENTIFIED) != 0; }));
-    tick();
-    ASSERT_TRUE(ui::ProcessEventsFor(3000, [] { return (app.linkStatus & LINK_STATUS_READ) != 0; }));
+    ASSERT_NO_FATAL_FAILURE(identifySimulatedLogger(logger));
     ASSERT_EQ(linkState.loggerPointCount, 300);
 
     cStartCallBack(app.monitorPanel, layout::MONITOR_START_BUTTON, ui::EVENT_COMMIT, nullptr, 0, 0);
@@ -298,7 +424,6 @@ TEST_F(DownloadFixture, DownloadsEveryRecordFromTheSimulatedLogger) {
     EXPECT_NEAR(store.channelData[2][99], last[2] + 0.00001, 1e-9);
     EXPECT_EQ(plot()->graphCount(), 3);
     EXPECT_EQ(message(), "Download complete.");
-
     // A copy is in the downloads folder at once: the header and every record.
     const std::string kept = keptDownloads.lastKeptPath;
     ASSERT_EQ(kept.rfind(keptDownloadsFolder() + "/", 0), 0u) << kept;
@@ -308,10 +433,9 @@ TEST_F(DownloadFixture, DownloadsEveryRecordFromTheSimulatedLogger) {
     while (std::getline(in, line)) ++lines;
     EXPECT_EQ(lines, 101);
 
-    logger.stop();
-    serial::CloseCom(1);
-    serial::setPortDevice(1, "");
+    closeSimulatedLogger(logger);
 }
+
 
 // An imperial five-channel logger read by a day-month-year program: every label around the
 // numbers says what they are.
@@ -362,6 +486,75 @@ TEST_F(DownloadFixture, ImperialFiveChannelDownloadIsLabelledInFahrenheitAndTheD
     logger.stop();
     serial::CloseCom(1);
     serial::setPortDevice(1, "");
+
+TEST_F(DownloadFixture, SimulatedLoggerWithoutRecordsEndsTheDownloadAtOnce) {
+    namespace sim = meltrix::sim;
+    sim::Config config;
+    config.points = 0;
+    sim::Simulator logger(config);
+    std::string error;
+    ASSERT_TRUE(logger.start(&error)) << error;
+    ASSERT_NO_FATAL_FAILURE(identifySimulatedLogger(logger));
+    ASSERT_EQ(linkState.loggerPointCount, 0);
+
+    cStartCallBack(app.monitorPanel, layout::MONITOR_START_BUTTON, ui::EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(message(), "The logger holds no records.");
+    tick();
+    ASSERT_TRUE(ui::ProcessEventsFor(3000, [&logger] { return logger.received() == "I\rM\rD\r"; }));
+    ui::ProcessEventsFor(200);
+    EXPECT_EQ(store.recordCount, 0);
+    EXPECT_EQ(message(), "The logger holds no records.");
+    closeSimulatedLogger(logger);
+}
+
+// A two- and a three-channel logger recording one channel hold 32,400 records; every one of them
+// arrives through the pseudo-terminal and is in the saved file.
+TEST_F(DownloadFixture, OneChannelOfAMultiChannelLoggerDownloadsAndSavesInFull) {
+    namespace sim = meltrix::sim;
+    char folder[] = "/tmp/meltrix-download-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    for (int deviceType : {2, 4}) {
+        SCOPED_TRACE(deviceType);
+        sim::Config config;
+        config.deviceType = deviceType;
+        config.mask = 0x01;
+        config.points = 32400;
+        config.interval = 10;
+        sim::Simulator logger(config);
+        std::string error;
+        ASSERT_TRUE(logger.start(&error)) << error;
+        ASSERT_NO_FATAL_FAILURE(identifySimulatedLogger(logger));
+        ASSERT_EQ(store.logChannelMask, 0x01);
+        ASSERT_EQ(linkState.loggerPointCount, 32400);
+        app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);  // the previous round's
+
+        cStartCallBack(app.monitorPanel, layout::MONITOR_START_BUTTON, ui::EVENT_COMMIT, nullptr, 0, 0);
+        tick();
+        ASSERT_TRUE(ui::ProcessEventsFor(120000, [] { return (app.linkStatus & LINK_DOWNLOAD_DONE) != 0; }));
+        ui::ProcessEventsFor(200);  // anything the logger sent beyond its records
+        EXPECT_EQ(store.recordCount, maxStoreRecords);
+        EXPECT_EQ(message(), "Download complete.");
+        EXPECT_FALSE(app.quitPending);
+        const sim::RawFields last = sim::recordFields(config, maxStoreRecords - 1);
+        EXPECT_NEAR(store.channelData[0][maxStoreRecords - 1], last[0] / 10.0 + 0.00001, 1e-9);
+        EXPECT_EQ(plot()->graph(0)->data()->size(), maxStoreRecords);
+        closeSimulatedLogger(logger);
+
+        const std::string path = std::string(folder) + "/type" + std::to_string(deviceType) + ".csv";
+        ASSERT_TRUE(saveDataFile(path, &error)) << error;
+        std::ifstream file(path);
+        std::string line;
+        std::string lastLine;
+        int lines = 0;
+        while (std::getline(file, line)) {
+            ++lines;
+            lastLine = line;
+        }
+        EXPECT_EQ(lines, 1 + maxStoreRecords);
+        EXPECT_EQ(lastLine.rfind("32400\t", 0), 0u) << lastLine;
+        std::remove(path.c_str());
+    }
+    ::rmdir(folder);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,11 +20,16 @@
 #include "app/Vrel.h"
 #include "data/Download.h"
 #include "data/Store.h"
+#include "files/DataFile.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
+#include "output/Table.h"
+#include "platform/QtAccess.h"
+#include "platform/Table.h"
 #include "platform/Serial.h"
 #include "platform/Ui.h"
+#include "qcustomplot.h"
 #include "sim/Simulator.h"
 
 namespace sim = meltrix::sim;
@@ -105,6 +111,7 @@ protected:
     void SetUp() override {
         resetAppState();
         resetLinkState();
+        resetDownloadState();
         ASSERT_TRUE(allocateStore());
         resetStore();
         clearLoggedData();
@@ -312,6 +319,45 @@ TEST_F(FaultModes, HangUpMidDownloadKeepsTheRecordsAndTheLoggerIsFoundWhenBack) 
     ASSERT_TRUE(waitUntil([] { return (app.linkStatus & LINK_DOWNLOAD_DONE) != 0; }));
     ASSERT_NO_FATAL_FAILURE(expectStoreHoldsTheLoggersRecords(static_cast<int32_t>(heldRecords())));
     EXPECT_EQ(messageLine(), "Download complete.");
+}
+
+// Unplugged in mid-download: what arrived stays, and is charted, tabled and saveable. The logger
+// hangs up only once the program has read what it sent, as a real line delivers its bytes; the
+// pseudo-terminal itself would throw unread bytes away.
+TEST_F(FaultModes, HangUpAfterFiveRecordsLeavesThemChartedTabledAndSaveable) {
+    sim::Config c;
+    c.points = 120;
+    c.faults.hangupAfter = 5;
+    ASSERT_NO_FATAL_FAILURE(attach(c));
+    ASSERT_NO_FATAL_FAILURE(identify());
+    startDownload();
+    ASSERT_TRUE(waitUntil([] { return !linkState.portOpen; })) << "the hang-up went unnoticed";
+    ASSERT_NO_FATAL_FAILURE(expectStoreHoldsTheLoggersRecords(5));
+    EXPECT_NE(messageLine().find("lost"), std::string::npos) << messageLine();
+
+    auto* plot = qobject_cast<QCustomPlot*>(ui::qt::widgetOf(app.monitorPanel, layout::MONITOR_CHART));
+    ASSERT_NE(plot, nullptr);
+    ASSERT_EQ(plot->graphCount(), 2) << "the records are not charted";
+    EXPECT_EQ(plot->graph(0)->data()->size(), 5);
+    EXPECT_EQ(plot->graph(1)->data()->size(), 5);
+
+    table.tableOpen = 1;
+    updateTable();
+    int rows = 0;
+    ui::GetNumTableRows(app.tablePanel, layout::TABLE_DATA, &rows);
+    EXPECT_EQ(rows, 5);
+    std::string number;
+    ui::GetTableCellVal(app.tablePanel, layout::TABLE_DATA, 5, 1, &number);
+    EXPECT_EQ(number, "5");
+    table.tableOpen = 0;
+
+    const std::string path = (folder / "partial.csv").string();
+    std::string error;
+    ASSERT_TRUE(saveDataFile(path, &error)) << error;
+    std::ifstream file(path);
+    int lines = 0;
+    for (std::string line; std::getline(file, line);) ++lines;
+    EXPECT_EQ(lines, 1 + 5);
 }
 
 TEST_F(FaultModes, HangUpWhileIdleIsReportedOnceAndTheProgramStaysUsable) {

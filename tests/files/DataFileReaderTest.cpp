@@ -189,14 +189,14 @@ TEST_F(ReaderTest, TabSeparatedFileGivesItsTypeButNoRecords) {
 }
 
 TEST_F(ReaderTest, DamagedLinesNeverReachOutsideTheStore) {
-    std::string text = "  #4,Date,Time,\n";  // three channels, 11040 records fit
+    std::string text = "  #4,Date,Time,\n";  // three channels, 32400 records fit
     text += "    1,2017-03-05,10:20:30,1,2,3,\n";
     text += "    0,2017-03-05,10:20:30,9,9,9,\n";                      // below 1
     text += "   -7,2017-03-05,10:20:30,9,9,9,\n";                      // negative
-    text += "11041,2017-03-05,10:20:30,9,9,9,\n";                      // one past the layout
+    text += "32401,2017-03-05,10:20:30,9,9,9,\n";                      // one past the store
     text += "99999999999999999999999,2017-03-05,10:20:30,9,9,9,\n";  // beyond any integer
     text += "-99999999999999999999999,2017-03-05,10:20:30,9,9,9,\n";
-    text += "11040,2017-03-05,10:20:30,4,5,6,\n";                      // the last that fits
+    text += "32400,2017-03-05,10:20:30,4,5,6,\n";                      // the last that fits
     text += "    3,2017-03-05,10:20:50,7,nan,inf,\n";                  // words are no numbers
     text += "    4,2017-03-05,10:21:00,8,1e999,\n";                    // out of range
     text += "    5,2017-03-05,10";                                     // truncated, no line end
@@ -209,8 +209,8 @@ TEST_F(ReaderTest, DamagedLinesNeverReachOutsideTheStore) {
             EXPECT_DOUBLE_EQ(store.channelData[ch][n], expected[n][ch]) << "record " << n + 1;
         }
     }
-    EXPECT_DOUBLE_EQ(store.channelData[0][11039], 4.0);
-    EXPECT_DOUBLE_EQ(store.channelData[2][11039], 6.0);
+    EXPECT_DOUBLE_EQ(store.channelData[0][32399], 4.0);
+    EXPECT_DOUBLE_EQ(store.channelData[2][32399], 6.0);
     EXPECT_EQ(store.recordTimes[4], 0u);
 
     // A record line that goes on for a megabyte keeps its first 78 characters; the next line
@@ -228,12 +228,12 @@ TEST_F(ReaderTest, DamagedLinesNeverReachOutsideTheStore) {
 
 TEST_F(ReaderTest, RepeatedIndexesStopAtTheLayoutsRecordLimit) {
     std::string text = "  #4,Date,Time,\n";
-    for (int n = 0; n < 11100; ++n) {
+    for (int n = 0; n < 32500; ++n) {
         text += "    1,2017-03-05,10:20:30,1,2,3,\n";
     }
     ASSERT_TRUE(loadText(dir, text));
     EXPECT_EQ(store.recordCount, store.recordLimit);
-    EXPECT_EQ(store.recordCount, 11040);
+    EXPECT_EQ(store.recordCount, 32400);
 }
 
 TEST_F(ReaderTest, RandomBytesLoadWithoutHarm) {

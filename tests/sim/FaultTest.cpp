@@ -202,6 +202,23 @@ TEST(SimulatorFaults, HangUpAfterRecordsThenComeBackOnANewPty) {
     EXPECT_EQ(splitLines(peer.buffer).size(), 11u);
 }
 
+// Closing the master throws away whatever the slave side has not read yet, so a hang-up waits
+// until the peer has drained the line. Bytes still on their way into the slave's buffer count as
+// unread too; missing them lost the records now and then under load.
+TEST(SimulatorFaults, HangUpComesOnlyAfterThePeerHasReadEveryRecord) {
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        Config config;
+        config.points = 40;
+        config.faults.hangupAfter = 5;
+        auto simulator = started(config);
+        PtyPeer peer(simulator->slavePath());
+        peer.send("D\r");
+        ASSERT_TRUE(peer.waitHangUp(3000ms));
+        ASSERT_EQ(splitLines(peer.buffer).size(), 5u);
+    }
+}
+
 TEST(SimulatorFaults, HangUpWithoutComeBackStaysGone) {
     TempDir dir;
     Config config;

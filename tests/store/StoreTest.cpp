@@ -55,14 +55,14 @@ TEST_F(StoreTest, LayoutPerDeviceType) {
     };
     const Case cases[] = {
         {1, 0x01, {129600, 0, 0, 0, 0}, 32400},
-        {2, 0x03, {129600, 262080, 0, 0, 0}, 16560},
-        {3, 0x03, {129600, 262080, 0, 0, 0}, 16560},
-        {4, 0x07, {129600, 217920, 306240, 0, 0}, 11040},
-        {5, 0x07, {129600, 217920, 306240, 0, 0}, 11040},
+        {2, 0x03, {129600, 388800, 0, 0, 0}, 32400},
+        {3, 0x03, {129600, 388800, 0, 0, 0}, 32400},
+        {4, 0x07, {129600, 388800, 648000, 0, 0}, 32400},
+        {5, 0x07, {129600, 388800, 648000, 0, 0}, 32400},
         {6, 0x01, {0, 0, 129600, 0, 0}, 32400},
         {7, 0x1F, {129600, 388800, 648000, 907200, 1166400}, 32400},
-        {8, 0x07, {129600, 217920, 306240, 0, 0}, 11040},
-        {9, 0x03, {129600, 262080, 0, 0, 0}, 16560},
+        {8, 0x07, {129600, 388800, 648000, 0, 0}, 32400},
+        {9, 0x03, {129600, 388800, 0, 0, 0}, 32400},
         {10, 0x1F, {129600, 388800, 648000, 907200, 1166400}, 32400},
     };
     const std::ptrdiff_t startUp[5] = {129600, 388800, 648000, 907200, 1166400};
@@ -89,9 +89,9 @@ TEST_F(StoreTest, UnknownDeviceTypeGetsTheTwoChannelLayout) {
         layOut(deviceType);
         EXPECT_EQ(store.logChannelMask, 0x03);
         EXPECT_EQ(store.liveChannelMask, 0x03);
-        EXPECT_EQ(store.recordLimit, 16560);
+        EXPECT_EQ(store.recordLimit, 32400);
         EXPECT_EQ(offsetOf(store.channelData[0]), 129600);
-        EXPECT_EQ(offsetOf(store.channelData[1]), 262080);
+        EXPECT_EQ(offsetOf(store.channelData[1]), 388800);
     }
 }
 
@@ -164,7 +164,7 @@ TEST_F(StoreTest, NeverWritesPastTheRecordLimit) {
         clearLoggedData();
         store.logChannelMask = store.liveChannelMask;
         const int32_t limit = store.recordLimit;
-        // Channel 1 ends well inside the block; in the split layouts channel 2 starts right after.
+        // Channel 2 starts right after channel 1 ends.
         double* past = store.channelData[0] + limit;
         *past = untouched;
         store.recordCount = limit - 1;
@@ -181,7 +181,7 @@ TEST_F(StoreTest, NeverWritesPastTheRecordLimit) {
     EXPECT_EQ(updateOneRecord(), -1);
 }
 
-TEST_F(StoreTest, ClearingZeroesTimesAndTheFirstChannelRegion) {
+TEST_F(StoreTest, ClearingZeroesTimesAndTheChannelsAppendsLeaveAlone) {
     layOut(7);
     store.unitCode = 'F';
     store.logChannelMask = 0x05;
@@ -199,13 +199,22 @@ TEST_F(StoreTest, ClearingZeroesTimesAndTheFirstChannelRegion) {
     EXPECT_EQ(store.unitCode, 'F');
     EXPECT_EQ(store.logChannelMask, 0x05);
 
-    // In the two-channel layout the same region covers the start of channel 2.
-    layOut(2);
-    store.channelData[1][0] = 9.0;
-    store.channelData[1][maxStoreRecords - 16560] = 9.0;
-    clearLoggedData();
-    EXPECT_EQ(store.channelData[1][0], 0.0);
-    EXPECT_EQ(store.channelData[1][maxStoreRecords - 16560], 9.0);
+    // The two- and three-channel types leave an unrecorded channel alone on append, so clearing
+    // zeroes all of their channels: nothing of an earlier download shows through.
+    for (int deviceType : {2, 4}) {
+        SCOPED_TRACE(deviceType);
+        layOut(deviceType);
+        const int channels = deviceType == 2 ? 2 : 3;
+        for (int ch = 0; ch < channels; ++ch) {
+            store.channelData[ch][0] = 9.0;
+            store.channelData[ch][maxStoreRecords - 1] = 9.0;
+        }
+        clearLoggedData();
+        for (int ch = 0; ch < channels; ++ch) {
+            EXPECT_EQ(store.channelData[ch][0], 0.0) << "channel " << ch + 1;
+            EXPECT_EQ(store.channelData[ch][maxStoreRecords - 1], 0.0) << "channel " << ch + 1;
+        }
+    }
 }
 
 TEST_F(StoreTest, ChangingTheLayoutKeepsRecords) {

@@ -2,6 +2,7 @@
 
 #include "app/Vrel.h"
 #include "chart/Chart.h"
+#include "data/Download.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
@@ -26,6 +27,7 @@ bool resetProgramWithMainWindows() {
     resetLinkState();
     resetChartState();
     resetTableState();
+    resetDownloadState();
     pendingSettings = PendingSettings{};
     app.monitorPanel = monitorPanel;
     app.tablePanel = tablePanel;

@@ -8,10 +8,16 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <array>
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include "../chart/ChartFixture.h"
+#include "data/Download.h"
+#include "files/DataFile.h"
+#include "platform/Serial.h"
 #include "platform/Table.h"
+#include "tests/support/MainWindows.h"
 
 namespace {
 
@@ -141,21 +147,70 @@ TEST_F(TableFixture, ClosedTableWaitsUntilItIsOpened) {
     EXPECT_FALSE(ui::PanelVisible(app.tablePanel));
 }
 
+// Ten numbered rows and nothing else: no date, no time, no value.
+void expectBlankRows(int rows, const std::function<std::string(int, int)>& cell) {
+    ASSERT_EQ(rows, 10);
+    for (int row = 1; row <= 10; ++row) {
+        EXPECT_EQ(cell(row, 1), std::to_string(row));
+        for (int column = 2; column <= 8; ++column) {
+            EXPECT_EQ(cell(row, column), "") << "row " << row << ", column " << column;
+        }
+    }
+}
+
 TEST_F(TableFixture, EmptyStoreShowsTenBlankRowsAndStaysEmpty) {
     // Old values left behind in channels that clearing does not touch must not show.
     fillStore(7, 0x1F, 20, [](int32_t, int channel) { return 100.0 * channel; });
     fillStore(7, 0x1F, 0, [](int32_t, int) { return 0.0; });
+    store.recordTimes[3] = 86400;
     updateMonitorChart();
     openTable();
 
-    EXPECT_EQ(rows(), 10);
+    expectBlankRows(rows(), cell);
     EXPECT_EQ(store.recordCount, 0);
     EXPECT_EQ(store.valueCount, 0);
-    EXPECT_EQ(cell(1, 1), "1");
-    EXPECT_EQ(cell(10, 1), "10");
-    EXPECT_EQ(cell(10, 2), "2010-01-01");
-    EXPECT_EQ(cell(10, 3), "00:00:00");
-    for (int column = 4; column <= 8; ++column) EXPECT_EQ(cell(1, column), "") << "column " << column;
+}
+
+// The empty table looks the same whichever way it came about.
+TEST_F(TableFixture, EmptyTableLooksTheSameOnEveryPath) {
+    const std::string unreadable = std::string(MELTRIX_BINARY_DIR) + "/table-test-unreadable.csv";
+    {
+        std::FILE* file = std::fopen(unreadable.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("no records here\n", file);
+        std::fclose(file);
+    }
+    struct Path {
+        const char* name;
+        std::function<void()> go;
+    };
+    const Path paths[] = {
+        {"new start", [] {}},
+        {"download of nothing",
+         [] {
+             app.linkStatus = LINK_IDENTIFIED | LINK_STATUS_READ;
+             linkState.loggerPointCount = 0;
+             cStartCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+         }},
+        {"unreadable file",
+         [&unreadable] {
+             std::string error;
+             loadDataFile(unreadable, &error);
+         }},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        ASSERT_TRUE(resetProgramWithMainWindows());
+        linkState.comPort = 16;  // no logger
+        serial::setPortDevice(16, "/nonexistent/meltrix-table-test");
+        // The table window as a new start finds it: never filled.
+        ui::DeleteTableRows(app.tablePanel, layout::TABLE_DATA, 1, -1);
+        path.go();
+        openTable();
+        expectBlankRows(rows(), cell);
+        EXPECT_EQ(store.recordCount, 0);
+    }
+    std::remove(unreadable.c_str());
 }
 
 TEST_F(TableFixture, F1SavesTheTableWindowAsAnImage) {
