@@ -235,9 +235,11 @@ TEST_F(StartupMenu, EachMenuItemRunsItsOwnCommand) {
     ui::GetPrintAttribute(ui::PRINT_OPTION_1327, &option);
     EXPECT_EQ(option, 1);
 
-    // The table print first asks for the range of rows.
+    // The table print first asks for the range of rows (with nothing to print it says so instead).
     ui::ClearPopupLog();
+    store.recordCount = 3;
     ui::TriggerMenuItem(bar, layout::MENU_PRINT_TABLE);
+    store.recordCount = 0;
     ASSERT_EQ(ui::PopupLog().size(), 1u);
     EXPECT_EQ(ui::PopupLog()[0].kind, K::Prompt);
 

@@ -277,6 +277,7 @@ TEST_F(DownloadFixture, EveryRecordingMaskKeepsAWholeDownload) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.deviceType << ", mask " << c.mask);
+        app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);  // the previous round's, as if saved
         beginDownload(c.deviceType, c.mask, 32400, 0, 10);
         std::array<int32_t, 5> fields{};
         for (int32_t i = 0; i < maxStoreRecords; ++i) {
@@ -313,6 +314,7 @@ TEST_F(DownloadFixture, FullStoreStopsAppendingAndSaysHowManyRecordsWereNotKept)
         SCOPED_TRACE(c.what);
         ui::ClearPopupLog();
         linkState.reportedPointCount = c.reported;
+        app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);  // the previous round's, as if saved
         beginDownload(2, c.mask, std::min(c.reported, maxStoreRecords), 0, 10);
         for (int32_t i = 0; i < maxStoreRecords; ++i) receive({200, 300, 0, 0, 0});
         EXPECT_FALSE(app.quitPending);
@@ -486,6 +488,7 @@ TEST_F(DownloadFixture, ImperialFiveChannelDownloadIsLabelledInFahrenheitAndTheD
     logger.stop();
     serial::CloseCom(1);
     serial::setPortDevice(1, "");
+}
 
 TEST_F(DownloadFixture, SimulatedLoggerWithoutRecordsEndsTheDownloadAtOnce) {
     namespace sim = meltrix::sim;
