@@ -40,6 +40,7 @@
 #include <memory>
 
 #include "layout/PanelDefs.h"
+#include "platform/FileOpen.h"
 #include "platform/Ini.h"
 #include "platform/QtAccess.h"
 
@@ -525,6 +526,8 @@ void collectStateControls(int panel, std::vector<std::pair<int, Control*>>& out)
 int SavePanelState(int panel, const std::string& file, int state) {
     Panel* p = findPanel(panel);
     if (!p) return -1;
+    // QSettings reads the file before writing it, and open() of a FIFO would hang there.
+    if (fileopen::checkReplaceable(file, nullptr) != fileopen::Problem::None) return -2;
     QSettings settings(qs(file), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("State%1").arg(state));
     settings.remove(QString());
@@ -555,6 +558,7 @@ int RecallPanelState(int panel, const std::string& file, int state) {
     Panel* p = findPanel(panel);
     if (!p) return -1;
     if (!QFileInfo::exists(qs(file))) return -2;
+    if (fileopen::checkReplaceable(file, nullptr) != fileopen::Problem::None) return -2;
     QSettings settings(qs(file), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("State%1").arg(state));
     if (settings.childKeys().isEmpty()) return -3;
