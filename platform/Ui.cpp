@@ -1025,6 +1025,34 @@ void RecordPopup(const PopupRequest& request) {
 
 namespace {
 QWidget* dialogParent() { return QApplication::activeWindow(); }
+
+// The extension is added by the dialog itself, before it asks whether to replace a file, so that
+// the question is about the file really written. A name that exists as typed (a device such as
+// /dev/full, a file without extension) is taken as typed and asked about as such.
+class SaveFileDialog : public QFileDialog {
+public:
+    SaveFileDialog(QWidget* parent, const QString& title, const QString& directory, const QString& filter,
+                   const QString& suffix)
+        : QFileDialog(parent, title, directory, filter), suffix_(suffix) {
+        setAcceptMode(QFileDialog::AcceptSave);
+        setFileMode(QFileDialog::AnyFile);
+        // Native dialogs ask their overwrite question before any suffix is added.
+        setOption(QFileDialog::DontUseNativeDialog);
+        setDefaultSuffix(suffix_);
+    }
+
+protected:
+    void accept() override {
+        setDefaultSuffix(QString());
+        const QStringList typed = selectedFiles();
+        const bool asTyped = !typed.isEmpty() && QFileInfo(typed.first()).exists();
+        setDefaultSuffix(asTyped ? QString() : suffix_);
+        QFileDialog::accept();
+    }
+
+private:
+    QString suffix_;
+};
 }  // namespace
 
 int MessagePopup(const std::string& title, const std::string& message) {
@@ -1061,16 +1089,20 @@ int FileSelectPopup(const std::string& defaultDirectory, const std::string& defa
     if (!filter.contains(QLatin1Char('('))) filter = qs(defaultPattern);
     filter += QStringLiteral(";;All files (*)");
     QString dir = qs(defaultDirectory);
-    QString chosen = saveDialog
-                         ? QFileDialog::getSaveFileName(dialogParent(), qs(title), dir, filter)
-                         : QFileDialog::getOpenFileName(dialogParent(), qs(title), dir, filter);
+    QString chosen;
+    if (saveDialog) {
+        QString suffix = qs(defaultPattern);
+        suffix = suffix.startsWith(QStringLiteral("*.")) ? suffix.mid(2) : QString();
+        SaveFileDialog dialog(dialogParent(), qs(title), dir, filter, suffix);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            chosen = dialog.selectedFiles().first();
+        }
+    } else {
+        chosen = QFileDialog::getOpenFileName(dialogParent(), qs(title), dir, filter);
+    }
     if (chosen.isEmpty()) {
         if (path) path->clear();
         return FILE_SELECT_CANCELLED;
-    }
-    if (saveDialog && QFileInfo(chosen).suffix().isEmpty()) {
-        QString ext = qs(defaultPattern);
-        if (ext.startsWith(QStringLiteral("*."))) chosen += ext.mid(1);
     }
     if (path) *path = ss(chosen);
     return QFileInfo::exists(chosen) ? FILE_SELECT_EXISTING : FILE_SELECT_NEW;
