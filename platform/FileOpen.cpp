@@ -10,14 +10,19 @@ namespace fileopen {
 
 Problem problemOf(int error) {
     switch (error) {
-        case 0: return Problem::None;
+        case 0:
+            return Problem::None;
         case ENOENT:
-        case ENOTDIR: return Problem::NoSuchFile;
+        case ENOTDIR:
+            return Problem::NoSuchFile;
         case EACCES:
-        case EPERM: return Problem::PermissionRefused;
+        case EPERM:
+            return Problem::PermissionRefused;
         case EISDIR:
-        case ENXIO: return Problem::NotRegularFile;
-        default: return Problem::Other;
+        case ENXIO:
+            return Problem::NotRegularFile;
+        default:
+            return Problem::Other;
     }
 }
 

@@ -22,7 +22,8 @@ struct DialogRun {
     std::vector<std::string> questions;  // replace questions asked, each answered Yes
 };
 
-DialogRun typeIntoSaveDialog(const std::string& folder, const std::string& pattern, const std::string& typed) {
+DialogRun typeIntoSaveDialog(const std::string& folder, const std::string& pattern,
+                             const std::string& typed) {
     DialogRun run;
     bool typedIn = false;
     QElapsedTimer clock;
@@ -77,7 +78,8 @@ TEST_F(SaveDialogTest, ReplaceQuestionIsAboutTheFileReallyWritten) {
             EXPECT_TRUE(run.questions.empty());
         } else {
             ASSERT_EQ(run.questions.size(), 1u);
-            EXPECT_EQ(run.questions[0].rfind(std::string(c.askedAbout) + " already exists", 0), 0u) << run.questions[0];
+            EXPECT_EQ(run.questions[0].rfind(std::string(c.askedAbout) + " already exists", 0), 0u)
+                << run.questions[0];
         }
     }
     std::string error;
