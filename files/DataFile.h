@@ -1,12 +1,15 @@
 #pragma once
-// Data files: saving the record store as comma- or tab-separated text, and reading the
-// comma-separated layout back into the store.
+// Data files: saving the record store as comma- or tab-separated text, and reading both layouts
+// back into the store.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/FileOpen.h"
 
 struct DataFileState {
     std::string dataFilePath;  // the path last chosen in the open or save dialog
@@ -58,10 +61,24 @@ struct RecordLine {
     std::string timeText;
     int numberCount = 0;  // numbers read on this line, 1..5
 };
-// True when the line holds at least an index, a date, a time and one number.
-bool parseRecordLine(std::string_view line, RecordLine* record, double numbers[5]);
+// True when the line holds at least an index, a date, a time and one number, fields split at
+// `separator` (',' or '\t'; in the tab layout empty fields between numbers are passed over).
+bool parseRecordLine(std::string_view line, RecordLine* record, double numbers[5], char separator = ',');
 
-// Loads `path` into the store: device type from the header, records by their own index, the
-// sampling interval from the first two records, chart and status refreshed. False (and nothing
-// changed) when the file cannot be opened; `error` says why.
+// Date orders, as the dateFormat setting numbers them.
+constexpr int dateOrderMonthFirst = 0;
+constexpr int dateOrderDayFirst = 1;
+constexpr int dateOrderYearFirst = 2;
+// The order the dates of a file were written in: year first when the first date begins with four
+// digits; otherwise the order under which every date is a real one; when both two-digit orders
+// fit, or neither does, `setting`.
+int dateOrderOf(const std::vector<std::string>& dateTexts, int setting);
+
+// Loads `path` into the store: layout (comma or tab) and device type from the header, records by
+// their own index, dates in the order they were written, the sampling interval from the first
+// two records, chart and status refreshed. False, with the store and window untouched, when the
+// file cannot be opened or holds no readable record; `error` then says why, in the user's words.
 bool loadDataFile(const std::string& path, std::string* error);
+
+// The reason an open failed, in the user's words.
+std::string fileProblemText(fileopen::Problem problem, int error);

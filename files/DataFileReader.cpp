@@ -1,6 +1,6 @@
-// Reading a comma-separated data file back into the record store.
+// Reading a data file, comma- or tab-separated, back into the record store.
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +19,7 @@
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
+#include "platform/FileOpen.h"
 #include "platform/Ui.h"
 
 namespace {
@@ -213,83 +214,186 @@ bool headerType(const std::string& line, int* deviceType) {
 
 constexpr int32_t progressStep = 256;
 
-}  // namespace
-
-bool parseRecordLine(std::string_view line, RecordLine* record, double numbers[5]) {
-    record->numberCount = 0;
+// Fields of a date text as the clock reads them: split at runs of '/' and '-', each read up to
+// its first non-digit, missing ones 0.
+void dateFields(std::string_view text, int32_t fields[3]) {
+    fields[0] = fields[1] = fields[2] = 0;
     std::size_t pos = 0;
-    if (!parseIndex(line, &pos, &record->index)) {
-        return false;
-    }
-    if (pos >= line.size() || line[pos] != ',') {
-        return false;
-    }
-    ++pos;
-    std::size_t comma = line.find(',', pos);
-    if (comma == std::string_view::npos || comma == pos) {
-        return false;
-    }
-    record->dateText.assign(line.substr(pos, comma - pos));
-    pos = comma + 1;
-    comma = line.find(',', pos);
-    if (comma == std::string_view::npos || comma == pos) {
-        return false;
-    }
-    record->timeText.assign(line.substr(pos, comma - pos));
-    pos = comma + 1;
-    for (int i = 0; i < 5; ++i) {
-        if (i > 0) {
-            if (pos >= line.size() || line[pos] != ',') {
-                break;
-            }
+    for (int f = 0; f < 3; ++f) {
+        while (pos < text.size() && (text[pos] == '/' || text[pos] == '-')) {
             ++pos;
         }
-        double value = 0.0;
-        if (!parseNumber(line, &pos, &value)) {
-            break;
+        if (pos >= text.size()) {
+            return;
         }
-        numbers[i] = value;
-        record->numberCount = i + 1;
+        std::size_t stop = text.find_first_of("/-", pos);
+        stop = stop == std::string_view::npos ? text.size() : stop;
+        std::size_t i = pos;
+        while (i < stop && (text[i] == ' ' || text[i] == '\t')) {
+            ++i;
+        }
+        if (i < stop && text[i] == '+') {
+            ++i;
+        }
+        int64_t value = 0;
+        for (; i < stop && isDigit(text[i]); ++i) {
+            value = std::min<int64_t>(value * 10 + (text[i] - '0'), INT32_MAX);
+        }
+        fields[f] = static_cast<int32_t>(value);
+        pos = stop;
     }
-    return record->numberCount >= 1;
 }
 
-bool loadDataFile(const std::string& path, std::string* error) {
-    const auto fail = [error](const std::string& reason) {
-        if (error != nullptr) {
-            *error = reason;
-        }
-        return false;
-    };
-    if (store.recordTimes == nullptr) {
-        return fail("no record store");
+// Digits at the start of the first date field.
+int leadingDigits(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '+')) {
+        ++i;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return fail(std::strerror(errno));
+    int digits = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        ++digits;
     }
-    // A folder, a pipe or a device is no data file, and /dev/zero would never end.
-    struct stat info {};
-    if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file);
-        return fail("not a regular file");
-    }
+    return digits;
+}
 
-    clearLoggedData();
+bool realDate(int32_t year, int32_t month, int32_t day) {
+    if (year < 1 || month < 1 || month > 12 || day < 1) {
+        return false;
+    }
+    constexpr int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= lengths[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+// The date text in the order the clock expects under the current setting.
+std::string reorderedDate(std::string_view text, int order) {
+    int32_t fields[3];
+    dateFields(text, fields);
+    int32_t year = 0, month = 0, day = 0;
+    switch (order) {
+    case dateOrderYearFirst:
+        year = fields[0], month = fields[1], day = fields[2];
+        break;
+    case dateOrderDayFirst:
+        day = fields[0], month = fields[1], year = fields[2];
+        break;
+    default:
+        month = fields[0], day = fields[1], year = fields[2];
+        break;
+    }
+    int32_t ordered[3] = {month, day, year};
+    if (local.dateFormat == dateOrderYearFirst) {
+        ordered[0] = year, ordered[1] = month, ordered[2] = day;
+    } else if (local.dateFormat == dateOrderDayFirst) {
+        ordered[0] = day, ordered[1] = month, ordered[2] = year;
+    }
+    return std::to_string(ordered[0]) + "-" + std::to_string(ordered[1]) + "-" + std::to_string(ordered[2]);
+}
+
+std::string dateOrderNote(int order) {
+    switch (order) {
+    case dateOrderYearFirst:
+        return textOr("MSGDatesYMD", "Dates read as year-month-day.");
+    case dateOrderDayFirst:
+        return textOr("MSGDatesDMY", "Dates read as day-month-year.");
+    default:
+        return textOr("MSGDatesMDY", "Dates read as month-day-year.");
+    }
+}
+
+// The separator of the layout: the first comma or tab of the header or of the first record line.
+char separatorOf(std::string_view line) {
+    const std::size_t at = line.find_first_of(",\t");
+    return at != std::string_view::npos ? line[at] : ',';
+}
+
+struct ReadRecord {
+    int32_t index;  // 1..limit
+    std::string dateText;
+    std::string timeText;
+    double numbers[5];
+};
+
+// A file taken apart without touching the store, so that a file with nothing to read leaves the
+// records in memory alone.
+struct FileRead {
+    int deviceType = 2;
+    int32_t liveChannelMask = 0;
+    std::vector<ReadRecord> records;
+    int dateOrder = 0;
+};
+
+// The record limit and channel mask of a device type's layout. The store is laid out for the
+// type and back: only pointers and masks change, no value moves.
+void layoutLimits(int deviceType, int32_t* limit, int32_t* mask) {
+    const LoggedDataStore saved = store;
+    const uint8_t savedType = linkState.deviceType;
+    linkState.deviceType = static_cast<uint8_t>(deviceType);
+    getDeviceAttributes();
+    *limit = std::clamp(store.recordLimit, 0, maxStoreRecords);
+    *mask = store.liveChannelMask;
+    linkState.deviceType = savedType;
+    store = saved;
+}
+
+// Reads the records up to the first line that is none. A read error ends the reading there; the
+// records before it are kept, and false tells that the file was not read to its end.
+bool readRecords(std::FILE* file, FileRead* read) {
     LineReader reader(file);
     std::string line;
-    bool haveLine = reader.next(&line) == LineReader::Status::Line;
+    LineReader::Status status = reader.next(&line);
+    bool haveLine = status == LineReader::Status::Line;
+    const char separator = haveLine ? separatorOf(line) : ',';
     int deviceType = 2;
     if (haveLine && headerType(line, &deviceType)) {
-        haveLine = reader.next(&line) == LineReader::Status::Line;
+        status = reader.next(&line);
+        haveLine = status == LineReader::Status::Line;
     } else {
         deviceType = 2;
     }
-    linkState.deviceType = static_cast<uint8_t>(deviceType);
+    read->deviceType = deviceType;
+    int32_t limit = 0;
+    layoutLimits(deviceType, &limit, &read->liveChannelMask);
+
+    double numbers[5] = {};  // a number missing from a line keeps the previous line's value
+    RecordLine record;
+    while (haveLine) {
+        if (!parseRecordLine(line, &record, numbers, separator)) {
+            break;
+        }
+        status = reader.next(&line);
+        if (status == LineReader::Status::Error) {
+            break;
+        }
+        haveLine = status == LineReader::Status::Line;
+        if (record.index < 1 || record.index > limit) {
+            continue;  // a damaged index must not reach outside the store
+        }
+        if (static_cast<int32_t>(read->records.size()) >= limit) {
+            break;
+        }
+        ReadRecord kept{static_cast<int32_t>(record.index), record.dateText, record.timeText, {}};
+        std::copy(numbers, numbers + 5, kept.numbers);
+        read->records.push_back(std::move(kept));
+    }
+    std::vector<std::string> dates;
+    dates.reserve(read->records.size());
+    for (const ReadRecord& r : read->records) {
+        dates.push_back(r.dateText);
+    }
+    read->dateOrder = dateOrderOf(dates, local.dateFormat);
+    return status != LineReader::Status::Error;
+}
+
+// Replaces the store's contents with what was read and redraws the window for it.
+void takeOver(const FileRead& read) {
+    linkState.deviceType = static_cast<uint8_t>(read.deviceType);
     getDeviceAttributes();
     updatePanelMonitor();
+    clearLoggedData();
 
-    const ReadMapping& mapping = mappingFor(deviceType);
+    const ReadMapping& mapping = mappingFor(read.deviceType);
     const int32_t limit = std::clamp(store.recordLimit, 0, maxStoreRecords);
     // The store was cleared in the previous type's layout, which zeroes channel 1 only; a file
     // whose indexes leave gaps would show stale values of the other channels there.
@@ -304,28 +408,17 @@ bool loadDataFile(const std::string& path, std::string* error) {
         }
     }
     const std::string& title = uiText("Menu11");
-    double numbers[5] = {};  // a number missing from a line keeps the previous line's value
-    RecordLine record;
-    int64_t shownIndex = 0;
+    const bool reorder = read.dateOrder != local.dateFormat;
+    int32_t shownIndex = 0;
     bool shownLast = true;
-    while (haveLine) {
-        if (!parseRecordLine(line, &record, numbers)) {
-            break;
+    for (const ReadRecord& record : read.records) {
+        const int32_t k = record.index - 1;
+        if (k < 0 || k >= limit) {
+            continue;
         }
-        const LineReader::Status status = reader.next(&line);
-        if (status == LineReader::Status::Error) {
-            break;
-        }
-        haveLine = status == LineReader::Status::Line;
-        if (record.index < 1 || record.index > limit) {
-            continue;  // a damaged index must not reach outside the store
-        }
-        if (store.recordCount >= limit) {
-            break;
-        }
-        const auto k = static_cast<int32_t>(record.index - 1);
         int32_t time = 0;
-        rtc2CRtc(record.dateText, record.timeText, &time);
+        rtc2CRtc(reorder ? reorderedDate(record.dateText, read.dateOrder) : record.dateText, record.timeText,
+                 &time);
         store.recordTimes[k] = static_cast<uint32_t>(time);
         for (int i = 0; i < 5; ++i) {
             const int channel = targetChannel(mapping, i);
@@ -336,28 +429,150 @@ bool loadDataFile(const std::string& path, std::string* error) {
             if (!insideBlock(values, k)) {
                 continue;
             }
-            values[k] = i == 4 ? numbers[i] * mapping.fifthScale : numbers[i];
+            values[k] = i == 4 ? record.numbers[i] * mapping.fifthScale : record.numbers[i];
             ++store.valueCount;
         }
         ++store.recordCount;
         shownIndex = record.index;
         shownLast = store.recordCount % progressStep == 0;
         if (shownLast) {
-            sendUserMessage(fileProgressText(title, static_cast<int32_t>(shownIndex)));
+            sendUserMessage(fileProgressText(title, shownIndex));
         }
     }
     if (!shownLast) {
-        sendUserMessage(fileProgressText(title, static_cast<int32_t>(shownIndex)));
+        sendUserMessage(fileProgressText(title, shownIndex));
     }
-    std::fclose(file);
-
     // Fewer than two records say nothing about the interval.
     linkState.sampleInterval =
         store.recordCount >= 2 ? static_cast<int32_t>(store.recordTimes[1] - store.recordTimes[0]) : 0;
     updateMonitorChart();
-    sendUserMessage(uiText("MSG4"));
+}
+
+}  // namespace
+
+bool parseRecordLine(std::string_view line, RecordLine* record, double numbers[5], char separator) {
+    record->numberCount = 0;
+    std::size_t pos = 0;
+    if (!parseIndex(line, &pos, &record->index)) {
+        return false;
+    }
+    if (pos >= line.size() || line[pos] != separator) {
+        return false;
+    }
+    ++pos;
+    std::size_t end = line.find(separator, pos);
+    if (end == std::string_view::npos || end == pos) {
+        return false;
+    }
+    record->dateText.assign(line.substr(pos, end - pos));
+    pos = end + 1;
+    end = line.find(separator, pos);
+    if (end == std::string_view::npos || end == pos) {
+        return false;
+    }
+    record->timeText.assign(line.substr(pos, end - pos));
+    pos = end + 1;
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0) {
+            if (pos >= line.size() || line[pos] != separator) {
+                break;
+            }
+            ++pos;
+        }
+        // In the tab layout some types leave an empty field after the first value; the blanks
+        // skipped before a number take those extra tabs along.
+        double value = 0.0;
+        if (!parseNumber(line, &pos, &value)) {
+            break;
+        }
+        numbers[i] = value;
+        record->numberCount = i + 1;
+    }
+    return record->numberCount >= 1;
+}
+
+int dateOrderOf(const std::vector<std::string>& dateTexts, int setting) {
+    if (dateTexts.empty()) {
+        return setting;
+    }
+    if (leadingDigits(dateTexts.front()) >= 4) {
+        return dateOrderYearFirst;
+    }
+    bool dayFirstFits = true;
+    bool monthFirstFits = true;
+    for (const std::string& text : dateTexts) {
+        int32_t fields[3];
+        dateFields(text, fields);
+        dayFirstFits = dayFirstFits && realDate(fields[2], fields[1], fields[0]);
+        monthFirstFits = monthFirstFits && realDate(fields[2], fields[0], fields[1]);
+        if (!dayFirstFits && !monthFirstFits) {
+            return setting;  // damaged dates: read them the way the setting says, as always
+        }
+    }
+    if (dayFirstFits && monthFirstFits) {
+        // A year-first setting says nothing about two two-digit fields; month first is the default.
+        return setting == dateOrderYearFirst ? dateOrderMonthFirst : setting;
+    }
+    return dayFirstFits ? dateOrderDayFirst : dateOrderMonthFirst;
+}
+
+std::string fileProblemText(fileopen::Problem problem, int error) {
+    switch (problem) {
+    case fileopen::Problem::None:
+        return {};
+    case fileopen::Problem::NoSuchFile:
+        return textOr("ERRFileMissing", "no such file");
+    case fileopen::Problem::PermissionRefused:
+        return textOr("ERRFilePermission", "permission refused");
+    case fileopen::Problem::NotRegularFile:
+        return textOr("ERRFileNotRegular", "not a regular file (a folder, device or pipe)");
+    case fileopen::Problem::Other:
+        break;
+    }
+    return std::strerror(error);
+}
+
+bool loadDataFile(const std::string& path, std::string* error) {
+    const auto fail = [error](const std::string& reason) {
+        if (error != nullptr) {
+            *error = reason;
+        }
+        return false;
+    };
+    if (store.recordTimes == nullptr) {
+        return fail("no record store");
+    }
+    // A folder, a pipe or a device is no data file: a FIFO would hang open(), /dev/zero never ends.
+    const fileopen::Opened opened = fileopen::openRegularForReading(path);
+    if (opened.fd < 0) {
+        return fail(fileProblemText(opened.problem, opened.error));
+    }
+    std::FILE* file = ::fdopen(opened.fd, "rb");
+    if (file == nullptr) {
+        const int err = errno;
+        ::close(opened.fd);
+        return fail(std::strerror(err));
+    }
+    FileRead read;
+    const bool readToEnd = readRecords(file, &read);
+    std::fclose(file);
+    if (read.records.empty()) {
+        // The records in memory may be a download that exists nowhere else.
+        return fail(readToEnd ? textOr("ERRFileNoRecords", "no record in it could be read")
+                              : textOr("ERRFileRead", "the file could not be read"));
+    }
+    takeOver(read);
+
+    std::string message = uiText("MSG4");
+    if (read.dateOrder != local.dateFormat) {
+        message += ' ';
+        message += dateOrderNote(read.dateOrder);
+    }
+    sendUserMessage(message);
     ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_STATUS_DISPLAY, "File name: " + path);
+    // A file names no logger: what a later save writes and what the image is titled must show.
     linkState.loggerId.clear();
+    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, "ID1=" + linkState.loggerId);
     return true;
 }
 
@@ -380,12 +595,13 @@ int cOpenFileCallBack(int, int, int event, void*, int, int) {
 }
 
 bool openDataFile(const std::string& path) {
-    dataFile.dataFilePath = path;
     std::string error;
     if (!loadDataFile(path, &error)) {
-        ui::MessagePopup("File Open Error! ", path);
+        // The records in memory stay, and so does the file they came from.
+        ui::MessagePopup("File Open Error! ", path + ": " + error);
         return false;
     }
+    dataFile.dataFilePath = path;
     addRecentFile(path);
     return true;
 }

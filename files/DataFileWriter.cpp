@@ -272,11 +272,12 @@ bool writeDataFileText(const std::string& path, const std::string& text, std::st
     if (::stat(target.c_str(), &info) == 0) {
         // A device or a folder must never be swapped for a regular file.
         if (!S_ISREG(info.st_mode)) {
-            return fail("not a regular file");
+            return fail(fileProblemText(fileopen::Problem::NotRegularFile, 0));
         }
         mode = info.st_mode & 07777;
     } else if (errno != ENOENT) {
-        return fail(std::strerror(errno));
+        const int err = errno;
+        return fail(fileProblemText(fileopen::problemOf(err), err));
     }
 
     const std::size_t slash = target.rfind('/');
@@ -289,7 +290,8 @@ bool writeDataFileText(const std::string& path, const std::string& text, std::st
     std::string temporary = folder + "/." + base.substr(0, 100) + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
-        return fail(std::strerror(errno));
+        const int err = errno;
+        return fail(fileProblemText(fileopen::problemOf(err), err));
     }
     const auto discard = [&](int err, bool open) {
         if (open) {

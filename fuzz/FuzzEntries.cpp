@@ -441,7 +441,16 @@ std::string runDataFile(const uint8_t* data, std::size_t size) {
         const std::string which = "file " + std::to_string(fileNumber) + ": ";
         if (std::string broken = writeFile(path, bytes.substr(begin, end - begin)); !broken.empty()) return broken;
         std::string error;
-        if (!loadDataFile(path, &error)) return which + "a readable file was refused: " + error;
+        const int typeBefore = linkState.deviceType;
+        const int32_t recordsBefore = store.recordCount;
+        if (!loadDataFile(path, &error)) {
+            // Refused: nothing to read in it, and what was in memory must have stayed.
+            if (linkState.deviceType != typeBefore || store.recordCount != recordsBefore) {
+                return which + "a refused file changed the store: " + error;
+            }
+            begin = next;
+            continue;
+        }
 
         if (std::string broken = checkCounts(); !broken.empty()) return which + broken;
         const int type = linkState.deviceType;
@@ -469,8 +478,8 @@ std::string runDataFile(const uint8_t* data, std::size_t size) {
         }
         if (!linkState.loggerId.empty()) return which + "the identifier survived the file";
 
-        // Comma-separated types come back as they were saved.
-        if (type == 7 || type == 10) {
+        // Every type comes back as it was saved.
+        if (store.recordCount > 0) {
             const int32_t records = store.recordCount;
             if (std::string broken = writeFile(again, formatDataFile()); !broken.empty()) return broken;
             if (!loadDataFile(again, &error)) return which + "the saved file was refused: " + error;

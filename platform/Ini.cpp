@@ -6,8 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
+
+#include "platform/FileOpen.h"
 
 namespace ini {
 
@@ -69,13 +70,14 @@ void IniFile::clear() {
 
 bool IniFile::readFromFile(const std::string& path) {
     clear();
-    std::error_code error;
     // Only regular files: a FIFO or a device would block or never end.
-    if (path.empty() || !std::filesystem::is_regular_file(path, error)) {
+    const fileopen::Opened opened = fileopen::openRegularForReading(path);
+    if (opened.fd < 0) {
         return false;
     }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> file(::fdopen(opened.fd, "rb"));
     if (!file) {
+        ::close(opened.fd);
         return false;
     }
     std::string text;

@@ -42,6 +42,7 @@
 #include <memory>
 
 #include "layout/PanelDefs.h"
+#include "platform/FileOpen.h"
 #include "platform/Ini.h"
 #include "platform/QtAccess.h"
 
@@ -535,6 +536,8 @@ void collectStateControls(int panel, std::vector<std::pair<int, Control*>>& out)
 int SavePanelState(int panel, const std::string& file, int state) {
     Panel* p = findPanel(panel);
     if (!p) return -1;
+    // QSettings reads the file before writing it, and open() of a FIFO would hang there.
+    if (fileopen::checkReplaceable(file, nullptr) != fileopen::Problem::None) return -2;
     QSettings settings(qs(file), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("State%1").arg(state));
     settings.remove(QString());
@@ -565,6 +568,7 @@ int RecallPanelState(int panel, const std::string& file, int state) {
     Panel* p = findPanel(panel);
     if (!p) return -1;
     if (!QFileInfo::exists(qs(file))) return -2;
+    if (fileopen::checkReplaceable(file, nullptr) != fileopen::Problem::None) return -2;
     QSettings settings(qs(file), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("State%1").arg(state));
     if (settings.childKeys().isEmpty()) return -3;
@@ -1069,6 +1073,34 @@ void RecordPopup(const PopupRequest& request) {
 
 namespace {
 QWidget* dialogParent() { return QApplication::activeWindow(); }
+
+// The extension is added by the dialog itself, before it asks whether to replace a file, so that
+// the question is about the file really written. A name that exists as typed (a device such as
+// /dev/full, a file without extension) is taken as typed and asked about as such.
+class SaveFileDialog : public QFileDialog {
+public:
+    SaveFileDialog(QWidget* parent, const QString& title, const QString& directory, const QString& filter,
+                   const QString& suffix)
+        : QFileDialog(parent, title, directory, filter), suffix_(suffix) {
+        setAcceptMode(QFileDialog::AcceptSave);
+        setFileMode(QFileDialog::AnyFile);
+        // Native dialogs ask their overwrite question before any suffix is added.
+        setOption(QFileDialog::DontUseNativeDialog);
+        setDefaultSuffix(suffix_);
+    }
+
+protected:
+    void accept() override {
+        setDefaultSuffix(QString());
+        const QStringList typed = selectedFiles();
+        const bool asTyped = !typed.isEmpty() && QFileInfo(typed.first()).exists();
+        setDefaultSuffix(asTyped ? QString() : suffix_);
+        QFileDialog::accept();
+    }
+
+private:
+    QString suffix_;
+};
 }  // namespace
 
 int MessagePopup(const std::string& title, const std::string& message) {
@@ -1136,16 +1168,20 @@ int FileSelectPopup(const std::string& defaultDirectory, const std::string& defa
     if (!filter.contains(QLatin1Char('('))) filter = qs(defaultPattern);
     filter += QStringLiteral(";;All files (*)");
     QString dir = qs(defaultDirectory);
-    QString chosen = saveDialog
-                         ? QFileDialog::getSaveFileName(dialogParent(), qs(title), dir, filter)
-                         : QFileDialog::getOpenFileName(dialogParent(), qs(title), dir, filter);
+    QString chosen;
+    if (saveDialog) {
+        QString suffix = qs(defaultPattern);
+        suffix = suffix.startsWith(QStringLiteral("*.")) ? suffix.mid(2) : QString();
+        SaveFileDialog dialog(dialogParent(), qs(title), dir, filter, suffix);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            chosen = dialog.selectedFiles().first();
+        }
+    } else {
+        chosen = QFileDialog::getOpenFileName(dialogParent(), qs(title), dir, filter);
+    }
     if (chosen.isEmpty()) {
         if (path) path->clear();
         return FILE_SELECT_CANCELLED;
-    }
-    if (saveDialog && QFileInfo(chosen).suffix().isEmpty()) {
-        QString ext = qs(defaultPattern);
-        if (ext.startsWith(QStringLiteral("*."))) chosen += ext.mid(1);
     }
     if (path) *path = ss(chosen);
     return QFileInfo::exists(chosen) ? FILE_SELECT_EXISTING : FILE_SELECT_NEW;

@@ -1,9 +1,13 @@
-// Reading data files back: round trips, channel mapping, placement by index, and damaged files.
+// Reading data files back: round trips of both layouts, channel mapping, placement by index,
+// date orders, and damaged or refused files.
 
+#include <cerrno>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "FilesTestSupport.h"
+#include "clock/Clock.h"
 
 namespace filestest {
 namespace {
@@ -22,32 +26,56 @@ bool loadText(const std::string& dir, const std::string& text) {
     return ok;
 }
 
-TEST_F(ReaderTest, SavedFilesLoadBackAndSaveAgainToTheSameBytes) {
-    for (const int type : {7, 10}) {
-        SCOPED_TRACE("device type " + std::to_string(type));
-        const std::string golden = fixture("type" + std::to_string(type) + ".csv");
-        linkState.deviceType = 1;  // the file, not the logger, decides
+TEST_F(ReaderTest, EveryTypeSavedLoadsBackAndSavesAgainToTheSameBytes) {
+    // Types 7 and 10 are comma-separated, the others tab-separated, some with an empty field
+    // after their first value.
+    const struct {
+        const char* fixture;
+        int type;
+        int32_t records;
+    } cases[] = {
+        {"type1.csv", 1, 6}, {"type2.csv", 2, 6}, {"type3.csv", 3, 6}, {"type4.csv", 4, 6},
+        {"type5.csv", 5, 6}, {"type6.csv", 6, 6}, {"type7.csv", 7, 6}, {"type8.csv", 8, 6},
+        {"type9.csv", 9, 6}, {"type10.csv", 10, 6}, {"type4_three.csv", 4, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::string golden = fixture(c.fixture);
+        linkState.deviceType = c.type == 1 ? 2 : 1;  // the file, not the logger, decides
         getDeviceAttributes();
         ASSERT_TRUE(loadText(dir, golden));
-        EXPECT_EQ(linkState.deviceType, type);
-        EXPECT_EQ(store.liveChannelMask, 0x1F);
-        EXPECT_EQ(store.recordCount, goldenRecords);
-        EXPECT_EQ(store.valueCount, goldenRecords * 5);
+        EXPECT_EQ(linkState.deviceType, c.type);
+        EXPECT_EQ(store.recordCount, c.records);
         EXPECT_EQ(linkState.sampleInterval, interval);
         EXPECT_EQ(linkState.loggerId, "");
-        for (int32_t n = 0; n < goldenRecords; ++n) {
+        for (int32_t n = 0; n < c.records; ++n) {
             EXPECT_EQ(store.recordTimes[n], firstTime + static_cast<uint32_t>(n) * interval);
         }
-        EXPECT_DOUBLE_EQ(store.channelData[0][0], 20.95);
-        EXPECT_DOUBLE_EQ(store.channelData[2][2], 1200.0);
-        EXPECT_DOUBLE_EQ(store.channelData[4][0], type == 7 ? 1.013 : 1.0);
-        EXPECT_DOUBLE_EQ(store.channelData[4][3], type == 7 ? 1013.0 : 1013.0);
-
+        // The file names no logger; the golden one was saved with this identifier.
         linkState.loggerId = "ROOM12";
         std::string error;
         ASSERT_TRUE(saveDataFile(dir + "/again.csv", &error)) << error;
         EXPECT_EQ(readFile(dir + "/again.csv"), golden);
     }
+    // The values themselves, for the five-channel types.
+    for (const int type : {7, 10}) {
+        SCOPED_TRACE("device type " + std::to_string(type));
+        ASSERT_TRUE(loadText(dir, fixture("type" + std::to_string(type) + ".csv")));
+        EXPECT_EQ(store.liveChannelMask, 0x1F);
+        EXPECT_EQ(store.valueCount, goldenRecords * 5);
+        EXPECT_DOUBLE_EQ(store.channelData[0][0], 20.95);
+        EXPECT_DOUBLE_EQ(store.channelData[2][2], 1200.0);
+        EXPECT_DOUBLE_EQ(store.channelData[4][0], type == 7 ? 1.013 : 1.0);
+        EXPECT_DOUBLE_EQ(store.channelData[4][3], 1013.0);
+    }
+    // Tab layouts: type 5 keeps its counter first, type 8 has an empty field after it.
+    ASSERT_TRUE(loadText(dir, fixture("type5.csv")));
+    EXPECT_DOUBLE_EQ(store.channelData[2][0], 25.0);
+    EXPECT_DOUBLE_EQ(store.channelData[0][0], 20.9);
+    EXPECT_DOUBLE_EQ(store.channelData[1][0], 0.4);
+    ASSERT_TRUE(loadText(dir, fixture("type8.csv")));
+    EXPECT_DOUBLE_EQ(store.channelData[1][2], 45.6);
+    EXPECT_DOUBLE_EQ(store.channelData[2][2], 1200.0);
 }
 
 TEST_F(ReaderTest, NumbersFeedTheChannelsOfTheDeviceType) {
@@ -109,6 +137,13 @@ TEST_F(ReaderTest, FileWithoutHeaderIsReadAsTypeTwoFromItsFirstLine) {
     EXPECT_DOUBLE_EQ(store.channelData[0][0], 21.5);
     EXPECT_DOUBLE_EQ(store.channelData[1][1], 41.0);
     EXPECT_EQ(linkState.sampleInterval, 30);
+
+    // Without a header the first record line tells the separator.
+    ASSERT_TRUE(loadText(dir, "    1\t2017-03-05\t10:20:30\t 21.5\t 40.0\t\n    2\t2017-03-05\t10:21:00\t21.6\t41.0\n"));
+    EXPECT_EQ(linkState.deviceType, 2);
+    EXPECT_EQ(store.recordCount, 2);
+    EXPECT_DOUBLE_EQ(store.channelData[1][0], 40.0);
+    EXPECT_DOUBLE_EQ(store.channelData[0][1], 21.6);
 }
 
 TEST_F(ReaderTest, RecordsArePlacedByTheirOwnIndex) {
@@ -133,13 +168,6 @@ TEST_F(ReaderTest, FewerThanTwoRecordsGiveNoInterval) {
     linkState.sampleInterval = 60;
     ASSERT_TRUE(loadText(dir, std::string(typeSevenHeader) + "    1,2017-03-05,10:20:30,1.5,2,3,4,5,\n"));
     EXPECT_EQ(linkState.sampleInterval, 0);
-    linkState.sampleInterval = 60;
-    ASSERT_TRUE(loadText(dir, typeSevenHeader));
-    EXPECT_EQ(store.recordCount, 0);
-    EXPECT_EQ(linkState.sampleInterval, 0);
-    ASSERT_TRUE(loadText(dir, ""));
-    EXPECT_EQ(linkState.deviceType, 2);
-    EXPECT_EQ(store.recordCount, 0);
 }
 
 TEST_F(ReaderTest, MissingNumbersKeepThePreviousLinesValues) {
@@ -179,13 +207,6 @@ TEST_F(ReaderTest, LinesAreCutAfterSeventyEightCharacters) {
     EXPECT_DOUBLE_EQ(store.channelData[4][0], 1.234);
     EXPECT_DOUBLE_EQ(store.channelData[4][1], 5.0);
     EXPECT_EQ(linkState.sampleInterval, 10);
-}
-
-TEST_F(ReaderTest, TabSeparatedFileGivesItsTypeButNoRecords) {
-    ASSERT_TRUE(loadText(dir, fixture("type4.csv")));
-    EXPECT_EQ(linkState.deviceType, 4);
-    EXPECT_EQ(store.recordCount, 0);
-    EXPECT_EQ(store.valueCount, 0);
 }
 
 TEST_F(ReaderTest, DamagedLinesNeverReachOutsideTheStore) {
@@ -246,7 +267,14 @@ TEST_F(ReaderTest, RandomBytesLoadWithoutHarm) {
             const char alphabet[] = "0123456789,-:. \n\r#aZ\t";
             text += random() % 4 == 0 ? static_cast<char>(random()) : alphabet[random() % (sizeof alphabet - 1)];
         }
-        ASSERT_TRUE(loadText(dir, text));
+        const std::string path = dir + "/random.csv";
+        writeFile(path, text);
+        const int32_t before = store.recordCount;
+        std::string error;
+        if (!loadDataFile(path, &error)) {
+            EXPECT_EQ(error, "no record in it could be read");
+            EXPECT_EQ(store.recordCount, before);  // refused files leave the store alone
+        }
         EXPECT_GE(store.recordCount, 0);
         EXPECT_LE(store.recordCount, store.recordLimit);
     }
@@ -285,23 +313,142 @@ TEST_F(ReaderTest, OpenCommandLoadsTheChosenFileAndTellsSo) {
     EXPECT_EQ(countPopups(ui::PopupRequest::Kind::Message), 0);
 }
 
-TEST_F(ReaderTest, UnopenableFileLeavesEverythingAsItWas) {
+TEST_F(ReaderTest, FileWithoutReadableRecordsIsRefusedWithItsReason) {
+    loadMonitorPanel();
     fillStore(7);
+    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, "ID1=ROOM12");
+    sendUserMessage("Download complete.");
     std::filesystem::create_directory(dir + "/folder");
-    for (const std::string& path : {dir + "/missing.csv", dir + "/folder"}) {
-        SCOPED_TRACE(path);
+    const std::string noSuchFile = "no such file";
+    const std::string notRegular = "not a regular file (a folder, device or pipe)";
+    const std::string noRecord = "no record in it could be read";
+    const struct {
+        std::string path;
+        const char* text;  // written to the path first unless null
+        std::string reason;
+    } cases[] = {
+        {dir + "/missing.csv", nullptr, noSuchFile},
+        {dir + "/folder", nullptr, notRegular},
+        {"/dev/zero", nullptr, notRegular},
+        {dir + "/empty.csv", "", noRecord},
+        {dir + "/header.csv", typeSevenHeader, noRecord},
+        {dir + "/words.csv", "  #4\tDate\tTime\nnot a record\n    2\t2017-03-05\t10:20:30\t1\n", noRecord},
+        {dir + "/pixels.csv", "\x89PNG\r\n\x1a\n", noRecord},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.text != nullptr) {
+            writeFile(c.path, c.text);
+        }
         ui::ClearPopupLog();
-        chooseFile(path);
+        chooseFile(c.path);
         cOpenFileCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
         ASSERT_EQ(countPopups(ui::PopupRequest::Kind::Message), 1);
         EXPECT_EQ(ui::PopupLog().back().title, "File Open Error! ");
-        EXPECT_EQ(ui::PopupLog().back().message, path);
-        EXPECT_EQ(dataFile.dataFilePath, path);
+        EXPECT_EQ(ui::PopupLog().back().message, c.path + ": " + c.reason);
+        EXPECT_EQ(dataFile.dataFilePath, c.path);
+        // The records in memory, the layout and the window stay as they were.
         EXPECT_EQ(store.recordCount, goldenRecords);
         EXPECT_EQ(linkState.deviceType, 7);
+        EXPECT_EQ(store.liveChannelMask, 0x1F);
         EXPECT_EQ(linkState.loggerId, "ROOM12");
+        EXPECT_EQ(linkState.sampleInterval, interval);
+        EXPECT_EQ(store.recordTimes[0], firstTime);
         EXPECT_DOUBLE_EQ(store.channelData[0][0], 20.95);
+        EXPECT_DOUBLE_EQ(store.channelData[4][5], 2.5);
+        EXPECT_EQ(messageLine(), "Download complete.");
+        std::string id;
+        ui::GetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, &id);
+        EXPECT_EQ(id, "ID1=ROOM12");
     }
+}
+
+TEST_F(ReaderTest, ReasonsAreTheUsersWordsFromTheLanguageFile) {
+    const struct {
+        int error;
+        std::string expected;
+    } cases[] = {
+        {ENOENT, "no such file"},
+        {ENOTDIR, "no such file"},
+        {EACCES, "permission refused"},
+        {EPERM, "permission refused"},
+        {EISDIR, "not a regular file (a folder, device or pipe)"},
+        {EIO, std::strerror(EIO)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fileProblemText(fileopen::problemOf(c.error), c.error), c.expected) << c.error;
+    }
+    setUiText("ERRFilePermission", "Zugriff verweigert");
+    EXPECT_EQ(fileProblemText(fileopen::Problem::PermissionRefused, EACCES), "Zugriff verweigert");
+}
+
+TEST_F(ReaderTest, DatesAreReadInTheOrderTheFileWasSavedIn) {
+    // Saved under each setting, read under each: the dates hold, and the message names the order
+    // assumed when it is not the setting's. The 27th and 28th leave one two-digit order only.
+    const char* notes[3] = {"Dates read as month-day-year.", "Dates read as day-month-year.",
+                            "Dates read as year-month-day."};
+    loadMonitorPanel();
+    for (uint8_t saved = 0; saved < 3; ++saved) {
+        for (uint8_t setting = 0; setting < 3; ++setting) {
+            SCOPED_TRACE("saved " + std::to_string(saved) + ", read " + std::to_string(setting));
+            fillStore(7);
+            local.dateFormat = saved;
+            std::string error;
+            ASSERT_TRUE(saveDataFile(dir + "/dates.csv", &error)) << error;
+            clearLoggedData();
+            local.dateFormat = setting;
+            ASSERT_TRUE(loadDataFile(dir + "/dates.csv", &error)) << error;
+            ASSERT_EQ(store.recordCount, goldenRecords);
+            for (int32_t n = 0; n < goldenRecords; ++n) {
+                EXPECT_EQ(store.recordTimes[n], firstTime + static_cast<uint32_t>(n) * interval) << n;
+            }
+            EXPECT_EQ(messageLine(), saved == setting ? std::string("Data file opened.")
+                                                      : std::string("Data file opened. ") + notes[saved]);
+        }
+    }
+    // 05-03-2017 fits both two-digit orders: the setting decides, and a year-first setting,
+    // which cannot, leaves it to month first.
+    const struct {
+        uint8_t setting;
+        int32_t month, day;
+        const char* message;
+    } ambiguous[] = {
+        {0, 5, 3, "Data file opened."},
+        {1, 3, 5, "Data file opened."},
+        {2, 5, 3, "Data file opened. Dates read as month-day-year."},
+    };
+    for (const auto& c : ambiguous) {
+        SCOPED_TRACE(static_cast<int>(c.setting));
+        local.dateFormat = c.setting;
+        ASSERT_TRUE(loadText(dir, std::string(typeSevenHeader) + "    1,05-03-2017,10:20:30,1,2,3,4,5,\n"));
+        int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+        cRtc2BRtc(store.recordTimes[0], &year, &month, &day, &hour, &minute, &second);
+        EXPECT_EQ(year, 2017);
+        EXPECT_EQ(month, c.month);
+        EXPECT_EQ(day, c.day);
+        EXPECT_EQ(messageLine(), c.message);
+    }
+    // Dates that are real under no order are read as the setting says, as ever.
+    local.dateFormat = 1;
+    ASSERT_TRUE(loadText(dir, std::string(typeSevenHeader) + "    1,00-00-2100,00:00:00,1,2,3,4,5,\n"));
+    EXPECT_EQ(messageLine(), "Data file opened.");
+}
+
+TEST_F(ReaderTest, AfterOpeningTheIdentifierFieldShowsWhatASaveWrites) {
+    loadMonitorPanel();
+    linkState.loggerId = "ROOM12";
+    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, "ID1=ROOM12");
+    const std::string path = dir + "/records.csv";
+    writeFile(path, fixture("type10.csv"));
+    chooseFile(path);
+    cOpenFileCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    ASSERT_EQ(store.recordCount, goldenRecords);
+    std::string id;
+    ui::GetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, &id);
+    EXPECT_EQ(id, "ID1=");
+    std::string error;
+    ASSERT_TRUE(saveDataFile(dir + "/again.csv", &error)) << error;
+    EXPECT_NE(readFile(dir + "/again.csv").find(",ID1=,\n"), std::string::npos);
 }
 
 }  // namespace
