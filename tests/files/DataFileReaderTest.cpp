@@ -342,11 +342,12 @@ TEST_F(ReaderTest, FileWithoutReadableRecordsIsRefusedWithItsReason) {
         }
         ui::ClearPopupLog();
         chooseFile(c.path);
+        const std::string source = dataFile.dataFilePath;
         cOpenFileCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
         ASSERT_EQ(countPopups(ui::PopupRequest::Kind::Message), 1);
         EXPECT_EQ(ui::PopupLog().back().title, "File Open Error! ");
         EXPECT_EQ(ui::PopupLog().back().message, c.path + ": " + c.reason);
-        EXPECT_EQ(dataFile.dataFilePath, c.path);
+        EXPECT_EQ(dataFile.dataFilePath, source) << "the records still come from where they came from";
         // The records in memory, the layout and the window stay as they were.
         EXPECT_EQ(store.recordCount, goldenRecords);
         EXPECT_EQ(linkState.deviceType, 7);
