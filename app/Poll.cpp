@@ -19,6 +19,7 @@ int timeTickCallBack(int panel, int control, int event, void* callbackData, int 
     (void)eventData1;
     (void)eventData2;
     if (event == ui::EVENT_TIMER_TICK) {
+        linkWatch();
         std::string date = dateStr();
         std::string time = ui::TimeStr();
         ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_DATE_DISPLAY, date);

@@ -138,6 +138,8 @@ enum : int {
 
 // Modal box with a title, a message and OK.
 int MessagePopup(const std::string& title, const std::string& message);
+// The same with the system's own words behind a details button.
+int MessagePopup(const std::string& title, const std::string& message, const std::string& details);
 // File dialog. Returns FILE_SELECT_* and the chosen path.
 int FileSelectPopup(const std::string& defaultDirectory, const std::string& defaultPattern,
                     const std::string& typeList, const std::string& title, bool saveDialog,
@@ -153,6 +155,7 @@ struct PopupRequest {
     Kind kind = Kind::Message;
     std::string title;
     std::string message;
+    std::string details;
     std::string defaultDirectory;
     std::string pattern;
     std::string typeList;
