@@ -82,8 +82,8 @@ void comPortInit(bool recall);
 void applyPortOverrides();
 void comPortSearch();
 // Called on every poll tick: gives up on a port that does not answer and moves the search on,
-// and reopens a lost device once it is back.
-void linkWatch();
+// and reopens a lost device once it is back. True when it told the user something.
+bool linkWatch();
 // The identifier, status and clock fields show whether a logger is attached.
 void showLoggerAttached(bool attached);
 // The serial dialog's line for one port, e.g. "COM1  /dev/ttyUSB0  FT232R USB UART".

@@ -233,10 +233,10 @@ void showLoggerAttached(bool attached) {
     }
 }
 
-void linkWatch() {
+bool linkWatch() {
     if (app.linkStatus & LINK_IDENTIFIED) {
         linkState.probing = false;
-        return;
+        return false;
     }
     if (linkState.probing && linkState.portOpen && ++linkState.probeTicks > probeTickLimit) {
         // Opens and shows DSR but is silent: not a logger. Free it and go on.
@@ -248,21 +248,23 @@ void linkWatch() {
                             textOr("MSGNoAnswer", "gives no answer. Trying the next port."));
         }
         searchNext();
-        return;
+        return true;
     }
     if (!linkState.portOpen && linkState.awaitingReturn) {
         const int port = returnedPort();
-        if (port == 0) return;
+        if (port == 0) return false;
         setSearchDefaults();
         if (!openLoggerPort(port, linkState.baudRate, linkState.parity, linkState.dataBits,
                             linkState.stopBits)) {
-            return;  // not ready yet: the next tick tries again
+            return false;  // not ready yet: the next tick tries again
         }
         linkState.comPort = port;
         linkState.probing = false;
         sendUserMessage(comName(port) + " " +
                         textOr("MSGReconnected", "is back. Reconnected; identifying the logger."));
+        return true;
     }
+    return false;
 }
 
 // The [Ports] section of local.ini names devices for port numbers (COM1=/dev/ttyUSB0 ...). A number
@@ -326,6 +328,7 @@ void comPortInit(bool recall) {
 
 void comPortSearch() {
     setSearchDefaults();
+    showLoggerAttached(false);
     linkState.awaitingReturn = false;
     startSearch(0);
 }

@@ -320,6 +320,15 @@ int OpenComConfig(int port, const std::string& deviceName, long baudRate, int pa
     std::string path = deviceName.empty() ? portDevicePath(port) : deviceName;
     Port& p = st().ports[static_cast<size_t>(port)];
     removeStaleLock(path);
+    // Qt takes over a lock whose program name it does not recognise; a live holder keeps its port.
+    const pid_t locker = lockFilePid(lockFilePath(path));
+    if (locker > 0 && locker != ::getpid() && processAlive(locker)) {
+        st().failure = OpenFailure::Busy;
+        st().holder = {locker, processName(locker)};
+        st().failureText = path + ": locked by process " + std::to_string(locker) + " (" +
+                           lockFilePath(path) + ")";
+        return -2;
+    }
     auto device = std::make_unique<QSerialPort>();
     device->setPortName(QString::fromStdString(path));
     device->setBaudRate(static_cast<qint32>(baudRate));
