@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -307,6 +308,34 @@ TEST_F(Connection, SecondProgramIsToldWhoHoldsThePortAndSigtermLeavesNoLock) {
     ASSERT_TRUE(locked) << "the program never opened its port";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_FALSE(fs::exists(lock)) << "SIGTERM left the lock file behind";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Connection, SerialDialogShowsTheDevicesAndTheDetailsOfTheChosenPort) {
+    ASSERT_NO_FATAL_FAILURE(startSimulator());
+    serial::setPortDevice(1, simulator->slavePath());
+    serial::setPortDevice(2, "/dev/ttyUSB1");
+    comPortInit(false);
+    ASSERT_TRUE(tickUntilIdentified(3));
+    cSettingCallBack(app.monitorPanel, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    const int dialog = linkState.portPanel;
+    ASSERT_GT(dialog, 0);
+    std::string first, second, detail;
+    int value = 0;
+    ui::GetListItem(dialog, layout::PORT_NUMBER, 0, &first, &value);
+    ui::GetListItem(dialog, layout::PORT_NUMBER, 1, &second, &value);
+    ui::GetCtrlVal(dialog, layout::PORT_DEVICE_PATH, &detail);
+    EXPECT_EQ(first, "COM1  " + simulator->slavePath());
+    EXPECT_EQ(second, "COM2  /dev/ttyUSB1  (absent)");
+    EXPECT_EQ(detail, "Device: " + simulator->slavePath());
+    if (const char* shots = std::getenv("MELTRIX_SCREENSHOT_DIR")) {
+        ui::ProcessEventsFor(300);
+        ui::SavePanelScreenshot(dialog, std::string(shots) + "/serial-dialog.png");
+    }
+    cCancelCallBack(dialog, layout::PORT_CANCEL, ui::EVENT_COMMIT, nullptr, 0, 0);
 }
 
 }  // namespace
