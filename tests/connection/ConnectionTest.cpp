@@ -3,21 +3,21 @@
 // logger that comes back after being unplugged. Ports are pseudo-terminals and the system's port
 // list is replaced, so nothing here depends on the machine's devices.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <pty.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "app/Vrel.h"
@@ -36,9 +36,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void tick() { timeTickCallBack(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::EVENT_TIMER_TICK, nullptr, 0, 0); }
+void tick() {
+    timeTickCallBack(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::EVENT_TIMER_TICK, nullptr, 0, 0);
+}
 
-bool waitUntil(const std::function<bool()>& done, int ms = 5000) { return ui::ProcessEventsFor(ms, done); }
+bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
+    return ui::ProcessEventsFor(ms, done);
+}
 
 std::string controlText(int control) {
     std::string text;
@@ -101,7 +105,7 @@ void writeLock(const std::string& devicePath, pid_t pid) {
 }
 
 class Connection : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         resetAppState();
         resetLinkState();
@@ -181,7 +185,8 @@ TEST_F(Connection, ListingNamesPresentDevicesMarksAbsentOnesAndOrdersTheSearch) 
     EXPECT_EQ(portListText(ports[3]), "COM4  /dev/ttyUSB3  (absent)");
     EXPECT_EQ(portListText(ports[2]), "COM3  " + acm + "  Logger Cable");
     const std::string detail = portDetailText(ports[2]);
-    for (const char* part : {"Maker: Acme", "Serial number: A1B2", "By-id name: usb-Acme_Logger_Cable_A1B2-if00"}) {
+    for (const char* part :
+         {"Maker: Acme", "Serial number: A1B2", "By-id name: usb-Acme_Logger_Cable_A1B2-if00"}) {
         EXPECT_NE(detail.find(part), std::string::npos) << detail;
     }
     // Adapters first, the built-in port last, absent ones never.
@@ -226,6 +231,13 @@ TEST_F(Connection, BusyPortNamesItsHolderAndAStaleLockDoesNotBlock) {
 
     const pid_t holder = spawn({"sleep", "30"});
     ASSERT_GT(holder, 0);
+    // Until the child has become "sleep" it still bears this program's name.
+    waitUntil([holder] {
+        std::ifstream comm("/proc/" + std::to_string(holder) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        return name == "sleep";
+    });
     writeLock(port.path, holder);
     comPortSearch();
     ::kill(holder, SIGKILL);
@@ -270,8 +282,9 @@ TEST_F(Connection, TwentyUnplugsReconnectByThemselvesWithoutLeaksOrLostRecords) 
         EXPECT_TRUE(dimmed(layout::MONITOR_ID_DISPLAY));
         EXPECT_TRUE(dimmed(layout::MONITOR_TIME_DISPLAY));
 
-        ASSERT_TRUE(simulator->waitFor([&](const sim::SimulatorState& s) { return s.ptyGeneration > generation; },
-                                       std::chrono::seconds(5)));
+        ASSERT_TRUE(
+            simulator->waitFor([&](const sim::SimulatorState& s) { return s.ptyGeneration > generation; },
+                               std::chrono::seconds(5)));
         tick();  // the device is back: reopened and asked at once, without a click
         ASSERT_TRUE(linkState.portOpen);
         EXPECT_NE(controlText(layout::MONITOR_MESSAGE_LINE).find("is back"), std::string::npos);
