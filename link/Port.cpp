@@ -19,10 +19,18 @@ constexpr int probeTickLimit = 2;
 
 std::string comName(int port) { return "COM" + std::to_string(port); }
 
+void searchNext();
+
 // The device vanished (unplugged, hang-up): keep every record, say so once, and watch for it.
 void onPortLost(int port, bool deviceGone) {
     if (port != linkState.comPort) return;
     linkState.portOpen = false;
+    if (linkState.probing && !linkState.searchQueue.empty()) {
+        // A port being tried went away before it answered: try the next one.
+        linkState.probing = false;
+        searchNext();
+        return;
+    }
     linkState.probing = false;
     linkState.awaitingReturn = true;
     app.linkStatus &= static_cast<uint8_t>(~(LINK_IDENTIFIED | LINK_STATUS_READ));
@@ -329,7 +337,7 @@ void comPortInit(bool recall) {
 void comPortSearch() {
     setSearchDefaults();
     showLoggerAttached(false);
-    linkState.awaitingReturn = false;
+    // A lost device stays watched: if this search finds nothing, its return still reconnects.
     startSearch(0);
 }
 

@@ -301,6 +301,26 @@ TEST_F(Connection, TwentyUnplugsReconnectByThemselvesWithoutLeaksOrLostRecords) 
     EXPECT_TRUE(ui::PopupLog().empty()) << "no pop-up for a logger that comes back";
 }
 
+TEST_F(Connection, AFruitlessTitleClickWhileUnpluggedKeepsWatchingForTheDevice) {
+    sim::Config config;
+    config.link = (folder / "ttyLOGGER").string();
+    config.faults.comeBackAfterMs = 800;
+    ASSERT_NO_FATAL_FAILURE(startSimulator(config));
+    serial::setPortDevice(1, config.link);
+    comPortInit(false);
+    ASSERT_TRUE(tickUntilIdentified(3));
+    simulator->hangUp();
+    ASSERT_TRUE(waitUntil([] { return !linkState.portOpen; }));
+    tTitle1CallBack(app.monitorPanel, layout::MONITOR_TITLE, ui::EVENT_LEFT_CLICK, nullptr, 0, 0);
+    EXPECT_FALSE(linkState.portOpen);
+    EXPECT_EQ(ui::PopupLog().size(), 1u) << "the search found nothing and said so";
+    ASSERT_TRUE(simulator->waitFor([](const sim::SimulatorState& s) { return s.ptyGeneration >= 2; },
+                                   std::chrono::seconds(5)));
+    tick();
+    EXPECT_TRUE(linkState.portOpen) << "the device's return went unwatched";
+    EXPECT_TRUE(waitUntil([] { return (app.linkStatus & LINK_IDENTIFIED) != 0; }, 2000));
+}
+
 TEST_F(Connection, SecondProgramIsToldWhoHoldsThePortAndSigtermLeavesNoLock) {
     ASSERT_NO_FATAL_FAILURE(startSimulator());
     const std::string device = simulator->slavePath();
