@@ -259,6 +259,23 @@ TEST_F(Connection, BusyPortNamesItsHolderAndAStaleLockDoesNotBlock) {
     EXPECT_FALSE(fs::exists(lock)) << "closing removes our lock";
 }
 
+TEST_F(Connection, AHolderWithoutLockIsFoundAmongTheOpenFiles) {
+    const std::string device = (folder / "ttyHELD").string();
+    std::ofstream(device).put('x');
+    EXPECT_EQ(serial::findPortHolder(device).pid, 0);
+    const pid_t holder = spawn({"sh", "-c", "exec sleep 30 3<" + device});
+    ASSERT_GT(holder, 0);
+    serial::PortHolder found;
+    waitUntil([&] {
+        found = serial::findPortHolder(device);
+        return found.name == "sleep";
+    });
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(found.pid, holder);
+    EXPECT_EQ(found.name, "sleep");
+}
+
 TEST_F(Connection, TwentyUnplugsReconnectByThemselvesWithoutLeaksOrLostRecords) {
     sim::Config config;
     config.link = (folder / "ttyLOGGER").string();
