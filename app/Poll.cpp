@@ -18,7 +18,9 @@ int timeTickCallBack(int panel, int control, int event, void* callbackData, int 
     (void)callbackData;
     (void)eventData1;
     (void)eventData2;
+    bool toldUser = false;
     if (event == ui::EVENT_TIMER_TICK) {
+        toldUser = linkWatch();
         std::string date = dateStr();
         std::string time = ui::TimeStr();
         ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_DATE_DISPLAY, date);
@@ -40,7 +42,8 @@ int timeTickCallBack(int panel, int control, int event, void* callbackData, int 
 
     ++app.warnCounter;
     if ((app.warnCounter & 0x0F) == 3) {
-        if (!(app.linkStatus & LINK_IDENTIFIED)) sendWarnMessage(uiText("WARN2"));
+        // A reconnect or search step just said what is going on; the reminder waits its turn.
+        if (!(app.linkStatus & LINK_IDENTIFIED) && !toldUser) sendWarnMessage(uiText("WARN2"));
         if ((app.linkStatus & LINK_DOWNLOAD_DONE) && !(app.linkStatus & LINK_LIVE)) {
             sendWarnMessage(uiText("WARN3"));
         }

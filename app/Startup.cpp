@@ -14,6 +14,7 @@
 #include "local/Local.h"
 #include "output/Table.h"
 #include "platform/Serial.h"
+#include "platform/Signals.h"
 #include "platform/Ui.h"
 #include "settings/LoggerSettings.h"
 
@@ -96,6 +97,7 @@ void saveWindowImages(const std::string& path) {
 int runMeltrix(const CommandLine& options) {
     if (!options.port.empty()) serial::setPortDevice(1, options.port);
     serial::setIgnoreDsr(options.ignoreDsr);
+    termination::quitOnTerminationSignals();
     if (!createMainWindows()) return -1;
 
     lpInit();
@@ -103,6 +105,7 @@ int runMeltrix(const CommandLine& options) {
         ui::MessagePopup(local.localIniPath,
                          textOr("ERRMemory", "Not enough memory for the record store. Meltrix "
                                              "cannot run and will now close."));
+        serial::CloseAllPorts();
         ui::DiscardPanel(app.monitorPanel);
         return 1;
     }
@@ -121,6 +124,8 @@ int runMeltrix(const CommandLine& options) {
         });
     }
     ui::RunUserInterface();
+    // Closing the ports removes their lock files, however the loop ended.
+    serial::CloseAllPorts();
     ui::DiscardPanel(app.monitorPanel);
     return 0;
 }

@@ -101,6 +101,9 @@ int chkDeviceMode(const std::string& modelCode) {
 
 void updateId() {
     app.linkStatus |= LINK_IDENTIFIED;
+    linkState.probing = false;
+    linkState.searchQueue.clear();
+    showLoggerAttached(true);
     ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, "ID1=" + linkState.loggerId);
     sendUserMessage(uiText("MSG1"));
 }

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/Serial.h"
 
 struct LinkState {
     // Serial port in use.
@@ -14,6 +17,17 @@ struct LinkState {
     int32_t stopBits = 1;
     bool portOpen = false;
     int portPanel = 0;  // serial settings dialog while it exists
+
+    // Search: a port that opened is only the logger once it answers the identification.
+    std::vector<int> searchQueue;  // ports still to try
+    bool probing = false;
+    int probeTicks = 0;
+    std::string searchProblems;  // what stopped other ports, for the warning
+    std::string searchDetails;   // the system's words for the same
+    // The device in use, kept after a loss so that its return is recognised.
+    std::string devicePath;
+    std::string deviceById;
+    bool awaitingReturn = false;
 
     // Line receiver and tokenizer.
     char rxLine[1024] = {};
@@ -68,6 +82,15 @@ void comPortInit(bool recall);
 // Applies the [Ports] section of local.ini (device paths per port number, IgnoreDSR).
 void applyPortOverrides();
 void comPortSearch();
+// Called on every poll tick: gives up on a port that does not answer and moves the search on,
+// and reopens a lost device once it is back. True when it told the user something.
+bool linkWatch();
+// The identifier, status and clock fields show whether a logger is attached.
+void showLoggerAttached(bool attached);
+// The serial dialog's line for one port, e.g. "COM1  /dev/ttyUSB0  FT232R USB UART".
+std::string portListText(const serial::PortListing& port);
+// Everything known of one port, a line per fact, for the dialog and the command line.
+std::string portDetailText(const serial::PortListing& port);
 // Opens a port with the given settings; true when it opened and the logger line is present.
 bool openLoggerPort(int port, int baudRate, int parity, int dataBits, int stopBits);
 int cSettingCallBack(int panel, int control, int event, void* callbackData, int eventData1,

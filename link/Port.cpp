@@ -15,18 +15,35 @@
 namespace {
 
 constexpr int queueSize = 1023;
+// Poll ticks a freshly opened port gets to answer the identification before the search moves on.
+constexpr int probeTickLimit = 2;
 
-// The device vanished (unplugged, hang-up): keep and chart every record that arrived, say so
-// once, and let a click on the title search again.
-void onPortLost(int port, const std::string& reason) {
+std::string comName(int port) { return "COM" + std::to_string(port); }
+
+void searchNext();
+
+// The device vanished (unplugged, hang-up): keep every record, say so once, and watch for it.
+void onPortLost(int port, bool deviceGone) {
     if (port != linkState.comPort) return;
     linkState.portOpen = false;
+    // Every record that arrived stays, charted and saveable.
     downloadInterrupted();
-    std::string text = textOr("ERRPortLost",
-                              "Connection to the logger lost. Check the cable, then click the title "
-                              "to search again.");
-    if (!reason.empty()) text += " (" + reason + ")";
-    sendWarnMessage(text);
+    if (linkState.probing && !linkState.searchQueue.empty()) {
+        // A port being tried went away before it answered: try the next one.
+        linkState.probing = false;
+        searchNext();
+        return;
+    }
+    linkState.probing = false;
+    linkState.awaitingReturn = true;
+    app.linkStatus &= static_cast<uint8_t>(~(LINK_IDENTIFIED | LINK_STATUS_READ));
+    showLoggerAttached(false);
+    sendWarnMessage(deviceGone ? textOr("ERRPortLost",
+                                        "Connection to the logger lost: the device was unplugged. "
+                                        "Meltrix reconnects when it is back, or click the title.")
+                               : textOr("ERRPortHangUp",
+                                        "Connection to the logger lost: the line stopped answering. "
+                                        "Check the cable; Meltrix reconnects by itself."));
 }
 
 void setSearchDefaults() {
@@ -44,6 +61,9 @@ void attachLineReceiver(int port) {
     serial::FlushInQ(port);
     serial::FlushOutQ(port);
     serial::InstallComCallback(port, serial::EVENT_RX_CHAR, 0, 13, &comPortCharDetCallBack, nullptr);
+    linkState.devicePath = serial::portDevicePath(port);
+    linkState.deviceById = serial::byIdName(linkState.devicePath);
+    linkState.awaitingReturn = false;
 }
 
 bool loggerPresent(int port) {
@@ -51,16 +71,101 @@ bool loggerPresent(int port) {
     return status >= 0 && (status & serial::LINE_STATUS_DSR) != 0;
 }
 
-// The port warning, naming the cause when the system refused access to a device.
-void showPortWarning(bool permissionDenied, const std::string& deniedDevice) {
-    std::string message = uiText("ERROR1");
-    if (permissionDenied) {
-        std::string cause = textOr("ERRPortPermission",
-                                   "Permission denied. Add your user to the dialout group "
-                                   "(sudo usermod -aG dialout $USER) and log in again. Device:");
-        message += (message.empty() ? "" : "\n\n") + cause + " " + deniedDevice;
+// What stopped a port from opening, in words a technician can act on; empty when the device is
+// simply not there.
+std::string openFailureText(const std::string& device) {
+    switch (serial::lastOpenFailure()) {
+        case serial::OpenFailure::PermissionDenied:
+            return textOr("ERRPortPermission",
+                          "Permission denied. Add your user to the dialout group (sudo usermod -aG "
+                          "dialout $USER) and log in again. Device:") +
+                   " " + device;
+        case serial::OpenFailure::Busy: {
+            std::string text = textOr("ERRPortBusy",
+                                      "The port is in use by another program. Close that program "
+                                      "or choose another port. Device:") +
+                               " " + device;
+            const serial::PortHolder holder = serial::lastOpenHolder();
+            if (holder.pid > 0) {
+                text += " (" + (holder.name.empty() ? std::string("?") : holder.name) + ", " +
+                        textOr("PortProcessId", "process id") + " " + std::to_string(holder.pid) + ")";
+            }
+            return text;
+        }
+        case serial::OpenFailure::Other:
+            return textOr("ERRPortOpen",
+                          "The port could not be opened. Check the device and the port settings. "
+                          "Device:") +
+                   " " + device;
+        default:
+            return {};
     }
-    ui::MessagePopup(uiText("WARN1"), message);
+}
+
+void noteOpenFailure(int port) {
+    const std::string text = openFailureText(serial::portDevicePath(port));
+    if (text.empty()) return;
+    if (linkState.searchProblems.find(text) == std::string::npos) {
+        linkState.searchProblems += "\n\n" + text;
+    }
+    linkState.searchDetails += serial::lastOpenError() + "\n";
+}
+
+// The port warning: what happened, what stopped each port, and the system's words as details.
+void showPortWarning(const std::string& lead) {
+    std::string message = lead + linkState.searchProblems;
+    ui::MessagePopup(uiText("WARN1"), message, linkState.searchDetails);
+    linkState.searchProblems.clear();
+    linkState.searchDetails.clear();
+}
+
+// Tries the next port of the search; a port that opens is held until it answers or its time is up.
+void searchNext() {
+    while (!linkState.searchQueue.empty()) {
+        const int port = linkState.searchQueue.front();
+        linkState.searchQueue.erase(linkState.searchQueue.begin());
+        linkState.comPort = port;
+        if (openLoggerPort(port, linkState.baudRate, linkState.parity, linkState.dataBits,
+                           linkState.stopBits)) {
+            linkState.probing = true;
+            linkState.probeTicks = 0;
+            return;
+        }
+        noteOpenFailure(port);
+    }
+    // No logger: the transmitter drops every write until a later search or the dialog succeeds.
+    linkState.comPort = 0;
+    linkState.probing = false;
+    showPortWarning(uiText("ERROR1"));
+}
+
+void startSearch(int firstPort) {
+    linkState.searchQueue.clear();
+    linkState.searchProblems.clear();
+    linkState.searchDetails.clear();
+    if (firstPort >= 1) linkState.searchQueue.push_back(firstPort);
+    for (int port : serial::searchOrder(serial::listPorts())) {
+        if (port != firstPort) linkState.searchQueue.push_back(port);
+    }
+    searchNext();
+}
+
+// The lost device is back when its by-id name leads somewhere again, else when its path exists.
+// Returns the port number to reopen it on, 0 while it is away.
+int returnedPort() {
+    std::string device = linkState.devicePath;
+    if (!linkState.deviceById.empty()) {
+        const std::string target = serial::byIdTarget(linkState.deviceById);
+        if (target.empty()) return 0;
+        device = target;
+    }
+    for (const serial::PortListing& p : serial::listPorts()) {
+        if (p.present && (p.device == device || p.device == linkState.devicePath) &&
+            (linkState.deviceById.empty() || p.byId == linkState.deviceById)) {
+            return p.number;
+        }
+    }
+    return 0;
 }
 
 struct PortChoice {
@@ -77,10 +182,17 @@ PortChoice readPortPanel(int panel) {
     return c;
 }
 
-void showDevicePath(int panel) {
+// The port list with what is known of each device, and the details of the chosen one.
+void showPortList(int panel) {
+    const std::vector<serial::PortListing> ports = serial::listPorts();
+    for (const serial::PortListing& p : ports) {
+        ui::ReplaceListItem(panel, layout::PORT_NUMBER, p.number - 1, portListText(p), p.number);
+    }
     int port = 1;
     ui::GetCtrlVal(panel, layout::PORT_NUMBER, &port);
-    ui::SetCtrlVal(panel, layout::PORT_DEVICE_PATH, serial::portDevicePath(port));
+    if (port >= 1 && port <= static_cast<int>(ports.size())) {
+        ui::SetCtrlVal(panel, layout::PORT_DEVICE_PATH, portDetailText(ports[static_cast<size_t>(port - 1)]));
+    }
 }
 
 }  // namespace
@@ -97,6 +209,73 @@ bool openLoggerPort(int port, int baudRate, int parity, int dataBits, int stopBi
     attachLineReceiver(port);
     linkState.portOpen = true;
     return true;
+}
+
+std::string portListText(const serial::PortListing& port) {
+    std::string text = comName(port.number) + "  " + port.device;
+    if (!port.present) return text + "  (" + textOr("PortAbsent", "absent") + ")";
+    const std::string& name = !port.description.empty() ? port.description : port.byId;
+    if (!name.empty()) text += "  " + name;
+    return text;
+}
+
+std::string portDetailText(const serial::PortListing& port) {
+    std::string text = textOr("PortDevice", "Device") + ": " + port.device;
+    if (!port.present) return text + " (" + textOr("PortAbsent", "absent") + ")";
+    auto add = [&text](const char* key, const char* fallback, const std::string& value) {
+        if (!value.empty()) text += "\n" + textOr(key, fallback) + ": " + value;
+    };
+    add("PortDescription", "Description", port.description);
+    add("PortMaker", "Maker", port.maker);
+    add("PortSerialNumber", "Serial number", port.serialNumber);
+    add("PortById", "By-id name", port.byId);
+    return text;
+}
+
+void showLoggerAttached(bool attached) {
+    if (!attached) {
+        ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, "ID1=");
+        ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_STATUS_DISPLAY,
+                       textOr("MSGNoLogger", "No logger attached"));
+    }
+    for (int control : {layout::MONITOR_ID_DISPLAY, layout::MONITOR_STATUS_DISPLAY,
+                        layout::MONITOR_DATE_DISPLAY, layout::MONITOR_TIME_DISPLAY}) {
+        ui::SetCtrlAttribute(app.monitorPanel, control, ui::Attr::Dimmed, attached ? 0 : 1);
+    }
+}
+
+bool linkWatch() {
+    if (app.linkStatus & LINK_IDENTIFIED) {
+        linkState.probing = false;
+        return false;
+    }
+    if (linkState.probing && linkState.portOpen && ++linkState.probeTicks > probeTickLimit) {
+        // Opens and shows DSR but is silent: not a logger. Free it and go on.
+        serial::CloseCom(linkState.comPort);
+        linkState.portOpen = false;
+        linkState.probing = false;
+        if (!linkState.searchQueue.empty()) {
+            sendUserMessage(comName(linkState.comPort) + " " +
+                            textOr("MSGNoAnswer", "gives no answer. Trying the next port."));
+        }
+        searchNext();
+        return true;
+    }
+    if (!linkState.portOpen && linkState.awaitingReturn) {
+        const int port = returnedPort();
+        if (port == 0) return false;
+        setSearchDefaults();
+        if (!openLoggerPort(port, linkState.baudRate, linkState.parity, linkState.dataBits,
+                            linkState.stopBits)) {
+            return false;  // not ready yet: the next tick tries again
+        }
+        linkState.comPort = port;
+        linkState.probing = false;
+        sendUserMessage(comName(port) + " " +
+                        textOr("MSGReconnected", "is back. Reconnected; identifying the logger."));
+        return true;
+    }
+    return false;
 }
 
 // The [Ports] section of local.ini names devices for port numbers (COM1=/dev/ttyUSB0 ...); the
@@ -128,39 +307,49 @@ void applyPortOverrides() {
 void comPortInit(bool recall) {
     applyPortOverrides();
     setSearchDefaults();
+    showLoggerAttached(false);
     int panel = ui::LoadPanel(0, layout::PANEL_PORT);
+    int firstPort = 0;
     if (panel > 0) {
         if (recall) ui::RecallPanelState(panel, panelStateFile(), 1);
         PortChoice c = readPortPanel(panel);
-        linkState.comPort = c.port;
+        firstPort = c.port;
         linkState.baudRate = c.baudRate;
         linkState.dataBits = c.dataBits;
         linkState.parity = c.parity;
         linkState.stopBits = c.stopBits;
-        openLoggerPort(c.port, c.baudRate, c.parity, c.dataBits, c.stopBits);
+        ui::DiscardPanel(panel);
     }
-    if (!linkState.portOpen) comPortSearch();
-    if (panel > 0) ui::DiscardPanel(panel);
+    // The saved port comes first with its saved settings; the others follow with the defaults
+    // only if it does not answer.
+    linkState.searchQueue.clear();
+    linkState.searchProblems.clear();
+    linkState.searchDetails.clear();
+    if (firstPort >= 1) {
+        linkState.comPort = firstPort;
+        if (openLoggerPort(firstPort, linkState.baudRate, linkState.parity, linkState.dataBits,
+                           linkState.stopBits)) {
+            for (int port : serial::searchOrder(serial::listPorts())) {
+                if (port != firstPort) linkState.searchQueue.push_back(port);
+            }
+            linkState.probing = true;
+            linkState.probeTicks = 0;
+            return;
+        }
+        noteOpenFailure(firstPort);
+    }
+    setSearchDefaults();
+    for (int port : serial::searchOrder(serial::listPorts())) {
+        if (port != firstPort) linkState.searchQueue.push_back(port);
+    }
+    searchNext();
 }
 
 void comPortSearch() {
     setSearchDefaults();
-    bool permissionDenied = false;
-    std::string deniedDevice;
-    for (int port = 1; port <= serial::maxPorts; ++port) {
-        linkState.comPort = port;
-        if (openLoggerPort(port, linkState.baudRate, linkState.parity, linkState.dataBits,
-                           linkState.stopBits)) {
-            return;
-        }
-        if (serial::lastOpenFailure() == serial::OpenFailure::PermissionDenied && !permissionDenied) {
-            permissionDenied = true;
-            deniedDevice = serial::portDevicePath(port);
-        }
-    }
-    // No valid port: the transmitter drops every write until a later search or the dialog succeeds.
-    linkState.comPort = 0;
-    showPortWarning(permissionDenied, deniedDevice);
+    showLoggerAttached(false);
+    // A lost device stays watched: if this search finds nothing, its return still reconnects.
+    startSearch(0);
 }
 
 int cSettingCallBack(int panel, int control, int event, void* callbackData, int eventData1,
@@ -193,7 +382,7 @@ int cSettingCallBack(int panel, int control, int event, void* callbackData, int 
     ui::SetCtrlVal(dialog, layout::PORT_DATA_BITS, linkState.dataBits);
     ui::SetCtrlVal(dialog, layout::PORT_PARITY, linkState.parity);
     ui::SetCtrlVal(dialog, layout::PORT_STOP_BITS, linkState.stopBits);
-    showDevicePath(dialog);
+    showPortList(dialog);
     ui::DisplayPanel(dialog);
     return 0;
 }
@@ -215,8 +404,16 @@ int cOkCallBack(int panel, int control, int event, void* callbackData, int event
         // different number is tried while the old one stays open.
         if (serial::OpenComConfig(c.port, "", c.baudRate, linkState.parity, linkState.dataBits,
                                   linkState.stopBits, queueSize, queueSize) < 0) {
-            showPortWarning(serial::lastOpenFailure() == serial::OpenFailure::PermissionDenied,
-                            serial::portDevicePath(c.port));
+            linkState.searchProblems.clear();
+            linkState.searchDetails.clear();
+            noteOpenFailure(c.port);
+            std::string lead = openFailureText(serial::portDevicePath(c.port));
+            if (lead.empty()) {
+                lead = textOr("ERRPortAbsent", "The device of this port is not present. Device:") +
+                       " " + serial::portDevicePath(c.port);
+            }
+            linkState.searchProblems.clear();
+            showPortWarning(lead);
             if (samePort) {
                 // The old settings still work: put the port back as it was.
                 openLoggerPort(linkState.comPort, linkState.baudRate, linkState.parity,
@@ -228,6 +425,9 @@ int cOkCallBack(int panel, int control, int event, void* callbackData, int event
             linkState.baudRate = c.baudRate;
             if (loggerPresent(c.port)) {
                 attachLineReceiver(c.port);
+                linkState.searchQueue.clear();
+                linkState.probing = false;
+                showLoggerAttached(false);
                 char text[32];
                 std::snprintf(text, sizeof text, "COM%d ", c.port);
                 sendUserMessage(text + uiText("MSG15"));
@@ -280,13 +480,19 @@ int tTitle1CallBack(int panel, int control, int event, void* callbackData, int e
     app.linkStatus &= static_cast<uint8_t>(~(LINK_IDENTIFIED | LINK_STATUS_READ));
     ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, "ID1=");
     ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_STATUS_DISPLAY, "");
-    if (!linkState.portOpen) comPortSearch();
+    if (!linkState.portOpen) {
+        comPortSearch();
+    } else {
+        // Identification starts again: the port in use gets its two ticks like any other.
+        linkState.probing = linkState.probing || !linkState.searchQueue.empty();
+        linkState.probeTicks = 0;
+    }
     return 0;
 }
 
 namespace {
 int settingChanged(int panel, int control, int event) {
-    if (event == ui::EVENT_VAL_CHANGED && control == layout::PORT_NUMBER) showDevicePath(panel);
+    if (event == ui::EVENT_VAL_CHANGED && control == layout::PORT_NUMBER) showPortList(panel);
     return 0;
 }
 }  // namespace

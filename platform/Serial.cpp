@@ -6,10 +6,19 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSerialPort>
+#include <QSerialPortInfo>
 #include <QTimer>
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace serial {
 namespace {
@@ -33,6 +42,11 @@ struct SerialState {
     ComLostCallback lostCallback = nullptr;
     OpenFailure failure = OpenFailure::None;
     std::string failureText;
+    PortHolder holder;
+    std::array<std::string, maxPorts + 1> openedPaths;
+    std::function<std::vector<SystemPort>()> systemPorts;
+    std::string byIdDirectory;
+    std::string lockDirectory;
 };
 
 SerialState& st() {
@@ -61,8 +75,9 @@ void deliver(int port) {
     }
 }
 
-// Closes a port whose device failed; reports it once.
-void portLost(int port, const QString& reason) {
+// Closes a port whose device failed; reports it once. Qt's error text is not passed on: after a
+// hang-up it carries whatever errno an earlier modem-line probe left behind.
+void portLost(int port) {
     Port& p = st().ports[static_cast<size_t>(port)];
     if (p.lost || !p.device) return;
     p.lost = true;
@@ -71,7 +86,79 @@ void portLost(int port, const QString& reason) {
     if (device->isOpen()) device->close();
     device->deleteLater();
     p.input.clear();
-    if (st().lostCallback) st().lostCallback(port, reason.toStdString());
+    std::error_code error;
+    const bool gone = !fs::exists(st().openedPaths[static_cast<size_t>(port)], error);
+    if (st().lostCallback) st().lostCallback(port, gone);
+}
+
+bool processAlive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+std::string processName(pid_t pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// The pid written in a lock file: the first number, whatever the padding (ours write it plain,
+// older tools right-aligned in ten columns).
+pid_t lockFilePid(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) return 0;
+    long long pid = 0;
+    file >> pid;
+    return file && pid > 0 && pid < (1LL << 31) ? static_cast<pid_t>(pid) : 0;
+}
+
+// A lock left by a process that no longer exists blocks nobody.
+void removeStaleLock(const std::string& devicePath) {
+    const std::string lock = lockFilePath(devicePath);
+    std::error_code error;
+    if (lock.empty() || !fs::exists(lock, error)) return;
+    const pid_t pid = lockFilePid(lock);
+    if (pid > 0 && !processAlive(pid)) fs::remove(lock, error);
+}
+
+// Why an open failed, found out from the system rather than from Qt, which calls a lock held by
+// another program a permission error.
+void explainFailure(const std::string& path, QSerialPort::SerialPortError error) {
+    std::error_code ec;
+    if (error == QSerialPort::DeviceNotFoundError || !fs::exists(path, ec)) {
+        st().failure = OpenFailure::NotFound;
+        return;
+    }
+    PortHolder holder = findPortHolder(path);
+    if (holder.pid > 0) {
+        st().failure = OpenFailure::Busy;
+        st().holder = holder;
+        return;
+    }
+    if (::access(path.c_str(), R_OK | W_OK) != 0 && errno == EACCES) {
+        st().failure = OpenFailure::PermissionDenied;
+        return;
+    }
+    st().failure = error == QSerialPort::PermissionError || error == QSerialPort::OpenError
+                       ? OpenFailure::Busy
+                       : OpenFailure::Other;
+}
+
+std::vector<SystemPort> realSystemPorts() {
+    std::vector<SystemPort> ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        ports.push_back({info.systemLocation().toStdString(), info.description().toStdString(),
+                         info.manufacturer().toStdString(), info.serialNumber().toStdString()});
+    }
+    return ports;
+}
+
+std::string canonical(const std::string& path) {
+    std::error_code error;
+    fs::path resolved = fs::canonical(path, error);
+    return error ? path : resolved.string();
+}
+
+std::string byIdDirectory() {
+    return st().byIdDirectory.empty() ? "/dev/serial/by-id" : st().byIdDirectory;
 }
 
 
@@ -98,6 +185,125 @@ void setIgnoreDsr(bool ignore) { st().ignoreDsr = ignore; }
 
 OpenFailure lastOpenFailure() { return st().failure; }
 std::string lastOpenError() { return st().failureText; }
+PortHolder lastOpenHolder() { return st().holder; }
+
+std::string lockFilePath(const std::string& devicePath) {
+    // The same place and name QSerialPort uses, so that we read the lock it writes.
+    std::string name = devicePath.rfind("/dev/", 0) == 0 ? devicePath.substr(5) : devicePath;
+    std::replace(name.begin(), name.end(), '/', '_');
+    name = "/LCK.." + name;
+    if (!st().lockDirectory.empty()) return st().lockDirectory + name;
+    static const char* const directories[] = {"/var/lock", "/etc/locks", "/var/spool/locks",
+                                              "/var/spool/uucp", "/tmp", "/var/tmp",
+                                              "/var/lock/lockdev", "/run/lock"};
+    for (const char* directory : directories) {
+        const std::string path = directory + name;
+        if (::access(directory, R_OK) != 0) continue;
+        if (::access(path.c_str(), F_OK) == 0 || ::access(directory, W_OK) == 0) return path;
+    }
+    return {};
+}
+
+PortHolder findPortHolder(const std::string& devicePath) {
+    PortHolder holder;
+    const pid_t self = ::getpid();
+    const pid_t locker = lockFilePid(lockFilePath(devicePath));
+    if (locker > 0 && locker != self && processAlive(locker)) {
+        holder.pid = locker;
+        holder.name = processName(locker);
+        return holder;
+    }
+    // No lock: look for a process that has the device open.
+    const std::string target = canonical(devicePath);
+    std::error_code error;
+    for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
+        const std::string pidText = process.path().filename().string();
+        if (pidText.empty() || !std::all_of(pidText.begin(), pidText.end(), ::isdigit)) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(pidText));
+        if (pid == self) continue;
+        std::error_code fdError;
+        for (const fs::directory_entry& fd : fs::directory_iterator(process.path() / "fd", fdError)) {
+            std::error_code linkError;
+            if (fs::read_symlink(fd.path(), linkError).string() == target) {
+                holder.pid = pid;
+                holder.name = processName(pid);
+                return holder;
+            }
+        }
+    }
+    return holder;
+}
+
+void CloseAllPorts() {
+    for (int port = 1; port <= maxPorts; ++port) CloseCom(port);
+}
+
+void setSystemPortSource(std::function<std::vector<SystemPort>()> source) {
+    st().systemPorts = std::move(source);
+}
+void setByIdDirectory(const std::string& directory) { st().byIdDirectory = directory; }
+void setLockDirectory(const std::string& directory) { st().lockDirectory = directory; }
+
+std::string byIdName(const std::string& devicePath) {
+    const std::string target = canonical(devicePath);
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(byIdDirectory(), error)) {
+        if (canonical(entry.path().string()) == target) return entry.path().filename().string();
+    }
+    return {};
+}
+
+std::string byIdTarget(const std::string& byIdName) {
+    if (byIdName.empty()) return {};
+    const std::string link = byIdDirectory() + "/" + byIdName;
+    std::error_code error;
+    if (!fs::exists(link, error)) return {};
+    return canonical(link);
+}
+
+std::vector<PortListing> listPorts() {
+    const std::vector<SystemPort> system = st().systemPorts ? st().systemPorts() : realSystemPorts();
+    std::vector<PortListing> list;
+    for (int port = 1; port <= maxPorts; ++port) {
+        PortListing entry;
+        entry.number = port;
+        entry.device = portDevicePath(port);
+        const std::string target = canonical(entry.device);
+        for (const SystemPort& s : system) {
+            if (s.path != entry.device && canonical(s.path) != target) continue;
+            entry.present = true;
+            entry.description = s.description;
+            entry.maker = s.maker;
+            entry.serialNumber = s.serialNumber;
+        }
+        // A device named by hand (a pseudo-terminal, a link) counts when it exists.
+        std::error_code error;
+        if (!entry.present && entry.device != defaultDevicePath(port)) {
+            entry.present = fs::exists(entry.device, error);
+        }
+        if (entry.present) entry.byId = byIdName(entry.device);
+        list.push_back(entry);
+    }
+    return list;
+}
+
+std::vector<int> searchOrder(const std::vector<PortListing>& ports) {
+    auto group = [](const PortListing& p) {
+        const std::string name = fs::path(canonical(p.device)).filename().string();
+        if (name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0 || !p.byId.empty()) return 0;
+        if (name.rfind("ttyS", 0) == 0) return 2;
+        return 1;
+    };
+    std::vector<const PortListing*> present;
+    for (const PortListing& p : ports) {
+        if (p.present) present.push_back(&p);
+    }
+    std::stable_sort(present.begin(), present.end(),
+                     [&](const PortListing* a, const PortListing* b) { return group(*a) < group(*b); });
+    std::vector<int> order;
+    for (const PortListing* p : present) order.push_back(p->number);
+    return order;
+}
 
 int OpenComConfig(int port, const std::string& deviceName, long baudRate, int parity, int dataBits,
                   int stopBits, int inputQueueSize, int outputQueueSize) {
@@ -105,6 +311,7 @@ int OpenComConfig(int port, const std::string& deviceName, long baudRate, int pa
     (void)outputQueueSize;
     st().failure = OpenFailure::None;
     st().failureText.clear();
+    st().holder = {};
     if (!validPort(port) || !QCoreApplication::instance()) {
         st().failure = OpenFailure::Other;
         return -1;
@@ -112,6 +319,16 @@ int OpenComConfig(int port, const std::string& deviceName, long baudRate, int pa
     CloseCom(port);
     std::string path = deviceName.empty() ? portDevicePath(port) : deviceName;
     Port& p = st().ports[static_cast<size_t>(port)];
+    removeStaleLock(path);
+    // Qt takes over a lock whose program name it does not recognise; a live holder keeps its port.
+    const pid_t locker = lockFilePid(lockFilePath(path));
+    if (locker > 0 && locker != ::getpid() && processAlive(locker)) {
+        st().failure = OpenFailure::Busy;
+        st().holder = {locker, processName(locker)};
+        st().failureText = path + ": locked by process " + std::to_string(locker) + " (" +
+                           lockFilePath(path) + ")";
+        return -2;
+    }
     auto device = std::make_unique<QSerialPort>();
     device->setPortName(QString::fromStdString(path));
     device->setBaudRate(static_cast<qint32>(baudRate));
@@ -131,12 +348,7 @@ int OpenComConfig(int port, const std::string& deviceName, long baudRate, int pa
     device->setStopBits(stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
     device->setFlowControl(QSerialPort::NoFlowControl);
     if (!device->open(QIODevice::ReadWrite)) {
-        switch (device->error()) {
-            case QSerialPort::DeviceNotFoundError: st().failure = OpenFailure::NotFound; break;
-            case QSerialPort::PermissionError: st().failure = OpenFailure::PermissionDenied; break;
-            case QSerialPort::OpenError: st().failure = OpenFailure::Busy; break;
-            default: st().failure = OpenFailure::Other; break;
-        }
+        explainFailure(path, device->error());
         st().failureText = path + ": " + device->errorString().toStdString();
         return -2;
     }
@@ -153,12 +365,12 @@ int OpenComConfig(int port, const std::string& deviceName, long baudRate, int pa
         // A hang-up shows as a flood of read errors with the port still open: one is enough.
         if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError ||
             e == QSerialPort::WriteError) {
-            QString reason = raw->errorString();
-            QTimer::singleShot(0, QCoreApplication::instance(), [port, reason]() { portLost(port, reason); });
+            QTimer::singleShot(0, QCoreApplication::instance(), [port]() { portLost(port); });
             raw->blockSignals(true);
         }
     });
     p.device = std::move(device);
+    st().openedPaths[static_cast<size_t>(port)] = path;
     p.input.clear();
     p.lost = false;
     p.deliveryQueued = false;

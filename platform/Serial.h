@@ -8,7 +8,10 @@
 // Received bytes are buffered; the installed callback runs on the GUI thread whenever a complete
 // line (terminator byte) or 1023 bytes without one are buffered. Nothing here ever blocks.
 
+#include <functional>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace serial {
 
@@ -18,7 +21,8 @@ constexpr int EVENT_RX_CHAR = 0x0001;  // event mask: the event character arrive
 
 using ComCallback = void (*)(int port, int eventMask, void* callbackData);
 // Called once when an open port fails (unplugged, hang-up, I/O error); the port is closed first.
-using ComLostCallback = void (*)(int port, const std::string& reason);
+// deviceGone: the device node has disappeared (unplugged) rather than the line hung up.
+using ComLostCallback = void (*)(int port, bool deviceGone);
 
 std::string defaultDevicePath(int port);
 void setPortDevice(int port, const std::string& path);  // empty restores the rule
@@ -34,6 +38,49 @@ bool ComIsOpen(int port);
 enum class OpenFailure { None, NotFound, PermissionDenied, Busy, Other };
 OpenFailure lastOpenFailure();
 std::string lastOpenError();  // the system's own words, for logs and details
+// The program that holds a busy device, when it can be found (lock file, open descriptors).
+struct PortHolder {
+    pid_t pid = 0;  // 0: unknown
+    std::string name;
+};
+PortHolder lastOpenHolder();
+PortHolder findPortHolder(const std::string& devicePath);
+// Where the lock file of a device lives, e.g. /var/lock/LCK..ttyUSB0.
+std::string lockFilePath(const std::string& devicePath);
+// Closes every port (their lock files go with them); for the end of the program.
+void CloseAllPorts();
+
+// ---- what the system offers ----------------------------------------------------------------
+// A serial device the system reports, with what it says about itself.
+struct SystemPort {
+    std::string path;  // /dev/ttyUSB0
+    std::string description;
+    std::string maker;
+    std::string serialNumber;
+};
+// One port number as the user sees it.
+struct PortListing {
+    int number = 0;
+    std::string device;  // the path the number maps to
+    bool present = false;
+    std::string description;
+    std::string maker;
+    std::string serialNumber;
+    std::string byId;  // name under /dev/serial/by-id, empty when none
+};
+// Ports 1..16 with what is known of each device.
+std::vector<PortListing> listPorts();
+// The order in which a search tries the present ports: USB and ACM adapters first, built-in
+// ttyS ports last, port number order within each group.
+std::vector<int> searchOrder(const std::vector<PortListing>& ports);
+// The /dev/serial/by-id name of a device path, empty when it has none.
+std::string byIdName(const std::string& devicePath);
+// The device a /dev/serial/by-id name leads to now, empty when it is not there.
+std::string byIdTarget(const std::string& byIdName);
+// Tests replace what the system reports; an empty function restores the real sources.
+void setSystemPortSource(std::function<std::vector<SystemPort>()> source);
+void setByIdDirectory(const std::string& directory);  // empty: /dev/serial/by-id
+void setLockDirectory(const std::string& directory);  // empty: the first usable system one
 // Modem-status bits; LINE_STATUS_DSR when the logger is present. A device that cannot report its
 // modem lines (a pseudo-terminal) counts as present. Negative when the port is not open.
 int GetComLineStatus(int port);

@@ -1104,14 +1104,20 @@ private:
 }  // namespace
 
 int MessagePopup(const std::string& title, const std::string& message) {
+    return MessagePopup(title, message, std::string());
+}
+
+int MessagePopup(const std::string& title, const std::string& message, const std::string& details) {
     PopupRequest request;
     request.kind = PopupRequest::Kind::Message;
     request.title = title;
     request.message = message;
+    request.details = details;
     RecordPopup(request);
     if (HasPopupResponder()) return AskResponder(request).result;
     if (!QApplication::instance()) return -1;
     QMessageBox box(QMessageBox::Information, qs(title), qs(message), QMessageBox::Ok, dialogParent());
+    if (!details.empty()) box.setDetailedText(qs(details));
     box.exec();
     return 0;
 }

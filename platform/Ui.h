@@ -147,6 +147,8 @@ int MessagePopup(const std::string& title, const std::string& message);
 // number of the button pressed. Closing the box (Escape, close box) counts as the last button.
 int GenericMessagePopup(const std::string& title, const std::string& message,
                         const std::vector<std::string>& buttons);
+// The same with the system's own words behind a details button.
+int MessagePopup(const std::string& title, const std::string& message, const std::string& details);
 // File dialog. Returns FILE_SELECT_* and the chosen path.
 int FileSelectPopup(const std::string& defaultDirectory, const std::string& defaultPattern,
                     const std::string& typeList, const std::string& title, bool saveDialog,
@@ -162,6 +164,7 @@ struct PopupRequest {
     Kind kind = Kind::Message;
     std::string title;
     std::string message;
+    std::string details;
     std::string defaultDirectory;
     std::string pattern;
     std::string typeList;
