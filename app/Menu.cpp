@@ -1,5 +1,6 @@
 // The main menu, the window commands and the wiring of the main and table windows' callbacks.
 
+#include "analysis/ChartStatistics.h"
 #include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "data/Download.h"
@@ -55,6 +56,7 @@ void installMainWindowCallbacks() {
     for (int c = MONITOR_COLOUR_1; c <= MONITOR_COLOUR_5; ++c) {
         ui::InstallCtrlCallback(m, c, &colorCallBack, nullptr);
     }
+    installStatisticsCallbacks();
 
     const int t = app.tablePanel;
     ui::InstallPanelCallback(t, &pTableCallBack, nullptr);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "analysis/ChartStatistics.h"
 #include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "clock/Clock.h"
@@ -389,5 +390,6 @@ int updateRealTimePoint() {
     showReadouts(k);
     plotReading(r);
     writeTableRow(r, date, time);
+    statisticsRecordAdded();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "link/Link.h"
 #include "local/Local.h"
 #include "output/Table.h"
+#include "analysis/ChartStatistics.h"
 #include "platform/Ui.h"
 #include "settings/LoggerSettings.h"
 
@@ -26,6 +27,7 @@ bool resetProgramWithMainWindows() {
     resetLinkState();
     resetChartState();
     resetTableState();
+    resetAnalysisState();
     pendingSettings = PendingSettings{};
     app.monitorPanel = monitorPanel;
     app.tablePanel = tablePanel;
