@@ -270,7 +270,7 @@ bool setTypedLimits(int slot, const std::string& text) {
 std::string statisticsText() {
     const double interval = linkState.sampleInterval;
     std::ostringstream html;
-    html << "<table cellspacing='0' cellpadding='1'>";
+    html << "<table cellspacing='0' cellpadding='1' style='white-space:nowrap'>";
     bool any = false;
     for (int slot = 1; slot <= 5; ++slot) {
         if (!slotInStatistics(slot)) continue;
@@ -283,24 +283,24 @@ std::string statisticsText() {
              << "</b> &nbsp; " << s.count << " " << htmlEscape(textOr("StatRecords", "records")) << "</td></tr>";
         if (s.count == 0) continue;
         html << "<tr><td>" << htmlEscape(textOr("StatMinimum", "Min")) << "</td><td align='right'>"
-             << number(s.minimum, decimals) << "</td><td>" << recordTime(s.minimumIndex) << "</td></tr>";
+             << number(s.minimum, decimals) << "</td><td>&nbsp; " << recordTime(s.minimumIndex) << "</td></tr>";
         html << "<tr><td>" << htmlEscape(textOr("StatMaximum", "Max")) << "</td><td align='right'>"
-             << number(s.maximum, decimals) << "</td><td>" << recordTime(s.maximumIndex) << "</td></tr>";
+             << number(s.maximum, decimals) << "</td><td>&nbsp; " << recordTime(s.maximumIndex) << "</td></tr>";
         html << "<tr><td>" << htmlEscape(textOr("StatMean", "Mean")) << "</td><td align='right'>"
              << number(s.mean(), decimals + 1) << "</td><td></td></tr>";
         if (limits.hasHigh) {
-            html << "<tr><td>&gt; " << number(limits.high, decimals) << "</td><td align='right'>"
-                 << duration(s.secondsAbove(interval)) << "</td><td>" << s.excursionsAbove << " × "
+            html << "<tr><td>&gt;&nbsp;" << number(limits.high, decimals) << "</td><td align='right'>"
+                 << duration(s.secondsAbove(interval)) << "</td><td>&nbsp; " << s.excursionsAbove << " × "
                  << htmlEscape(textOr("StatExcursions", "excursions")) << "</td></tr>";
         }
         if (limits.hasLow) {
-            html << "<tr><td>&lt; " << number(limits.low, decimals) << "</td><td align='right'>"
-                 << duration(s.secondsBelow(interval)) << "</td><td>" << s.excursionsBelow << " × "
+            html << "<tr><td>&lt;&nbsp;" << number(limits.low, decimals) << "</td><td align='right'>"
+                 << duration(s.secondsBelow(interval)) << "</td><td>&nbsp; " << s.excursionsBelow << " × "
                  << htmlEscape(textOr("StatExcursions", "excursions")) << "</td></tr>";
         }
         if (s.firstExcursionIndex >= 0) {
             html << "<tr><td colspan='2'>" << htmlEscape(textOr("StatFirstExcursion", "First beyond limit"))
-                 << "</td><td>" << recordTime(s.firstExcursionIndex) << "</td></tr>";
+                 << "</td><td>&nbsp; " << recordTime(s.firstExcursionIndex) << "</td></tr>";
         }
     }
     if (!any) html << "<tr><td>" << htmlEscape(textOr("StatNone", "No records on screen")) << "</td></tr>";
