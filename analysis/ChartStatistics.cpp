@@ -23,6 +23,9 @@ void resetAnalysisState() { analysis = AnalysisState{}; }
 namespace {
 
 constexpr int chartControl = layout::MONITOR_CHART;
+// A drag or a turn of the wheel moves the range many times a second: the panel follows once the
+// chart has been painted, at most this often, so panning keeps its frame rate.
+constexpr int rangeRefreshMs = 120;
 
 // Display slots of the two alarm channels of the settings dialog (captioned Sensor-1 and
 // Sensor-2 there), per device type; index 0 is any other type.
@@ -124,7 +127,13 @@ void applyHiddenCurves() {
 
 void chartViewCallback(int event, int data) {
     if (event == ui::CHART_RANGE_CHANGED) {
-        refreshStatistics();
+        if (analysis.refreshPending) return;
+        analysis.refreshPending = true;
+        ui::CallLater(rangeRefreshMs, [] {
+            if (!analysis.refreshPending) return;
+            analysis.refreshPending = false;
+            refreshStatistics();
+        });
     } else if (event == ui::CHART_LABEL_CLICKED) {
         for (int slot = 1; slot <= 5; ++slot) {
             if (chart.slotColours[slot - 1] == data) {
@@ -194,6 +203,7 @@ void updateStatisticsRange(double from, double to) {
 }
 
 void refreshStatistics() {
+    analysis.refreshPending = false;
     double from = 0.0, to = -1.0;
     if (ui::GetChartXRange(app.monitorPanel, chartControl, &from, &to) < 0) return;
     analysis.rangeKnown = false;  // limits or hidden curves may have changed: no shortcut

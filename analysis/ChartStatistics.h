@@ -14,6 +14,7 @@ struct AnalysisState {
     bool limitsTyped[5] = {};
     int hiddenSlots = 0;      // bit k - 1: the curve of slot k is hidden
     bool panelShown = true;   // the statistics panel is unfolded
+    bool refreshPending = false;  // a zoom or pan is waiting to be counted
     // The visible x range (record indices) and the records it holds.
     double rangeFrom = 0.0;
     double rangeTo = -1.0;

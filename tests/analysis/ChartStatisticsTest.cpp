@@ -104,6 +104,8 @@ TEST_F(ChartStatisticsFixture, ZoomingADownloadedType7ChartUpdatesEveryShownChan
     const Zoom zooms[] = {{-10.0, 500.0, 0, 399}, {20.5, 150.2, 21, 150}, {-0.2, 0.3, 0, 0}, {398.5, 420.0, 399, 399}};
     for (const Zoom& z : zooms) {
         plot()->xAxis->setRange(z.from, z.to);  // as a wheel notch or a drag does
+        ASSERT_TRUE(analysis.refreshPending);  // counted once the chart is painted
+        ASSERT_TRUE(ui::ProcessEventsFor(2000, [] { return !analysis.refreshPending; }));
         for (int slot = 1; slot <= 5; ++slot) {
             const ChannelLimits limits = slotLimits(slot);
             ASSERT_TRUE(limits.hasHigh);
