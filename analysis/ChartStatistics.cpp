@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <locale>
-#include <cmath>
 #include <sstream>
 
 #include "app/Vrel.h"
@@ -18,7 +18,9 @@
 
 AnalysisState analysis;
 
-void resetAnalysisState() { analysis = AnalysisState{}; }
+void resetAnalysisState() {
+    analysis = AnalysisState{};
+}
 
 namespace {
 
@@ -39,7 +41,9 @@ const double* slotValues(int slot) {
     return store.channelData[channel - 1];
 }
 
-int32_t heldRecords() { return store.recordCount < maxStoreRecords ? store.recordCount : maxStoreRecords; }
+int32_t heldRecords() {
+    return store.recordCount < maxStoreRecords ? store.recordCount : maxStoreRecords;
+}
 
 std::string number(double value, int decimals) {
     char buffer[64];
@@ -56,7 +60,8 @@ std::string recordTime(int32_t index) {
 
 std::string duration(double seconds) {
     const auto total = static_cast<long long>(std::llround(seconds));
-    const long long days = total / 86400, hours = total / 3600 % 24, minutes = total / 60 % 60, s = total % 60;
+    const long long days = total / 86400, hours = total / 3600 % 24, minutes = total / 60 % 60,
+                    s = total % 60;
     std::ostringstream out;
     if (days > 0) out << days << "d ";
     if (days > 0 || hours > 0) out << hours << "h ";
@@ -68,10 +73,14 @@ std::string duration(double seconds) {
 std::string htmlEscape(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '&') out += "&amp;";
-        else out += c;
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '&')
+            out += "&amp;";
+        else
+            out += c;
     }
     return out;
 }
@@ -89,14 +98,16 @@ void computeAll() {
         analysis.slotStatistics[slot - 1] = ChannelStatistics{};
         if (!slotInStatistics(slot) || analysis.last < analysis.first) continue;
         analysis.slotStatistics[slot - 1] = computeStatistics(slotValues(slot), analysis.first, analysis.last,
-                                                     analysis.limitsUsed[slot - 1], slotScale(slot));
+                                                              analysis.limitsUsed[slot - 1], slotScale(slot));
     }
 }
 
 void showPanel() {
     const int panel = app.monitorPanel;
-    ui::SetCtrlAttribute(panel, layout::MONITOR_STATISTICS_TOGGLE, ui::Attr::Caption, textOr("StatToggle", "Statistics"));
-    ui::SetCtrlAttribute(panel, layout::MONITOR_LIMITS_BUTTON, ui::Attr::Caption, textOr("StatLimits", "Limits..."));
+    ui::SetCtrlAttribute(panel, layout::MONITOR_STATISTICS_TOGGLE, ui::Attr::Caption,
+                         textOr("StatToggle", "Statistics"));
+    ui::SetCtrlAttribute(panel, layout::MONITOR_LIMITS_BUTTON, ui::Attr::Caption,
+                         textOr("StatLimits", "Limits..."));
     ui::SetCtrlAttribute(panel, layout::MONITOR_STATISTICS, ui::Attr::Visible, analysis.panelShown ? 1 : 0);
     if (analysis.panelShown) ui::SetCtrlVal(panel, layout::MONITOR_STATISTICS, statisticsText());
 }
@@ -112,8 +123,12 @@ void drawLimitLines() {
         const ui::Axis axis = slotOnRightAxis(slot) ? ui::Axis::Right : ui::Axis::Left;
         const int colour = chart.slotColours[slot - 1];
         const int decimals = slotReadoutDecimals(slot);
-        if (limits.hasHigh) ui::PlotHorizontalLine(panel, chartControl, axis, limits.high / scale, colour, number(limits.high, decimals));
-        if (limits.hasLow) ui::PlotHorizontalLine(panel, chartControl, axis, limits.low / scale, colour, number(limits.low, decimals));
+        if (limits.hasHigh)
+            ui::PlotHorizontalLine(panel, chartControl, axis, limits.high / scale, colour,
+                                   number(limits.high, decimals));
+        if (limits.hasLow)
+            ui::PlotHorizontalLine(panel, chartControl, axis, limits.low / scale, colour,
+                                   number(limits.low, decimals));
     }
 }
 
@@ -171,7 +186,9 @@ bool slotInStatistics(int slot) {
     return (store.logChannelMask & (1 << (slot - 1))) != 0 && slotValues(slot) != nullptr;
 }
 
-double slotScale(int slot) { return linkState.deviceType == 7 && slot == 5 ? 1000.0 : 1.0; }
+double slotScale(int slot) {
+    return linkState.deviceType == 7 && slot == 5 ? 1000.0 : 1.0;
+}
 
 void updateStatisticsRange(double from, double to) {
     int32_t first = 0, last = -1;
@@ -190,7 +207,8 @@ void updateStatisticsRange(double from, double to) {
             const double* values = slotValues(slot);
             const double scale = slotScale(slot);
             for (int32_t i = analysis.last + 1; i <= last; ++i) {
-                addRecord(analysis.slotStatistics[slot - 1], analysis.limitsUsed[slot - 1], i, values[i] * scale);
+                addRecord(analysis.slotStatistics[slot - 1], analysis.limitsUsed[slot - 1], i,
+                          values[i] * scale);
             }
         }
         analysis.last = last;
@@ -218,7 +236,8 @@ void statisticsRecordAdded() {
         applyHiddenCurves();
     }
     // Live readings arrive in order; while the chart reaches past the newest record it is added alone.
-    const double to = analysis.rangeKnown && analysis.rangeTo >= newest ? analysis.rangeTo : static_cast<double>(newest);
+    const double to =
+        analysis.rangeKnown && analysis.rangeTo >= newest ? analysis.rangeTo : static_cast<double>(newest);
     double from = analysis.rangeKnown ? analysis.rangeFrom : 0.0;
     if (newest == 0) {
         analysis.rangeKnown = false;
@@ -290,12 +309,15 @@ std::string statisticsText() {
         any = true;
         html << "<tr><td colspan='3'><b style='color:" << colourHex(chart.slotColours[slot - 1]) << "'>"
              << htmlEscape(slotName(slot).empty() ? "#" + std::to_string(slot) : slotName(slot))
-             << "</b> &nbsp; " << s.count << " " << htmlEscape(textOr("StatRecords", "records")) << "</td></tr>";
+             << "</b> &nbsp; " << s.count << " " << htmlEscape(textOr("StatRecords", "records"))
+             << "</td></tr>";
         if (s.count == 0) continue;
         html << "<tr><td>" << htmlEscape(textOr("StatMinimum", "Min")) << "</td><td align='right'>"
-             << number(s.minimum, decimals) << "</td><td>&nbsp; " << recordTime(s.minimumIndex) << "</td></tr>";
+             << number(s.minimum, decimals) << "</td><td>&nbsp; " << recordTime(s.minimumIndex)
+             << "</td></tr>";
         html << "<tr><td>" << htmlEscape(textOr("StatMaximum", "Max")) << "</td><td align='right'>"
-             << number(s.maximum, decimals) << "</td><td>&nbsp; " << recordTime(s.maximumIndex) << "</td></tr>";
+             << number(s.maximum, decimals) << "</td><td>&nbsp; " << recordTime(s.maximumIndex)
+             << "</td></tr>";
         html << "<tr><td>" << htmlEscape(textOr("StatMean", "Mean")) << "</td><td align='right'>"
              << number(s.mean(), decimals + 1) << "</td><td></td></tr>";
         if (limits.hasHigh) {
@@ -331,7 +353,8 @@ int cLimitsCallBack(int, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT) return 0;
     std::string answer;
     const std::string title = textOr("StatLimitsTitle", "Limits");
-    if (ui::PromptPopup(title, textOr("StatLimitsChannel", "Channel (1 to 5):"), 2, &answer) != ui::PROMPT_OK) {
+    if (ui::PromptPopup(title, textOr("StatLimitsChannel", "Channel (1 to 5):"), 2, &answer) !=
+        ui::PROMPT_OK) {
         return 0;
     }
     const int slot = std::atoi(answer.c_str());
@@ -340,8 +363,9 @@ int cLimitsCallBack(int, int, int event, void*, int, int) {
         return 0;
     }
     answer.clear();
-    const std::string message = slotName(slot) + ": " +
-                                textOr("StatLimitsPrompt", "low and high limit, - for none, empty for the alarm limits");
+    const std::string message =
+        slotName(slot) + ": " +
+        textOr("StatLimitsPrompt", "low and high limit, - for none, empty for the alarm limits");
     if (ui::PromptPopup(title, message, 40, &answer) != ui::PROMPT_OK) return 0;
     if (!setTypedLimits(slot, answer)) {
         sendWarnMessage(textOr("StatLimitsRefused", "Limits not understood: give low and high, - for none."));

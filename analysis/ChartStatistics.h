@@ -12,15 +12,15 @@ struct AnalysisState {
     // Limits the user typed, per display slot; they win over the alarm limits of the dialog.
     ChannelLimits typedLimits[5];
     bool limitsTyped[5] = {};
-    int hiddenSlots = 0;      // bit k - 1: the curve of slot k is hidden
-    bool panelShown = true;   // the statistics panel is unfolded
+    int hiddenSlots = 0;          // bit k - 1: the curve of slot k is hidden
+    bool panelShown = true;       // the statistics panel is unfolded
     bool refreshPending = false;  // a zoom or pan is waiting to be counted
     // The visible x range (record indices) and the records it holds.
     double rangeFrom = 0.0;
     double rangeTo = -1.0;
     bool rangeKnown = false;
     int32_t first = 0;
-    int32_t last = -1;        // last < first: no record in the range
+    int32_t last = -1;  // last < first: no record in the range
     ChannelStatistics slotStatistics[5];
     ChannelLimits limitsUsed[5];
 };
@@ -57,5 +57,4 @@ std::string statisticsText();
 void installStatisticsCallbacks();
 int cStatisticsCallBack(int panel, int control, int event, void* callbackData, int eventData1,
                         int eventData2);
-int cLimitsCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                    int eventData2);
+int cLimitsCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

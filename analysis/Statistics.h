@@ -18,19 +18,19 @@ struct ChannelLimits {
 };
 
 struct ChannelStatistics {
-    int32_t count = 0;           // records in the range; the fields below are valid when > 0
+    int32_t count = 0;  // records in the range; the fields below are valid when > 0
     double minimum = 0.0;
-    int32_t minimumIndex = -1;   // first record holding the minimum
+    int32_t minimumIndex = -1;  // first record holding the minimum
     double maximum = 0.0;
-    int32_t maximumIndex = -1;   // first record holding the maximum
+    int32_t maximumIndex = -1;  // first record holding the maximum
     double sum = 0.0;
-    int32_t recordsAbove = 0;    // records strictly above the high limit
-    int32_t recordsBelow = 0;    // records strictly below the low limit
+    int32_t recordsAbove = 0;  // records strictly above the high limit
+    int32_t recordsBelow = 0;  // records strictly below the low limit
     int32_t excursionsAbove = 0;
     int32_t excursionsBelow = 0;
     int32_t firstExcursionIndex = -1;  // first record of the earliest excursion, either side
-    int32_t lastIndex = -1;      // last record added
-    bool lastAbove = false;      // state of the last record added, so a run can continue
+    int32_t lastIndex = -1;            // last record added
+    bool lastAbove = false;            // state of the last record added, so a run can continue
     bool lastBelow = false;
 
     double mean() const { return count > 0 ? sum / count : 0.0; }

@@ -19,13 +19,19 @@ constexpr const char* slotColourTag = "slotColour";  // original colour of a gre
 constexpr double valueMarginRatio = 0.03;
 const QColor hiddenLabelColour(170, 170, 170);
 
-QColor colourOf(int colour) { return QColor((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF); }
-int colourValue(const QColor& c) { return (c.red() << 16) | (c.green() << 8) | c.blue(); }
+QColor colourOf(int colour) {
+    return QColor((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+}
+int colourValue(const QColor& c) {
+    return (c.red() << 16) | (c.green() << 8) | c.blue();
+}
 
-QCustomPlot* plotOf(int panel, int control) { return qobject_cast<QCustomPlot*>(qt::widgetOf(panel, control)); }
+QCustomPlot* plotOf(int panel, int control) {
+    return qobject_cast<QCustomPlot*>(qt::widgetOf(panel, control));
+}
 
 class ChartView : public QObject {
-public:
+  public:
     explicit ChartView(QCustomPlot* plot) : QObject(plot), plot_(plot) {
         setObjectName(QString::fromLatin1(viewName));
         connect(plot_->xAxis, QOverload<const QCPRange&>::of(&QCPAxis::rangeChanged), this,
@@ -72,14 +78,15 @@ public:
         label->position->setCoords(x, 0.0);
     }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != plot_ || event->type() != QEvent::MouseButtonPress || !callback_) return false;
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() != Qt::LeftButton) return false;
         for (int i = 0; i < plot_->itemCount(); ++i) {
             auto* text = qobject_cast<QCPItemText*>(plot_->item(i));
-            if (!text || text == label_ || !text->visible() || text->property(limitLineTag).isValid()) continue;
+            if (!text || text == label_ || !text->visible() || text->property(limitLineTag).isValid())
+                continue;
             const double distance = text->selectTest(me->position(), false);
             if (distance < 0 || distance > 2) continue;
             const QVariant original = text->property(slotColourTag);
@@ -90,7 +97,7 @@ protected:
         return false;
     }
 
-private:
+  private:
     QCustomPlot* plot_;
     ChartViewCallback callback_ = nullptr;
     QPointer<QCPItemText> label_;

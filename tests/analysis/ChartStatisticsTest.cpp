@@ -28,9 +28,12 @@ namespace sim = meltrix::sim;
 double shownValue(const sim::RawFields& f, int slot) {
     constexpr double n = 0.00001;
     switch (slot) {
-        case 1: return f[0] / 100.0;
-        case 5: return f[4] + n;  // stored in thousands, shown as the logger's number
-        default: return f[slot - 1] / 10.0 + n;
+        case 1:
+            return f[0] / 100.0;
+        case 5:
+            return f[4] + n;  // stored in thousands, shown as the logger's number
+        default:
+            return f[slot - 1] / 10.0 + n;
     }
 }
 
@@ -44,7 +47,7 @@ std::vector<QCPItemStraightLine*> limitLines(QCustomPlot* plot) {
 }
 
 class ChartStatisticsFixture : public ChartFixture {
-protected:
+  protected:
     void SetUp() override {
         ChartFixture::SetUp();
         ASSERT_TRUE(ui::InstallChartViewCallback(app.monitorPanel, layout::MONITOR_CHART, nullptr) == 0);
@@ -57,7 +60,8 @@ protected:
     static void download(sim::Simulator& logger) {
         serial::setPortDevice(1, logger.slavePath());
         auto tick = [] {
-            timeTickCallBack(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::EVENT_TIMER_TICK, nullptr, 0, 0);
+            timeTickCallBack(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::EVENT_TIMER_TICK, nullptr, 0,
+                             0);
         };
         linkState.comPort = 1;
         comPortInit(false);
@@ -101,10 +105,11 @@ TEST_F(ChartStatisticsFixture, ZoomingADownloadedType7ChartUpdatesEveryShownChan
         double from, to;
         int32_t first, last;
     };
-    const Zoom zooms[] = {{-10.0, 500.0, 0, 399}, {20.5, 150.2, 21, 150}, {-0.2, 0.3, 0, 0}, {398.5, 420.0, 399, 399}};
+    const Zoom zooms[] = {
+        {-10.0, 500.0, 0, 399}, {20.5, 150.2, 21, 150}, {-0.2, 0.3, 0, 0}, {398.5, 420.0, 399, 399}};
     for (const Zoom& z : zooms) {
         plot()->xAxis->setRange(z.from, z.to);  // as a wheel notch or a drag does
-        ASSERT_TRUE(analysis.refreshPending);  // counted once the chart is painted
+        ASSERT_TRUE(analysis.refreshPending);   // counted once the chart is painted
         ASSERT_TRUE(ui::ProcessEventsFor(2000, [] { return !analysis.refreshPending; }));
         for (int slot = 1; slot <= 5; ++slot) {
             const ChannelLimits limits = slotLimits(slot);
@@ -173,7 +178,8 @@ TEST_F(ChartStatisticsFixture, AlarmLimitsConfirmedInTheSettingsDialogAppearOnTh
 }
 
 TEST_F(ChartStatisticsFixture, AClickOnACurvesNameHidesItAndItsStatistics) {
-    fillStore(7, 0x1F, 10, [](int32_t i, int channel) { return channel == 2 ? 1000.0 + i : channel * 10.0 + i; });
+    fillStore(7, 0x1F, 10,
+              [](int32_t i, int channel) { return channel == 2 ? 1000.0 + i : channel * 10.0 + i; });
     updateMonitorChart();
     ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);
     ASSERT_NE(panelText().find("Dew"), std::string::npos);
@@ -195,8 +201,8 @@ TEST_F(ChartStatisticsFixture, AClickOnACurvesNameHidesItAndItsStatistics) {
             }
         }
         ASSERT_GE(at.x(), 0.0);
-        QMouseEvent press(QEvent::MouseButtonPress, at, plot()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, plot()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(plot(), &press);
     };
     click();
@@ -206,7 +212,8 @@ TEST_F(ChartStatisticsFixture, AClickOnACurvesNameHidesItAndItsStatistics) {
     EXPECT_EQ(analysis.slotStatistics[2].count, 10);
     for (int i = 0; i < plot()->graphCount(); ++i) {
         QCPGraph* g = plot()->graph(i);
-        EXPECT_EQ(g->visible(), (g->pen().color().rgb() & 0xFFFFFF) != static_cast<unsigned>(colourOfSlot(2)));
+        EXPECT_EQ(g->visible(),
+                  (g->pen().color().rgb() & 0xFFFFFF) != static_cast<unsigned>(colourOfSlot(2)));
     }
     // The right axis follows the curves still shown (channels 3 and 4: 30 .. 49).
     EXPECT_LT(plot()->yAxis2->range().upper, 100.0);
@@ -277,8 +284,9 @@ TEST(TypedLimits, WhatIsUnderstood) {
         double low, high;
     };
     const Case cases[] = {
-        {"2 8", true, true, true, 2, 8},   {"- 8", true, false, true, 0, 8}, {"2,5 -", true, true, false, 2.5, 0},
-        {"8 2", false, false, false, 0, 0}, {"x 8", false, false, false, 0, 0}, {"1 2 3", false, false, false, 0, 0},
+        {"2 8", true, true, true, 2, 8},      {"- 8", true, false, true, 0, 8},
+        {"2,5 -", true, true, false, 2.5, 0}, {"8 2", false, false, false, 0, 0},
+        {"x 8", false, false, false, 0, 0},   {"1 2 3", false, false, false, 0, 0},
         {"5", false, false, false, 0, 0},
     };
     for (const Case& c : cases) {

@@ -49,7 +49,9 @@ struct LimitCase {
     int32_t firstExcursion;
 };
 
-ChannelLimits both(double low, double high) { return {true, true, low, high}; }
+ChannelLimits both(double low, double high) {
+    return {true, true, low, high};
+}
 
 const LimitCase limitCases[] = {
     {"no limits", {1, 50, -50}, ChannelLimits{}, 0, 0, 0, 0, -1},
