@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/RecentFiles.h"
+#include "analysis/ChartStatistics.h"
 #include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "data/Download.h"
@@ -84,6 +85,7 @@ void installMainWindowCallbacks() {
     for (int c = MONITOR_COLOUR_1; c <= MONITOR_COLOUR_5; ++c) {
         ui::InstallCtrlCallback(m, c, &colorCallBack, nullptr);
     }
+    installStatisticsCallbacks();
 
     const int t = app.tablePanel;
     ui::InstallPanelCallback(t, &pTableCallBack, nullptr);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "analysis/ChartStatistics.h"
 #include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "data/Store.h"
@@ -127,6 +128,8 @@ void updatePanelMonitor() {
             ui::SetCtrlAttribute(panel, colourControls[slot], ui::Attr::Dimmed, dimmed);
         }
     }
+    // The slots that exist changed: so do the statistics' rows.
+    refreshStatistics();
 }
 
 void updateUnit(char unit) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "analysis/ChartStatistics.h"
 #include "app/Vrel.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
@@ -129,8 +130,7 @@ void drawSlot(int slot) {
     ui::PlotY(panel, control, values, count, colour,
               slot == 1 ? ui::LineStyle::Solid : ui::LineStyle::Dashed);
 
-    std::string name = uiText(plot.nameKey);
-    if (plot.suffix != 0) name += plot.suffix;
+    const std::string name = slotName(slot);
     if (!name.empty()) {
         const int32_t at = plot.labelAtLast ? count - 1 : 0;
         ui::PlotText(panel, control, at, values[at], name, colour);
@@ -138,6 +138,25 @@ void drawSlot(int slot) {
 }
 
 }  // namespace
+
+bool slotCharted(int slot) {
+    return slot >= 1 && slot <= 5 && chartGroup(linkState.deviceType).slots[slot - 1].channel != 0;
+}
+
+bool slotOnRightAxis(int slot) {
+    if (!slotCharted(slot)) return false;
+    const SlotPlot& plot = chartGroup(linkState.deviceType).slots[slot - 1];
+    return plot.axis == SlotAxis::Right ||
+           (plot.axis == SlotAxis::RightUnlessChannel3 && (store.logChannelMask & 0x06) == 0x02);
+}
+
+std::string slotName(int slot) {
+    if (!slotCharted(slot)) return {};
+    const SlotPlot& plot = chartGroup(linkState.deviceType).slots[slot - 1];
+    std::string name = uiText(plot.nameKey);
+    if (plot.suffix != 0) name += plot.suffix;
+    return name;
+}
 
 void xLabelString() {
     const int panel = monitorPanel();
@@ -190,6 +209,7 @@ void updateMonitorChart() {
 
     table.tableStale = 1;
     updateCursorLocation();
+    statisticsChartRedrawn();
 }
 
 void update2ndChart() {

@@ -2,6 +2,7 @@
 // The monitor chart and its cursor read-out.
 
 #include <cstdint>
+#include <string>
 
 struct ChartState {
     // 0xRRGGBB per display slot, read from the five colour controls.
@@ -26,3 +27,10 @@ void updateCursorLocation();
 void clrCursorLocation();
 int mDataChartCallBack(int panel, int control, int event, void* callbackData, int eventData1,
                        int eventData2);
+
+// What display slot k (1..5) is for the current model: drawn at all, on which axis, under which
+// name, and with how many decimals the read-out shows it.
+bool slotCharted(int slot);
+bool slotOnRightAxis(int slot);
+std::string slotName(int slot);
+int slotReadoutDecimals(int slot);

@@ -17,6 +17,7 @@
 #include "output/PngExport.h"
 #include "output/Table.h"
 #include "platform/Chart.h"
+#include "platform/ChartView.h"
 #include "platform/Ui.h"
 
 namespace {
@@ -110,12 +111,18 @@ int32_t indexAt(double x) {
 }
 
 void showBlankReadout(int panel) {
+    ui::SetCursorLabel(panel, layout::MONITOR_CHART, "");
     ui::SetCtrlVal(panel, layout::MONITOR_READOUT_DATE, "");
     ui::SetCtrlVal(panel, layout::MONITOR_READOUT_TIME, "");
     clrCursorLocation();
 }
 
 }  // namespace
+
+int slotReadoutDecimals(int slot) {
+    if (slot < 1 || slot > 5) return 1;
+    return readoutGroup(linkState.deviceType).slots[slot - 1].decimals;
+}
 
 void clrCursorLocation() {
     for (int slot = 0; slot < 5; ++slot) {
@@ -145,6 +152,7 @@ void updateCursorLocation() {
     cRtc2Rtc(store.recordTimes[index], &dateText, &timeText);
     ui::SetCtrlVal(panel, layout::MONITOR_READOUT_DATE, dateText);
     ui::SetCtrlVal(panel, layout::MONITOR_READOUT_TIME, timeText);
+    ui::SetCursorLabel(panel, layout::MONITOR_CHART, dateText + " " + timeText);
 
     const ReadoutGroup& group = readoutGroup(linkState.deviceType);
     for (int slot = 0; slot < 5; ++slot) {

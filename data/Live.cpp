@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "analysis/ChartStatistics.h"
 #include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "clock/Clock.h"
@@ -390,5 +391,6 @@ int updateRealTimePoint() {
     showReadouts(k, date, time);
     plotReading(r);
     writeTableRow(r, date, time);
+    statisticsRecordAdded();
     return 0;
 }

@@ -47,6 +47,9 @@ enum MonitorCtrl : int {
     MONITOR_TITLE,            // "titleText": left click restarts identification
     MONITOR_GET_ID,           // "getIdButton": the get-identifier control
     MONITOR_POLL_TIMER,       // "pollTimer" (a timer, 1 s)
+    MONITOR_STATISTICS,       // "statisticsText": statistics of the records on screen
+    MONITOR_STATISTICS_TOGGLE,  // "statisticsToggle": shows or folds the statistics away
+    MONITOR_LIMITS_BUTTON,    // "limitsButton": limits typed per channel
     MONITOR_CTRL_END
 };
 

@@ -238,7 +238,7 @@ public:
 
     void rescale() {
         if (plot_->graphCount() == 0) return;
-        plot_->rescaleAxes(false);
+        plot_->rescaleAxes(true);  // hidden curves do not hold the ranges
         for (QCPAxis* axis : {plot_->yAxis, plot_->yAxis2}) {
             QCPRange r = axis->range();
             double margin = r.size() * valueMarginRatio;

@@ -76,6 +76,8 @@ diag_keep_freed_memory_chart_pan|  what-if: freed memory kept|-|ms
 chart_zoom|zoom replot of the full chart (one wheel notch), painted|16|ms
 diag_keep_freed_memory_chart_zoom|  what-if: freed memory kept|-|ms
 cursor_move|cursor moved one record with its read-out, painted|2|ms
+statistics_5x32400|statistics of 5 x 32,400 records with limits (one pass)|2|ms
+statistics_panel_two_zooms|  statistics and panel text after two zooms (both)|-|ms
 diag_keep_freed_memory_cursor_move|  what-if: freed memory kept|-|ms
 table_rebuild|table rebuild, 32,400 rows, painted|100|ms
 diag_keep_freed_memory_table_rebuild|  what-if: freed memory kept|-|ms

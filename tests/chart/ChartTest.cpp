@@ -47,7 +47,9 @@ QCPAxis* axisOf(QCustomPlot* plot, ui::Axis axis) { return axis == ui::Axis::Rig
 std::vector<QCPItemText*> texts(QCustomPlot* plot) {
     std::vector<QCPItemText*> out;
     for (int i = 0; i < plot->itemCount(); ++i) {
-        if (auto* t = qobject_cast<QCPItemText*>(plot->item(i))) out.push_back(t);
+        auto* t = qobject_cast<QCPItemText*>(plot->item(i));
+        // The cursor's time travels with the cursor; it names no curve.
+        if (t && !t->property("cursorLabel").isValid()) out.push_back(t);
     }
     return out;
 }
@@ -201,7 +203,7 @@ TEST_F(ChartFixture, RedrawReplacesEverythingButTheCursor) {
     updateMonitorChart();
     EXPECT_EQ(plot()->graphCount(), 2);
     EXPECT_EQ(texts(plot()).size(), 2u);
-    EXPECT_EQ(plot()->itemCount(), 3);  // two labels and the cursor line
+    EXPECT_EQ(plot()->itemCount(), 4);  // two labels, the cursor line and the cursor's time
 }
 
 // x labels show the first record's time plus interval x index, as wall-clock time.
@@ -358,7 +360,7 @@ TEST_F(ChartFixture, DraggingTheCursorLineMovesItToTheRecordUnderTheMouse) {
     }
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->layer()->mode(), QCPLayer::lmBuffered);
-    EXPECT_EQ(line->layer()->children().size(), 1);
+    EXPECT_EQ(line->layer()->children().size(), 2);  // the line and its time
 }
 
 TEST_F(ChartFixture, DoubleClickReturnsToTheFullView) {

@@ -8,6 +8,7 @@
 #include "link/Link.h"
 #include "local/Local.h"
 #include "output/Table.h"
+#include "analysis/ChartStatistics.h"
 #include "platform/Ui.h"
 #include "settings/LoggerSettings.h"
 
@@ -28,6 +29,7 @@ bool resetProgramWithMainWindows() {
     resetChartState();
     resetTableState();
     resetDownloadState();
+    resetAnalysisState();
     pendingSettings = PendingSettings{};
     app.monitorPanel = monitorPanel;
     app.tablePanel = tablePanel;

@@ -1,0 +1,386 @@
+#include "analysis/ChartStatistics.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <locale>
+#include <sstream>
+
+#include "app/Vrel.h"
+#include "chart/Chart.h"
+#include "clock/Clock.h"
+#include "data/Store.h"
+#include "layout/Layout.h"
+#include "link/Link.h"
+#include "platform/ChartView.h"
+#include "platform/Ui.h"
+
+AnalysisState analysis;
+
+void resetAnalysisState() {
+    analysis = AnalysisState{};
+}
+
+namespace {
+
+constexpr int chartControl = layout::MONITOR_CHART;
+// A drag or a turn of the wheel moves the range many times a second: the panel follows once the
+// chart has been painted, at most this often, so panning keeps its frame rate.
+constexpr int rangeRefreshMs = 120;
+
+// Display slots of the two alarm channels of the settings dialog (captioned Sensor-1 and
+// Sensor-2 there), per device type; index 0 is any other type.
+constexpr int alarmSlots[11][2] = {
+    {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {2, 3}, {2, 3}, {3, 4}, {1, 2}, {1, 2}, {3, 4},
+};
+
+const double* slotValues(int slot) {
+    const int channel = displaySlot(slot);
+    if (channel < 1 || channel > 5) return nullptr;
+    return store.channelData[channel - 1];
+}
+
+int32_t heldRecords() {
+    return store.recordCount < maxStoreRecords ? store.recordCount : maxStoreRecords;
+}
+
+std::string number(double value, int decimals) {
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("***");
+}
+
+std::string recordTime(int32_t index) {
+    if (index < 0 || index >= heldRecords() || store.recordTimes == nullptr) return {};
+    std::string date, time;
+    cRtc2Rtc(store.recordTimes[index], &date, &time);
+    return date + " " + time;
+}
+
+std::string duration(double seconds) {
+    const auto total = static_cast<long long>(std::llround(seconds));
+    const long long days = total / 86400, hours = total / 3600 % 24, minutes = total / 60 % 60,
+                    s = total % 60;
+    std::ostringstream out;
+    if (days > 0) out << days << "d ";
+    if (days > 0 || hours > 0) out << hours << "h ";
+    out << minutes << "min";
+    if (days == 0 && hours == 0) out << " " << s << "s";
+    return out.str();
+}
+
+std::string htmlEscape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '&')
+            out += "&amp;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string colourHex(int colour) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out = "#";
+    for (int shift = 20; shift >= 0; shift -= 4) out += digits[(colour >> shift) & 0xF];
+    return out;
+}
+
+void computeAll() {
+    for (int slot = 1; slot <= 5; ++slot) {
+        analysis.limitsUsed[slot - 1] = slotLimits(slot);
+        analysis.slotStatistics[slot - 1] = ChannelStatistics{};
+        if (!slotInStatistics(slot) || analysis.last < analysis.first) continue;
+        analysis.slotStatistics[slot - 1] = computeStatistics(slotValues(slot), analysis.first, analysis.last,
+                                                              analysis.limitsUsed[slot - 1], slotScale(slot));
+    }
+}
+
+void showPanel() {
+    const int panel = app.monitorPanel;
+    ui::SetCtrlAttribute(panel, layout::MONITOR_STATISTICS_TOGGLE, ui::Attr::Caption,
+                         textOr("StatToggle", "Statistics"));
+    ui::SetCtrlAttribute(panel, layout::MONITOR_LIMITS_BUTTON, ui::Attr::Caption,
+                         textOr("StatLimits", "Limits..."));
+    ui::SetCtrlAttribute(panel, layout::MONITOR_STATISTICS, ui::Attr::Visible, analysis.panelShown ? 1 : 0);
+    if (analysis.panelShown) ui::SetCtrlVal(panel, layout::MONITOR_STATISTICS, statisticsText());
+}
+
+void drawLimitLines() {
+    const int panel = app.monitorPanel;
+    ui::DeleteHorizontalLines(panel, chartControl);
+    if (store.recordCount <= 0) return;
+    for (int slot = 1; slot <= 5; ++slot) {
+        if (!slotInStatistics(slot)) continue;
+        const ChannelLimits limits = slotLimits(slot);
+        const double scale = slotScale(slot);
+        const ui::Axis axis = slotOnRightAxis(slot) ? ui::Axis::Right : ui::Axis::Left;
+        const int colour = chart.slotColours[slot - 1];
+        const int decimals = slotReadoutDecimals(slot);
+        if (limits.hasHigh)
+            ui::PlotHorizontalLine(panel, chartControl, axis, limits.high / scale, colour,
+                                   number(limits.high, decimals));
+        if (limits.hasLow)
+            ui::PlotHorizontalLine(panel, chartControl, axis, limits.low / scale, colour,
+                                   number(limits.low, decimals));
+    }
+}
+
+void applyHiddenCurves() {
+    for (int slot = 1; slot <= 5; ++slot) {
+        if (analysis.hiddenSlots & (1 << (slot - 1))) {
+            ui::SetColourPlotsVisible(app.monitorPanel, chartControl, chart.slotColours[slot - 1], 0);
+        }
+    }
+}
+
+void chartViewCallback(int event, int data) {
+    if (event == ui::CHART_RANGE_CHANGED) {
+        if (analysis.refreshPending) return;
+        analysis.refreshPending = true;
+        ui::CallLater(rangeRefreshMs, [] {
+            if (!analysis.refreshPending) return;
+            analysis.refreshPending = false;
+            refreshStatistics();
+        });
+    } else if (event == ui::CHART_LABEL_CLICKED) {
+        for (int slot = 1; slot <= 5; ++slot) {
+            if (chart.slotColours[slot - 1] == data) {
+                toggleSlotCurve(slot);
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+ChannelLimits slotLimits(int slot) {
+    if (slot < 1 || slot > 5) return {};
+    if (analysis.limitsTyped[slot - 1]) return analysis.typedLimits[slot - 1];
+    const PendingSettings& p = pendingSettings;
+    if (p.alarmMask == 0) return {};
+    const int type = linkState.deviceType >= 1 && linkState.deviceType <= 10 ? linkState.deviceType : 0;
+    ChannelLimits limits;
+    for (int group = 0; group < 2; ++group) {
+        if (alarmSlots[type][group] != slot) continue;
+        const int bits = p.alarmMask >> (2 * group);
+        limits.hasHigh = limits.hasHigh || (bits & 1) != 0;
+        limits.hasLow = limits.hasLow || (bits & 2) != 0;
+        if (bits & 1) limits.high = (group == 0 ? p.ch1HighAlarm : p.ch2HighAlarm) / 10.0;
+        if (bits & 2) limits.low = (group == 0 ? p.ch1LowAlarm : p.ch2LowAlarm) / 10.0;
+    }
+    return limits;
+}
+
+bool slotInStatistics(int slot) {
+    if (slot < 1 || slot > 5 || !slotCharted(slot)) return false;
+    if (analysis.hiddenSlots & (1 << (slot - 1))) return false;
+    // Slot k always carries raw field k, so its recording bit is bit k - 1.
+    return (store.logChannelMask & (1 << (slot - 1))) != 0 && slotValues(slot) != nullptr;
+}
+
+double slotScale(int slot) {
+    return linkState.deviceType == 7 && slot == 5 ? 1000.0 : 1.0;
+}
+
+void updateStatisticsRange(double from, double to) {
+    int32_t first = 0, last = -1;
+    if (!recordsInRange(from, to, heldRecords(), &first, &last)) {
+        first = 0;
+        last = -1;
+    }
+    const bool extends = analysis.rangeKnown && first == analysis.first && analysis.last >= analysis.first &&
+                         last >= analysis.last;
+    analysis.rangeFrom = from;
+    analysis.rangeTo = to;
+    analysis.rangeKnown = true;
+    if (extends) {
+        for (int slot = 1; slot <= 5; ++slot) {
+            if (!slotInStatistics(slot)) continue;
+            const double* values = slotValues(slot);
+            const double scale = slotScale(slot);
+            for (int32_t i = analysis.last + 1; i <= last; ++i) {
+                addRecord(analysis.slotStatistics[slot - 1], analysis.limitsUsed[slot - 1], i,
+                          values[i] * scale);
+            }
+        }
+        analysis.last = last;
+    } else {
+        analysis.first = first;
+        analysis.last = last;
+        computeAll();
+    }
+    showPanel();
+}
+
+void refreshStatistics() {
+    analysis.refreshPending = false;
+    double from = 0.0, to = -1.0;
+    if (ui::GetChartXRange(app.monitorPanel, chartControl, &from, &to) < 0) return;
+    analysis.rangeKnown = false;  // limits or hidden curves may have changed: no shortcut
+    updateStatisticsRange(from, to);
+}
+
+void statisticsRecordAdded() {
+    const int32_t newest = heldRecords() - 1;
+    if (newest == 0 || newest % 1000 == 0) {
+        // The live chart was emptied or grew a new block: lines and hidden point sets again.
+        drawLimitLines();
+        applyHiddenCurves();
+    }
+    // Live readings arrive in order; while the chart reaches past the newest record it is added alone.
+    const double to =
+        analysis.rangeKnown && analysis.rangeTo >= newest ? analysis.rangeTo : static_cast<double>(newest);
+    double from = analysis.rangeKnown ? analysis.rangeFrom : 0.0;
+    if (newest == 0) {
+        analysis.rangeKnown = false;
+        from = 0.0;
+    }
+    updateStatisticsRange(from, to);
+}
+
+void statisticsChartRedrawn() {
+    ui::InstallChartViewCallback(app.monitorPanel, chartControl, &chartViewCallback);
+    drawLimitLines();
+    applyHiddenCurves();
+    refreshStatistics();
+}
+
+void toggleSlotCurve(int slot) {
+    if (slot < 1 || slot > 5) return;
+    analysis.hiddenSlots ^= 1 << (slot - 1);
+    const bool hidden = (analysis.hiddenSlots & (1 << (slot - 1))) != 0;
+    ui::SetColourPlotsVisible(app.monitorPanel, chartControl, chart.slotColours[slot - 1], hidden ? 0 : 1);
+    drawLimitLines();
+    refreshStatistics();
+}
+
+bool setTypedLimits(int slot, const std::string& text) {
+    if (slot < 1 || slot > 5) return false;
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    std::string words[2];
+    int count = 0;
+    for (std::string w; in >> w;) {
+        if (count == 2) return false;
+        words[count++] = w;
+    }
+    if (count == 0) {
+        // Nothing typed: back to the alarm limits of the dialog.
+        analysis.limitsTyped[slot - 1] = false;
+        return true;
+    }
+    if (count != 2) return false;
+    ChannelLimits limits;
+    double* values[2] = {&limits.low, &limits.high};
+    bool* present[2] = {&limits.hasLow, &limits.hasHigh};
+    for (int k = 0; k < 2; ++k) {
+        if (words[k] == "-") continue;
+        std::replace(words[k].begin(), words[k].end(), ',', '.');
+        const char* begin = words[k].data();
+        const char* end = begin + words[k].size();
+        auto [stop, ec] = std::from_chars(begin, end, *values[k]);
+        if (ec != std::errc() || stop != end || !std::isfinite(*values[k])) return false;
+        *present[k] = true;
+    }
+    if (limits.hasLow && limits.hasHigh && limits.low > limits.high) return false;
+    analysis.typedLimits[slot - 1] = limits;
+    analysis.limitsTyped[slot - 1] = true;
+    return true;
+}
+
+std::string statisticsText() {
+    const double interval = linkState.sampleInterval;
+    std::ostringstream html;
+    html << "<table cellspacing='0' cellpadding='1' style='white-space:nowrap'>";
+    bool any = false;
+    for (int slot = 1; slot <= 5; ++slot) {
+        if (!slotInStatistics(slot)) continue;
+        const ChannelStatistics& s = analysis.slotStatistics[slot - 1];
+        const ChannelLimits& limits = analysis.limitsUsed[slot - 1];
+        const int decimals = slotReadoutDecimals(slot);
+        any = true;
+        html << "<tr><td colspan='3'><b style='color:" << colourHex(chart.slotColours[slot - 1]) << "'>"
+             << htmlEscape(slotName(slot).empty() ? "#" + std::to_string(slot) : slotName(slot))
+             << "</b> &nbsp; " << s.count << " " << htmlEscape(textOr("StatRecords", "records"))
+             << "</td></tr>";
+        if (s.count == 0) continue;
+        html << "<tr><td>" << htmlEscape(textOr("StatMinimum", "Min")) << "</td><td align='right'>"
+             << number(s.minimum, decimals) << "</td><td>&nbsp; " << recordTime(s.minimumIndex)
+             << "</td></tr>";
+        html << "<tr><td>" << htmlEscape(textOr("StatMaximum", "Max")) << "</td><td align='right'>"
+             << number(s.maximum, decimals) << "</td><td>&nbsp; " << recordTime(s.maximumIndex)
+             << "</td></tr>";
+        html << "<tr><td>" << htmlEscape(textOr("StatMean", "Mean")) << "</td><td align='right'>"
+             << number(s.mean(), decimals + 1) << "</td><td></td></tr>";
+        if (limits.hasHigh) {
+            html << "<tr><td>&gt;&nbsp;" << number(limits.high, decimals) << "</td><td align='right'>"
+                 << duration(s.secondsAbove(interval)) << "</td><td>&nbsp; " << s.excursionsAbove << " × "
+                 << htmlEscape(textOr("StatExcursions", "excursions")) << "</td></tr>";
+        }
+        if (limits.hasLow) {
+            html << "<tr><td>&lt;&nbsp;" << number(limits.low, decimals) << "</td><td align='right'>"
+                 << duration(s.secondsBelow(interval)) << "</td><td>&nbsp; " << s.excursionsBelow << " × "
+                 << htmlEscape(textOr("StatExcursions", "excursions")) << "</td></tr>";
+        }
+        if (s.firstExcursionIndex >= 0) {
+            html << "<tr><td colspan='2'>" << htmlEscape(textOr("StatFirstExcursion", "First beyond limit"))
+                 << "</td><td>&nbsp; " << recordTime(s.firstExcursionIndex) << "</td></tr>";
+        }
+    }
+    if (!any) html << "<tr><td>" << htmlEscape(textOr("StatNone", "No records on screen")) << "</td></tr>";
+    html << "</table>";
+    return html.str();
+}
+
+int cStatisticsCallBack(int panel, int control, int event, void*, int, int) {
+    if (event != ui::EVENT_COMMIT) return 0;
+    int shown = 0;
+    ui::GetCtrlVal(panel, control, &shown);
+    analysis.panelShown = shown != 0;
+    showPanel();
+    return 0;
+}
+
+int cLimitsCallBack(int, int, int event, void*, int, int) {
+    if (event != ui::EVENT_COMMIT) return 0;
+    std::string answer;
+    const std::string title = textOr("StatLimitsTitle", "Limits");
+    if (ui::PromptPopup(title, textOr("StatLimitsChannel", "Channel (1 to 5):"), 2, &answer) !=
+        ui::PROMPT_OK) {
+        return 0;
+    }
+    const int slot = std::atoi(answer.c_str());
+    if (!slotCharted(slot)) {
+        sendWarnMessage(textOr("StatLimitsRefused", "Limits not understood: give low and high, - for none."));
+        return 0;
+    }
+    answer.clear();
+    const std::string message =
+        slotName(slot) + ": " +
+        textOr("StatLimitsPrompt", "low and high limit, - for none, empty for the alarm limits");
+    if (ui::PromptPopup(title, message, 40, &answer) != ui::PROMPT_OK) return 0;
+    if (!setTypedLimits(slot, answer)) {
+        sendWarnMessage(textOr("StatLimitsRefused", "Limits not understood: give low and high, - for none."));
+        return 0;
+    }
+    drawLimitLines();
+    refreshStatistics();
+    return 0;
+}
+
+void installStatisticsCallbacks() {
+    const int m = app.monitorPanel;
+    ui::InstallCtrlCallback(m, layout::MONITOR_STATISTICS_TOGGLE, &cStatisticsCallBack, nullptr);
+    ui::InstallCtrlCallback(m, layout::MONITOR_LIMITS_BUTTON, &cLimitsCallBack, nullptr);
+    ui::InstallChartViewCallback(m, chartControl, &chartViewCallback);
+    ui::SetCtrlVal(m, layout::MONITOR_STATISTICS_TOGGLE, analysis.panelShown ? 1 : 0);
+    showPanel();
+}
