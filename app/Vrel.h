@@ -22,6 +22,7 @@ struct AppState {
     bool settingsPending = false;
     bool alarmPending = false;
     uint8_t warnCounter = 0;  // wraps 255 -> 0
+    bool tickBroughtForward = false;  // an early tick is queued
     // Panel handles of the windows that live for the whole run.
     int monitorPanel = 0;
     int tablePanel = 0;
@@ -43,6 +44,9 @@ void lpInit();
 void linkInit();
 int timeTickCallBack(int panel, int control, int event, void* callbackData, int eventData1,
                      int eventData2);
+// Runs the next tick at once when a request is pending and the poll timer runs; the timer starts
+// its interval again from there, so ticks stay a full interval apart.
+void pollSoon();
 void linkEventHandler(char request);  // 'n' identify, 's' status, 'k' highest pending request
 void sendUserMessage(const std::string& text);
 void sendWarnMessage(const std::string& text);

@@ -209,7 +209,6 @@ int cpuMode(double seconds, MessageLine messageLine) {
         if (messageLine == MessageLine::Hidden && line) line->setVisible(false);
         if (messageLine == MessageLine::Frameless && line) line->setFrame(false);
         cStartCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
-        tick();
         bench::runUntil([] { return store.recordCount > 0; }, 5000, 20);
         bench::runFor(500);
         const int32_t recordsBefore = store.recordCount;

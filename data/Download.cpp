@@ -70,6 +70,7 @@ int cStartCallBack(int, int, int event, void*, int, int) {
         ui::SetCtrlAttribute(panel, layout::MONITOR_LIVE_INDICATOR, ui::Attr::Visible, 0);
         app.downloadPending = false;
         app.quitPending = true;
+        pollSoon();
         return 0;
     }
     const int port = linkState.comPort;
@@ -88,6 +89,7 @@ int cStartCallBack(int, int, int event, void*, int, int) {
     app.quitPending = false;
     clearLoggedData();
     sendUserMessage(uiText("WARN4"));
+    pollSoon();
     return 0;
 }
 
@@ -96,6 +98,7 @@ int cEndCallBack(int, int, int event, void*, int, int) {
     app.quitPending = true;
     updateMonitorChart();
     sendUserMessage(uiText("WARN5"));
+    pollSoon();
     return 0;
 }
 

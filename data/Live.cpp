@@ -326,6 +326,7 @@ void endLiveMonitoring() {
     ui::SetCtrlAttribute(app.monitorPanel, MONITOR_LIVE_INDICATOR, ui::Attr::Visible, 0);
     app.downloadPending = false;
     app.quitPending = true;
+    pollSoon();
 }
 
 void showReadouts(int32_t index) {
