@@ -29,7 +29,7 @@ void showProgress() {
     text += '/';
     text += uiText("Records");
     text += '.';
-    sendUserMessage(text);
+    sendProgressMessage(text);
 }
 
 // A copy goes to the downloads folder at once; only the first completion keeps one, a stray
