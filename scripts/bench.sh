@@ -152,7 +152,7 @@ printf '%s\n' "$TARGETS" | awk -F'|' -v figures="$MELTRIX_BENCH_FIGURES" '
 echo
 grep '^NOTE' "$MELTRIX_BENCH_FIGURES" | awk '!seen[$0]++' | sed 's/^NOTE /  /' || true
 # Qt's offscreen notices and the benchmark library's banner are expected; anything else is shown.
-BENIGN='does not support|XDG_RUNTIME_DIR|^Running |^Run on |^Load Average|Library was built as DEBUG|^[0-9-]+T[0-9:+]+$'
+BENIGN='does not support|XDG_RUNTIME_DIR|^Running |^Run on |^Load Average|^CPU Caches:|^ +L[123] |Library was built as DEBUG|^[0-9-]+T[0-9:+]+$'
 if grep -Eqv "$BENIGN" "$WORK/bench.err"; then
   echo "Messages:"; grep -Ev "$BENIGN" "$WORK/bench.err" | sed 's/^/  /'
 fi
