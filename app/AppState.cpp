@@ -17,9 +17,28 @@ std::string textOr(const char* key, const char* fallback) {
 std::string panelStateFile() { return ui::MakePathname(ui::UserConfigDir(), "Vrel.ini"); }
 
 void sendUserMessage(const std::string& text) {
+    app.progressPending = false;
     ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_MESSAGE_LINE, text);
 }
 
 void sendWarnMessage(const std::string& text) {
+    app.progressPending = false;
     ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_MESSAGE_LINE, text);
+}
+
+void sendProgressMessage(const std::string& text) {
+    app.progressText = text;
+    app.progressPending = true;
+    if (app.progressQueued) return;
+    app.progressQueued = true;
+    ui::CallLater(progressPaintMs, [] {
+        app.progressQueued = false;
+        showPendingProgress();
+    });
+}
+
+void showPendingProgress() {
+    if (!app.progressPending) return;
+    app.progressPending = false;
+    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_MESSAGE_LINE, app.progressText);
 }

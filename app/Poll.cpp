@@ -11,6 +11,10 @@
 #include "platform/Ui.h"
 #include "settings/LoggerSettings.h"
 
+namespace {
+bool anyPending();
+}  // namespace
+
 int timeTickCallBack(int panel, int control, int event, void* callbackData, int eventData1,
                      int eventData2) {
     (void)panel;
@@ -31,10 +35,7 @@ int timeTickCallBack(int panel, int control, int event, void* callbackData, int 
         } else if (!(app.linkStatus & LINK_STATUS_READ)) {
             linkEventHandler('s');
         }
-        if (app.downloadPending || app.quitPending || app.idPending || app.clockPending ||
-            app.settingsPending || app.alarmPending) {
-            linkEventHandler('k');
-        }
+        if (anyPending()) linkEventHandler('k');
         if (app.linkStatus & LINK_LIVE) {
             ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_LIVE_INDICATOR, 0);
         }
@@ -49,6 +50,34 @@ int timeTickCallBack(int panel, int control, int event, void* callbackData, int 
         }
     }
     return 0;
+}
+
+namespace {
+bool anyPending() {
+    return app.downloadPending || app.quitPending || app.idPending || app.clockPending || app.settingsPending ||
+           app.alarmPending;
+}
+
+bool pollTimerRuns() {
+    int enabled = 0;
+    return ui::GetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, &enabled) == 0 &&
+           enabled != 0;
+}
+}  // namespace
+
+// What the user asks for should not wait up to a second for the next tick. Queued rather than
+// run here: the caller may still be setting up what the request needs.
+void pollSoon() {
+    if (app.tickBroughtForward || !pollTimerRuns()) return;
+    app.tickBroughtForward = true;
+    ui::CallLater(0, [] {
+        if (!app.tickBroughtForward) return;  // reset meanwhile
+        app.tickBroughtForward = false;
+        if (!anyPending() || !pollTimerRuns()) return;
+        // Restarted: the next regular tick is a full interval after this one.
+        ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, 1);
+        timeTickCallBack(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::EVENT_TIMER_TICK, nullptr, 0, 0);
+    });
 }
 
 void linkEventHandler(char request) {

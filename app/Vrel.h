@@ -22,6 +22,11 @@ struct AppState {
     bool settingsPending = false;
     bool alarmPending = false;
     uint8_t warnCounter = 0;  // wraps 255 -> 0
+    bool tickBroughtForward = false;  // an early tick is queued
+    // The latest progress text, shown on the message line at most every progressPaintMs.
+    std::string progressText;
+    bool progressPending = false;  // not on the message line yet
+    bool progressQueued = false;   // its paint is scheduled
     // Panel handles of the windows that live for the whole run.
     int monitorPanel = 0;
     int tablePanel = 0;
@@ -43,9 +48,17 @@ void lpInit();
 void linkInit();
 int timeTickCallBack(int panel, int control, int event, void* callbackData, int eventData1,
                      int eventData2);
+// Runs the next tick at once when a request is pending and the poll timer runs; the timer starts
+// its interval again from there, so ticks stay a full interval apart.
+void pollSoon();
 void linkEventHandler(char request);  // 'n' identify, 's' status, 'k' highest pending request
 void sendUserMessage(const std::string& text);
 void sendWarnMessage(const std::string& text);
+// Progress that changes with every line: kept here and put on the message line a few times a
+// second, not once per line. Any other message replaces a progress text not shown yet.
+constexpr int progressPaintMs = 100;
+void sendProgressMessage(const std::string& text);
+void showPendingProgress();  // puts a pending progress text on the message line now
 
 // Loads the main window, the table window and the menu bar and installs their callbacks.
 // Returns false when any of them cannot be created.

@@ -1,14 +1,12 @@
 // The in-process benchmarks: the real windows on the offscreen platform, one shared program state.
-// Every benchmark leaves one figure behind (its time per iteration, in its own unit).
+// Every benchmark leaves one figure behind (its time per iteration, in its own unit), with the
+// spread of its repetitions in wall and CPU time.
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "bench/BenchSupport.h"
@@ -16,41 +14,33 @@
 
 namespace {
 
-// The console output as usual, plus one FIGURE line per benchmark for the bench script: the
-// median of the repetitions when there are several, else the one run.
+// The console shows the aggregates (or the one run); the bench script gets one FIGURE line per
+// benchmark with the median, least and most of its repetitions, wall and CPU.
 class FigureReporter : public benchmark::ConsoleReporter {
 public:
-    explicit FigureReporter(std::string prefix) : prefix_(std::move(prefix)) {}
-
     void ReportRuns(const std::vector<Run>& runs) override {
-        benchmark::ConsoleReporter::ReportRuns(runs);
+        std::vector<Run> shown;
+        std::vector<double> walls;
+        std::vector<double> cpus;
+        std::string id;
+        std::string unit;
         for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (!single && !median) continue;
-            const std::string id = prefix_ + run.run_name.function_name;
-            bench::reportFigure(id, run.GetAdjustedRealTime(), benchmark::GetTimeUnitString(run.time_unit),
-                                run.GetAdjustedCPUTime());
+            if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1) shown.push_back(run);
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            id = run.run_name.function_name;
+            unit = benchmark::GetTimeUnitString(run.time_unit);
+            walls.push_back(run.GetAdjustedRealTime());
+            cpus.push_back(run.GetAdjustedCPUTime());
         }
+        benchmark::ConsoleReporter::ReportRuns(shown);
+        if (!walls.empty()) bench::reportFigure(id, bench::spreadOf(walls), unit, bench::spreadOf(cpus));
     }
-
-private:
-    std::string prefix_;  // marks the figures of a what-if run
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    // What-if: freed memory stays with the process instead of going back to the system after
-    // every large free (glibc trims the heap top and unmaps big blocks by default).
-    std::string prefix;
-    if (const char* keep = std::getenv("MELTRIX_BENCH_KEEP_FREED_MEMORY"); keep && *keep == '1') {
-        mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-        mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
-        prefix = "diag_keep_freed_memory_";
-    }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::string config = bench::scratchDir() + "/config";
     setenv("MELTRIX_CONFIG_DIR", config.c_str(), 0);
@@ -62,7 +52,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "meltrix_bench: the program's windows could not be created\n");
         return 2;
     }
-    FigureReporter reporter(prefix);
+    FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -242,21 +243,39 @@ std::string number(double value) {
 }
 }  // namespace
 
-void reportFigure(const std::string& id, double value, const std::string& unit, double cpu) {
+Spread spreadOf(std::vector<double> values) {
+    Spread spread;
+    if (values.empty()) return spread;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    spread.median = values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+    spread.min = values.front();
+    spread.max = values.back();
+    spread.known = true;
+    return spread;
+}
+
+void reportFigure(const std::string& id, const Spread& wall, const std::string& unit, const Spread& cpu) {
     // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of + here.
+    auto field = [](const Spread& s, double v) { return s.known ? number(v) : std::string("-"); };
     std::string line = "FIGURE ";
     line += id;
     line += ' ';
-    line += number(value);
+    line += number(wall.median);
     line += ' ';
     line += unit;
-    if (cpu >= 0.0) {
+    for (const std::string& part :
+         {field(cpu, cpu.median), number(wall.min), number(wall.max), field(cpu, cpu.min), field(cpu, cpu.max)}) {
         line += ' ';
-        line += number(cpu);
+        line += part;
     }
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     appendToFigures(line);
+}
+
+void reportFigure(const std::string& id, double value, const std::string& unit) {
+    reportFigure(id, spreadOf({value}), unit);
 }
 
 void reportNote(const std::string& text) {

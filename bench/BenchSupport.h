@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QCustomPlot;
 class QTableView;
@@ -53,10 +54,22 @@ double residentMiB();
 // A scratch directory for files the benchmarks write ($MELTRIX_BENCH_TMP or under /tmp).
 std::string scratchDir();
 
-// One measured figure: printed as "FIGURE <id> <value> <unit> [<cpu>]" on stdout and appended to
-// the file named by $MELTRIX_BENCH_FIGURES, which the bench script turns into the table of targets.
-// `cpu`, when known, is the CPU time spent in the same span (same unit).
-void reportFigure(const std::string& id, double value, const std::string& unit, double cpu = -1.0);
+// The spread of one figure over its repetitions: median, least and most.
+struct Spread {
+    double median = 0.0;
+    double min = 0.0;
+    double max = 0.0;
+    bool known = false;  // false: nothing measured (a CPU time that was not taken)
+};
+Spread spreadOf(std::vector<double> values);
+
+// One measured figure: printed as "FIGURE <id> <median> <unit> <cpu> <min> <max> <cpu min>
+// <cpu max>" on stdout ("-" where a CPU time is unknown) and appended to the file named by
+// $MELTRIX_BENCH_FIGURES, which the bench script turns into the table of targets. `cpu` is the
+// CPU time spent in the same spans (same unit).
+void reportFigure(const std::string& id, const Spread& wall, const std::string& unit, const Spread& cpu = {});
+// A figure measured once (or already a median): no spread.
+void reportFigure(const std::string& id, double value, const std::string& unit);
 // A line of context for the reader (sizes, counts), printed once as "NOTE <text>" and kept with
 // the figures.
 void reportNote(const std::string& text);

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/Vrel.h"
 #include "bench/BenchSupport.h"
@@ -134,9 +135,60 @@ void cursorMove(benchmark::State& state) {
     bench::runFor(100);
 }
 
+// The baseline for the redraw: a bare QCustomPlot of the same size with the same curves (data,
+// pens, dots, ranges) and nothing else, the data handed over and replotted the same way.
+struct MinimalChart {
+    std::vector<QVector<double>> keys;
+    std::vector<QVector<double>> values;
+    QCustomPlot* plot = nullptr;
+};
+
+MinimalChart* minimalChartLike(QCustomPlot* program) {
+    static MinimalChart chart;
+    delete chart.plot;
+    chart = MinimalChart();
+    chart.plot = new QCustomPlot();
+    chart.plot->resize(program->size());
+    for (int i = 0; i < program->graphCount(); ++i) {
+        const QCPGraph* from = program->graph(i);
+        QCPGraph* to = chart.plot->addGraph();
+        to->setPen(from->pen());
+        to->setLineStyle(from->lineStyle());
+        to->setScatterStyle(from->scatterStyle());
+        to->setAntialiased(from->antialiased());
+        to->setAntialiasedScatters(from->antialiasedScatters());
+        QVector<double> k;
+        QVector<double> v;
+        for (auto it = from->data()->constBegin(); it != from->data()->constEnd(); ++it) {
+            k.push_back(it->key);
+            v.push_back(it->value);
+        }
+        chart.keys.push_back(k);
+        chart.values.push_back(v);
+    }
+    chart.plot->xAxis->setRange(program->xAxis->range());
+    chart.plot->yAxis->setRange(program->yAxis->range());
+    chart.plot->show();
+    return &chart;
+}
+
+void chartRedrawMinimal(benchmark::State& state) {
+    chartFullStore();
+    MinimalChart* chart = minimalChartLike(bench::monitorPlot());
+    bench::runFor(150);
+    for (auto _ : state) {
+        for (int i = 0; i < chart->plot->graphCount(); ++i) {
+            chart->plot->graph(i)->setData(chart->keys[static_cast<size_t>(i)], chart->values[static_cast<size_t>(i)], true);
+        }
+        chart->plot->replot(QCustomPlot::rpImmediateRefresh);
+    }
+    chart->plot->hide();
+}
+
 }  // namespace
 
 BENCHMARK(chartRedraw)->Name("chart_redraw")->Unit(benchmark::kMillisecond);
+BENCHMARK(chartRedrawMinimal)->Name("chart_redraw_minimal_qcustomplot")->Unit(benchmark::kMillisecond);
 BENCHMARK(chartReplot)->Name("chart_replot_unchanged")->Unit(benchmark::kMillisecond);
 BENCHMARK(chartPan)->Name("chart_pan")->Unit(benchmark::kMillisecond);
 BENCHMARK(chartZoom)->Name("chart_zoom")->Unit(benchmark::kMillisecond);

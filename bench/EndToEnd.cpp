@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,19 +84,23 @@ bool attachAndIdentify(const std::string& device) {
 struct DownloadRun {
     double wallSeconds = 0.0;
     double guiCpuSeconds = 0.0;
+    double untilCommandSeconds = 0.0;  // Ctrl+D to the logger's receipt of "D"
     uint64_t bytes = 0;
 };
 
-// Start pressed, "D" sent on the next tick, every record through the parser with its progress
-// text, then the chart drawn: timed until the chart is on screen.
+// Start pressed (what Ctrl+D does) while the poll timer runs as in the program, "D" sent by the
+// poll cycle, every record through the parser with its progress text, then the chart drawn:
+// timed until the chart is on screen.
 bool downloadOnce(sim::Simulator& logger, DownloadRun* run) {
     app.linkStatus = static_cast<uint8_t>(app.linkStatus & ~LINK_DOWNLOAD_DONE);
     const uint64_t bytesBefore = logger.state().bytesSent;
+    const uint32_t downloadsBefore = logger.state().downloadCount;
     const int replots = bench::replotCount();
     const double wall = bench::wallSeconds();
     const double cpu = bench::threadCpuSeconds();
     cStartCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
-    tick();
+    if (!bench::runUntil([&] { return logger.state().downloadCount > downloadsBefore; }, 5000, 1)) return false;
+    run->untilCommandSeconds = bench::wallSeconds() - wall;
     if (!bench::runUntil([] { return linkBits(LINK_DOWNLOAD_DONE); }, 60000, 20)) return false;
     bench::runUntil([&] { return bench::replotCount() > replots; }, 2000, 20);
     bench::paintAndWait(bench::monitorPlot());
@@ -119,8 +124,10 @@ int downloadMode() {
             return 1;
         }
         if (!attachAndIdentify(logger.slavePath())) return 1;
+        ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, 1);
         std::vector<double> walls;
         std::vector<double> cpus;
+        std::vector<double> untilCommand;
         uint64_t bytes = 0;
         for (int i = 0; i < repeats; ++i) {
             DownloadRun run;
@@ -136,6 +143,7 @@ int downloadMode() {
             }
             walls.push_back(run.wallSeconds);
             cpus.push_back(run.guiCpuSeconds);
+            untilCommand.push_back(run.untilCommandSeconds * 1000.0);
             bytes = run.bytes;
             bench::runFor(200);
         }
@@ -143,11 +151,12 @@ int downloadMode() {
         const double wall = median(walls);
         const double wire = static_cast<double>(bytes) * wireBitsPerByte / wireBaud;
         bench::reportNote("download " + type + ": " + std::to_string(store.recordCount) + " records, " +
-                          std::to_string(bytes) + " bytes on the wire, GUI thread busy " +
-                          fixed(median(cpus), 3) + " s of " + fixed(wall, 3) + " s");
-        bench::reportFigure("download_" + type + "_unthrottled", wall, "s");
+                          std::to_string(bytes) + " bytes on the wire; the wait for the poll tick is included");
+        bench::reportFigure("download_" + type + "_unthrottled", bench::spreadOf(walls), "s", bench::spreadOf(cpus));
+        bench::reportFigure("download_" + type + "_until_command", bench::spreadOf(untilCommand), "ms");
         bench::reportFigure("download_" + type + "_wire_38400", wire, "s");
         bench::reportFigure("download_" + type + "_wire_ratio", wire / wall, "x");
+        ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, 0);
         serial::CloseCom(1);
         linkState.portOpen = false;
     }
@@ -200,13 +209,19 @@ int cpuMode(double seconds, MessageLine messageLine) {
         if (messageLine == MessageLine::Hidden && line) line->setVisible(false);
         if (messageLine == MessageLine::Frameless && line) line->setFrame(false);
         cStartCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
-        tick();
         bench::runUntil([] { return store.recordCount > 0; }, 5000, 20);
         bench::runFor(500);
         const int32_t recordsBefore = store.recordCount;
         const double cpu = bench::processCpuSeconds();
         const double wall = bench::wallSeconds();
-        bench::runFor(static_cast<int>(seconds * 1000));
+        // Five equal spans, each its own share: the spread shows how steady it is.
+        std::vector<double> shares;
+        for (int span = 0; span < 5; ++span) {
+            const double spanCpu = bench::processCpuSeconds();
+            const double spanWall = bench::wallSeconds();
+            bench::runFor(static_cast<int>(seconds * 200));
+            shares.push_back(100.0 * (bench::processCpuSeconds() - spanCpu) / (bench::wallSeconds() - spanWall));
+        }
         const double cpuUsed = bench::processCpuSeconds() - cpu;
         const double elapsed = bench::wallSeconds() - wall;
         const int32_t records = store.recordCount - recordsBefore;
@@ -219,7 +234,7 @@ int cpuMode(double seconds, MessageLine messageLine) {
             const char* id = messageLine == MessageLine::Hidden      ? "diag_download_cpu_share_38400_message_line_hidden"
                              : messageLine == MessageLine::Frameless ? "diag_download_cpu_share_38400_message_line_frameless"
                                                                      : "download_cpu_share_38400";
-            bench::reportFigure(id, 100.0 * cpuUsed / elapsed, "%");
+            bench::reportFigure(id, bench::spreadOf(shares), "%");
             result = 0;
         } else {
             std::fprintf(stderr, "meltrix_bench_e2e: no records arrived at 38400 baud\n");
@@ -240,7 +255,8 @@ int cpuMode(double seconds, MessageLine messageLine) {
 // Runs `program --port link --quit-after S` once; returns the seconds from spawning to the first
 // paint of the main window (probe only, else 0) and to the end of the process. The probe gets
 // half a second, so that a busy machine cannot end it before its first paint.
-bool startOnce(const std::string& program, const std::string& link, bool probe, double* shown, double* exited) {
+bool startOnce(const std::string& program, const std::string& link, bool probe, double* shown, double* exited,
+               double* cpu = nullptr) {
     int fds[2];
     if (pipe(fds) != 0) return false;
     std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
@@ -261,7 +277,12 @@ bool startOnce(const std::string& program, const std::string& link, bool probe, 
     while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
     close(fds[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (cpu) {
+        auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6; };
+        *cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    }
     *exited = static_cast<double>(bench::monotonicNanoseconds() - start) * 1e-9;
     if (devNull) std::fclose(devNull);
     *shown = 0.0;
@@ -291,29 +312,53 @@ int startupMode() {
     }
     const int runs = 11;  // the first warms the caches and is not counted
     std::vector<double> shown;
-    std::vector<double> probeExit;
+    std::vector<double> trivialShown;
+    std::vector<double> ratios;
+    std::vector<double> shownCpu;  // whole runs of half a second, idle after start-up
+    std::vector<double> trivialCpu;
+    std::vector<double> cpuRatios;
     std::vector<double> programExit;
+    std::vector<double> programCpu;
     for (int i = 0; i < runs; ++i) {
         double s = 0.0;
         double e = 0.0;
-        if (!startOnce(MELTRIX_STARTUP_PROBE, config.link, true, &s, &e)) {
+        double t = 0.0;
+        double sc = 0.0;
+        double tc = 0.0;
+        if (!startOnce(MELTRIX_TRIVIAL_WINDOW, config.link, true, &t, &e, &tc)) {
+            std::fprintf(stderr, "meltrix_bench_e2e: the trivial window failed\n");
+            return 1;
+        }
+        if (!startOnce(MELTRIX_STARTUP_PROBE, config.link, true, &s, &e, &sc)) {
             std::fprintf(stderr, "meltrix_bench_e2e: the start-up probe failed\n");
             return 1;
         }
         if (i > 0) {
-            shown.push_back(s);
-            probeExit.push_back(e);
+            shown.push_back(s * 1000.0);
+            trivialShown.push_back(t * 1000.0);
+            ratios.push_back(s / t);
+            shownCpu.push_back(sc * 1000.0);
+            trivialCpu.push_back(tc * 1000.0);
+            cpuRatios.push_back(sc / tc);
         }
-        if (!startOnce(MELTRIX_PROGRAM, config.link, false, &s, &e)) {
+        double c = 0.0;
+        if (!startOnce(MELTRIX_PROGRAM, config.link, false, &s, &e, &c)) {
             std::fprintf(stderr, "meltrix_bench_e2e: %s --quit-after 0.01 failed\n", MELTRIX_PROGRAM);
             return 1;
         }
-        if (i > 0) programExit.push_back(e);
+        if (i > 0) {
+            programExit.push_back(e * 1000.0);
+            programCpu.push_back(c * 1000.0);
+        }
     }
     bench::reportNote("start-up: median of " + std::to_string(runs - 1) + " runs after a first one that warms the " +
                       "caches; the whole run includes the 10 ms wait and the shut-down");
-    bench::reportFigure("startup_to_main_window", median(shown) * 1000.0, "ms");
-    bench::reportFigure("startup_whole_run_quit_after_0.01", median(programExit) * 1000.0, "ms");
+    bench::reportNote("start-up CPU: the whole half-second run of each, start-up, idle wait and shut-down");
+    bench::reportFigure("startup_to_main_window", bench::spreadOf(shown), "ms", bench::spreadOf(shownCpu));
+    bench::reportFigure("startup_trivial_qt_window", bench::spreadOf(trivialShown), "ms", bench::spreadOf(trivialCpu));
+    bench::reportFigure("startup_ratio_to_trivial_window", bench::spreadOf(ratios), "x", bench::spreadOf(cpuRatios));
+    bench::reportFigure("startup_whole_run_quit_after_0.01", bench::spreadOf(programExit), "ms",
+                        bench::spreadOf(programCpu));
     return 0;
 }
 

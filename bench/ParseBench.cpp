@@ -42,5 +42,6 @@ void parseStoreProgress(benchmark::State& state) { parseAndStore(state, true); }
 
 }  // namespace
 
-BENCHMARK(parseStore)->Name("parse_store_d_line")->Unit(benchmark::kMicrosecond);
-BENCHMARK(parseStoreProgress)->Name("parse_store_d_line_progress")->Unit(benchmark::kMicrosecond);
+// The headline figure sets the progress text, as every line of a real download does.
+BENCHMARK(parseStoreProgress)->Name("parse_store_d_line")->Unit(benchmark::kMicrosecond);
+BENCHMARK(parseStore)->Name("parse_store_d_line_no_window")->Unit(benchmark::kMicrosecond);

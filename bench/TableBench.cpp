@@ -116,4 +116,4 @@ void printTableToPdf(benchmark::State& state) {
 BENCHMARK(tableRebuild)->Name("table_rebuild")->Unit(benchmark::kMillisecond);
 BENCHMARK(tableScrollPage)->Name("table_scroll_page")->Unit(benchmark::kMillisecond);
 BENCHMARK(tableScrollJump)->Name("table_scroll_jump")->Unit(benchmark::kMillisecond);
-BENCHMARK(printTableToPdf)->Name("table_print_pdf")->Iterations(2)->Repetitions(1)->Unit(benchmark::kSecond);
+BENCHMARK(printTableToPdf)->Name("table_print_pdf")->Iterations(1)->Unit(benchmark::kSecond);

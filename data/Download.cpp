@@ -40,7 +40,7 @@ void showProgress() {
     text += '/';
     text += uiText("Records");
     text += '.';
-    sendUserMessage(text);
+    sendProgressMessage(text);
 }
 
 // A copy goes to the downloads folder at once; only the first completion keeps one, a stray
@@ -130,6 +130,7 @@ int cStartCallBack(int, int, int event, void*, int, int) {
         ui::SetCtrlAttribute(panel, layout::MONITOR_LIVE_INDICATOR, ui::Attr::Visible, 0);
         app.downloadPending = false;
         app.quitPending = true;
+        pollSoon();
         return 0;
     }
     const int port = linkState.comPort;
@@ -151,6 +152,7 @@ int cStartCallBack(int, int, int event, void*, int, int) {
     download.awaitingRecords = true;
     sendUserMessage(uiText("WARN4"));
     if (app.linkStatus & LINK_STATUS_READ) downloadStatusRead();
+    pollSoon();
     return 0;
 }
 
@@ -160,6 +162,7 @@ int cEndCallBack(int, int, int event, void*, int, int) {
     download.awaitingRecords = false;
     chartRecords();
     sendUserMessage(uiText("WARN5"));
+    pollSoon();
     return 0;
 }
 

@@ -327,6 +327,7 @@ void endLiveMonitoring() {
     ui::SetCtrlAttribute(app.monitorPanel, MONITOR_LIVE_INDICATOR, ui::Attr::Visible, 0);
     app.downloadPending = false;
     app.quitPending = true;
+    pollSoon();
 }
 
 // The date in the configured order, as the table row beside it and the cursor read-out show it.

@@ -1,12 +1,13 @@
 #!/bin/sh
 # Builds the benchmarks in Release (build-bench/, or $BUILD_DIR) and runs them all on the offscreen
 # platform, then prints every figure next to its target.
-#   REPETITIONS=5   repetitions of each in-process benchmark (the median is reported)
+#   REPETITIONS=5   repetitions of each in-process benchmark (median, least and most are printed)
 #   CPU_SECONDS=20  length of the throttled download whose CPU share is measured
 #   DIAG=1          also run the what-if cases that show where the chart's time goes
 #   JOBS=2          build jobs
 # Wall-clock figures depend on what else the machine is doing: the load average is printed with
-# the table, and the CPU time of each in-process case stands beside its wall time.
+# the table, and the CPU time of each case stands beside its wall time. A figure whose CPU time is
+# within its target but whose wall time is not is marked so: the machine was busy, or it waits.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build-bench}
@@ -15,7 +16,8 @@ REPETITIONS=${REPETITIONS:-5}
 CPU_SECONDS=${CPU_SECONDS:-20}
 
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMELTRIX_BENCH=ON -DMELTRIX_TESTS=OFF >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS" --target meltrix meltrix-sim meltrix_bench meltrix_bench_e2e meltrix_bench_startup
+cmake --build "$BUILD_DIR" -j "$JOBS" --target meltrix meltrix-sim meltrix_bench meltrix_bench_e2e meltrix_bench_startup \
+  meltrix_bench_trivial_window
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/meltrix-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT INT TERM
@@ -29,8 +31,8 @@ LOAD_BEFORE=$(cut -d' ' -f1-3 /proc/loadavg)
 
 FILTER=.
 if [ "${DIAG:-0}" != 1 ]; then FILTER=-diag_; fi
-echo "== in-process benchmarks (median of $REPETITIONS repetitions)"
-"$BUILD_DIR/meltrix_bench" --benchmark_repetitions="$REPETITIONS" --benchmark_display_aggregates_only=true \
+echo "== in-process benchmarks ($REPETITIONS repetitions each)"
+"$BUILD_DIR/meltrix_bench" --benchmark_repetitions="$REPETITIONS" \
   --benchmark_filter="$FILTER" --benchmark_color=false 2>"$WORK/bench.err" || echo "   (in-process benchmarks failed)"
 for mode in download "cpu $CPU_SECONDS" startup memory; do
   echo "== end to end: $mode"
@@ -38,11 +40,6 @@ for mode in download "cpu $CPU_SECONDS" startup memory; do
   "$BUILD_DIR/meltrix_bench_e2e" $mode 2>>"$WORK/bench.err" || echo "   ($mode failed; see the messages below)"
 done
 if [ "${DIAG:-0}" = 1 ]; then
-  echo "== what-if: freed memory kept by the process (no heap trimming)"
-  MELTRIX_BENCH_KEEP_FREED_MEMORY=1 "$BUILD_DIR/meltrix_bench" --benchmark_repetitions="$REPETITIONS" \
-    --benchmark_display_aggregates_only=true --benchmark_color=false \
-    --benchmark_filter='^(chart_redraw|chart_pan|chart_zoom|cursor_move|table_rebuild|file_save|file_read|parse_store_d_line_progress)$' \
-    2>>"$WORK/bench.err" || echo "   (what-if run failed)"
   echo "== end to end: cpu-diag"
   "$BUILD_DIR/meltrix_bench_e2e" cpu-diag "$CPU_SECONDS" 2>>"$WORK/bench.err" || echo "   (cpu-diag failed)"
 fi
@@ -50,20 +47,22 @@ LOAD_AFTER=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # id | what is measured | target (upper limit; "-" for context) | unit of the target
 TARGETS=$(cat <<'EOF'
-parse_store_d_line|parse + store one "d" line, 5 channels|5|us
-parse_store_d_line_progress|  the same, progress text set on the message line|5|us
-diag_keep_freed_memory_parse_store_d_line_progress|  what-if: freed memory kept|-|us
-download_type1_unthrottled|download 32,400 values, 1 ch (32,400 lines), pty, progress|3|s
+parse_store_d_line|parse + store one "d" line, 5 channels, with its progress text|5|us
+parse_store_d_line_no_window|  the same, no window taking part|-|us
+download_type1_unthrottled|download 32,400 values, 1 ch (32,400 lines), pty, from Start|3|s
+download_type1_until_command|  Start (Ctrl+D) to "D" at the logger|100|ms
 download_type1_wire_38400|  its time on a 38400-baud wire (from the byte count)|-|s
 download_type1_wire_ratio|  wire time / unthrottled time|-|x
-download_type7_unthrottled|download 32,400 values, 5 ch (6,480 lines), pty, progress|3|s
+download_type7_unthrottled|download 32,400 values, 5 ch (6,480 lines), pty, from Start|3|s
+download_type7_until_command|  Start (Ctrl+D) to "D" at the logger|100|ms
 download_type7_wire_38400|  its time on a 38400-baud wire (from the byte count)|-|s
 download_type7_wire_ratio|  wire time / unthrottled time|-|x
-download_cpu_share_38400|CPU share of the program, download at 38400 baud (1 ch)|5|%
+download_cpu_share_38400|CPU share of the program, download at 38400 baud (1 ch)|1.5|%
 diag_download_cpu_share_38400_message_line_hidden|  what-if: message line never repainted|-|%
 diag_download_cpu_share_38400_message_line_frameless|  what-if: message line drawn without a frame|-|%
 chart_redraw|chart redraw 5 x 32,400 points (solid, dashed, dots), painted|20|ms
-diag_keep_freed_memory_chart_redraw|  what-if: freed memory kept (no heap trimming)|-|ms
+chart_redraw_minimal_qcustomplot|  a bare QCustomPlot, same curves, pens and size|-|ms
+chart_redraw/chart_redraw_minimal_qcustomplot|  chart redraw / bare QCustomPlot|1.2|x
 chart_replot_unchanged|  one replot of that chart alone, nothing changed|-|ms
 diag_chart_redraw_without_paint|  what-if: the redraw without its replot (data to the chart)|-|ms
 diag_chart_replot_dashed_no_dots|  what-if: replot without the dots|-|ms
@@ -72,21 +71,15 @@ diag_chart_replot_solid_no_dots|  what-if: replot solid, without dots|-|ms
 diag_chart_replot_dashed_pixmap_dots|  what-if: replot with pixmap dots|-|ms
 diag_chart_replot_dashed_aliased_dots|  what-if: replot with aliased dots|-|ms
 chart_pan|pan replot of the full chart (one drag step), painted|16|ms
-diag_keep_freed_memory_chart_pan|  what-if: freed memory kept|-|ms
 chart_zoom|zoom replot of the full chart (one wheel notch), painted|16|ms
-diag_keep_freed_memory_chart_zoom|  what-if: freed memory kept|-|ms
 cursor_move|cursor moved one record with its read-out, painted|2|ms
 statistics_5x32400|statistics of 5 x 32,400 records with limits (one pass)|2|ms
 statistics_panel_two_zooms|  statistics and panel text after two zooms (both)|-|ms
-diag_keep_freed_memory_cursor_move|  what-if: freed memory kept|-|ms
 table_rebuild|table rebuild, 32,400 rows, painted|100|ms
-diag_keep_freed_memory_table_rebuild|  what-if: freed memory kept|-|ms
 table_scroll_page|table scroll by one page, painted (one frame)|16|ms
 table_scroll_jump|table scrollbar jump to unseen rows, painted|16|ms
 file_save|save a 32,400-record file (5 channels)|100|ms
-diag_keep_freed_memory_file_save|  what-if: freed memory kept|-|ms
 file_read|read a 32,400-record file (store, layout, chart data)|100|ms
-diag_keep_freed_memory_file_read|  what-if: freed memory kept|-|ms
 live_reading_10800_call|live reading no. 10,800 (5 ch): the reading itself|1|ms
 live_reading_10800_gui_thread|  plus the chart replot it causes (GUI-thread CPU)|1|ms
 diag_live_replot_10800|  what-if: that replot alone|-|ms
@@ -95,8 +88,10 @@ diag_live_replot_10800_square_dots|  what-if: that replot, square dots|-|ms
 diag_live_replot_10800_pixmap_dots|  what-if: that replot, pixmap dots|-|ms
 table_print_pdf|print 32,400 table rows (463 pages) to PDF|3|s
 startup_to_main_window|start-up: process start to main window painted|500|ms
+startup_trivial_qt_window|  a trivial Qt window, the same way|-|ms
+startup_ratio_to_trivial_window|  start-up / trivial Qt window (run by run)|1.3|x
 startup_whole_run_quit_after_0.01|  meltrix --quit-after 0.01, spawn to exit|-|ms
-peak_resident_full_store|peak resident memory, full store charted and tabled|150|MiB
+peak_resident_full_store|peak resident memory, full store charted and tabled (one run)|150|MiB
 EOF
 )
 
@@ -107,33 +102,59 @@ printf '%s\n' "$TARGETS" | awk -F'|' -v figures="$MELTRIX_BENCH_FIGURES" '
     if (unit == "s") return 1000; if (unit == "ms") return 1; if (unit == "us") return 0.001;
     if (unit == "ns") return 0.000001; return 0
   }
+  function range(lo, hi) {
+    if (lo == "-") return ""
+    return (lo + 0 <= hi + 0) ? sprintf("[%.3g-%.3g]", lo, hi) : sprintf("[%.3g-%.3g]", hi, lo)
+  }
+  function row(what, v, lo, hi, u, c, clo, chi, limit, tunit,   verdict) {
+    verdict = ""
+    if (limit != "-") {
+      if (v + 0 < limit + 0 && (c == "-" || c + 0 < limit + 0)) verdict = "ok"
+      else if (c != "-" && c + 0 < limit + 0) verdict = "cpu ok, wall MISS"
+      else verdict = "MISS"
+    }
+    printf "%-58s %9.4g %-3s %-17s %9s %-17s %9s  %s\n", what, v, u, range(lo, hi),
+           (c == "-" ? "" : sprintf("%.4g", c)), range(clo, chi), (limit == "-" ? "" : "< " limit " " tunit), verdict
+  }
   BEGIN {
     while ((getline line < figures) > 0) {
       n = split(line, f, " ")
       if (f[1] != "FIGURE") continue
-      value[f[2]] = f[3]; unit[f[2]] = f[4]; cpu[f[2]] = (n >= 5 ? f[5] : "")
+      id = f[2]; value[id] = f[3]; unit[id] = f[4]
+      cpu[id] = (n >= 5 ? f[5] : "-"); lo[id] = (n >= 7 ? f[6] : "-"); hi[id] = (n >= 7 ? f[7] : "-")
+      clo[id] = (n >= 9 ? f[8] : "-"); chi[id] = (n >= 9 ? f[9] : "-")
     }
-    printf "%-62s %14s %10s %12s  %s\n", "figure", "measured", "(cpu)", "target", "verdict"
+    printf "%-58s %13s %-17s %9s %-17s %9s  %s\n", "figure", "median", "[min-max]", "cpu", "[min-max]", "target", "verdict"
   }
   {
     id = $1; what = $2; limit = $3; tunit = $4
-    if (!(id in value)) {
-      if (id !~ /^diag_/) printf "%-62s %14s %10s %12s  %s\n", what, "-", "", (limit == "-" ? "" : "< " limit " " tunit), "not run"
+    if (split(id, pair, "/") == 2) {
+      # A ratio of two figures: medians over medians, least over least, most over most.
+      a = pair[1]; b = pair[2]
+      if (!(a in value) || !(b in value) || value[b] + 0 == 0) { printf "%-58s %9s\n", what, "-"; next }
+      cr = (cpu[a] == "-" || cpu[b] == "-" || cpu[b] + 0 == 0) ? "-" : cpu[a] / cpu[b]
+      crl = (cr == "-" || clo[b] + 0 == 0) ? "-" : clo[a] / clo[b]
+      crh = (cr == "-" || chi[b] + 0 == 0) ? "-" : chi[a] / chi[b]
+      row(what, value[a] / value[b], lo[a] / lo[b], hi[a] / hi[b], "x", cr, crl, crh, limit, tunit)
       next
     }
-    v = value[id]; u = unit[id]; c = cpu[id]
+    if (!(id in value)) {
+      if (id !~ /^diag_/) printf "%-58s %13s %-17s %9s %-17s %9s  %s\n", what, "-", "", "", "", (limit == "-" ? "" : "< " limit " " tunit), "not run"
+      next
+    }
+    v = value[id]; u = unit[id]; c = cpu[id]; l = lo[id]; h = hi[id]; cl = clo[id]; ch = chi[id]
     # Times in the unit of the target.
     if (scale(u) > 0 && scale(tunit) > 0) {
-      v = v * scale(u) / scale(tunit); if (c != "") c = c * scale(u) / scale(tunit); u = tunit
+      k = scale(u) / scale(tunit); v *= k; if (l != "-") { l *= k; h *= k }
+      if (c != "-") { c *= k; cl *= k; ch *= k }
+      u = tunit
     }
-    verdict = (limit == "-") ? "" : (v + 0 < limit + 0 ? "ok" : "MISS")
-    printf "%-62s %11.4g %-2s %10s %12s  %s\n", what, v, u, (c == "" ? "" : sprintf("(%.4g)", c)),
-           (limit == "-" ? "" : "< " limit " " tunit), verdict
+    row(what, v, l, h, u, c, cl, ch, limit, tunit)
   }'
 echo
 grep '^NOTE' "$MELTRIX_BENCH_FIGURES" | awk '!seen[$0]++' | sed 's/^NOTE /  /' || true
 # Qt's offscreen notices and the benchmark library's banner are expected; anything else is shown.
-BENIGN='does not support|XDG_RUNTIME_DIR|^Running |^Run on |^Load Average|Library was built as DEBUG|^[0-9-]+T[0-9:+]+$'
+BENIGN='does not support|XDG_RUNTIME_DIR|^Running |^Run on |^Load Average|^CPU Caches:|^ +L[123] |Library was built as DEBUG|^[0-9-]+T[0-9:+]+$'
 if grep -Eqv "$BENIGN" "$WORK/bench.err"; then
   echo "Messages:"; grep -Ev "$BENIGN" "$WORK/bench.err" | sed 's/^/  /'
 fi

@@ -200,6 +200,7 @@ void confirmIdentifier(bool withMessage) {
     ui::SetCtrlAttribute(page, ID_FIELD, ui::Attr::BackgroundColour, ui::COLOUR_WHITE);
     app.idPending = true;
     if (withMessage) sendUserMessage(uiText("MSG11"));
+    pollSoon();
 }
 
 }  // namespace
@@ -292,6 +293,7 @@ int cOkLogCallBack(int, int, int event, void*, int, int) {
     p.ch2HighAlarm = alarmTenths(doubleVal(alarm, ALARM_HIGH_2));
     p.ch2LowAlarm = alarmTenths(doubleVal(alarm, ALARM_LOW_2));
     if (p.alarmMask != 0) app.alarmPending = true;
+    pollSoon();
 
     const std::string stateFile = panelStateFile();
     ui::SavePanelState(s.clockIdPage, stateFile, 2);
@@ -321,6 +323,7 @@ int cOkClockCallBack(int, int, int event, void*, int, int) {
     ui::SetCtrlAttribute(page, CLOCK_TIME, ui::Attr::BackgroundColour, ui::COLOUR_WHITE);
     app.clockPending = true;
     sendUserMessage(uiText("MSG10"));
+    pollSoon();
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/Vrel.h"
+#include "data/Download.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
@@ -302,4 +303,46 @@ TEST_F(PollCycle, PendingCommandGoesOutBeforeTheLoggerIsIdentified) {
     app.quitPending = true;
     tick();
     EXPECT_TRUE(simulatorReceived("I\rQ\rM\rQ\r")) << simulator->received();
+}
+
+// A request the user makes goes out on a tick brought forward, not on the next regular one (here
+// a minute away); still one pending command per tick, in priority order, and nothing early
+// while the timer is stopped.
+TEST_F(PollCycle, RequestBringsTheTickForwardOneCommandPerTick) {
+    attachSimulator();
+    comPortInit(false);
+    ASSERT_TRUE(linkState.portOpen);
+    app.linkStatus = LINK_IDENTIFIED | LINK_STATUS_READ;
+    ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerInterval, 60000);
+    ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, 1);
+
+    app.quitPending = app.downloadPending = true;
+    pollSoon();
+    pollSoon();
+    ASSERT_TRUE(simulatorReceived("D\r", 2000)) << simulator->received();
+    ui::ProcessEventsFor(300);
+    EXPECT_EQ(simulator->received(), "D\r") << "two requests, one early tick";
+    EXPECT_TRUE(app.quitPending);
+    pollSoon();
+    EXPECT_TRUE(simulatorReceived("D\rQ\r", 2000)) << simulator->received();
+
+    ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, 0);
+    app.quitPending = true;
+    pollSoon();
+    ui::ProcessEventsFor(300);
+    EXPECT_EQ(simulator->received(), "D\rQ\r") << "ticks driven by hand stay so";
+    EXPECT_TRUE(app.quitPending);
+}
+
+TEST_F(PollCycle, StartSendsTheDownloadCommandWithoutWaitingForTheTick) {
+    attachSimulator();
+    comPortInit(false);
+    ASSERT_TRUE(linkState.portOpen);
+    app.linkStatus = LINK_IDENTIFIED | LINK_STATUS_READ;
+    ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerInterval, 60000);
+    ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, 1);
+    cStartCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_TRUE(ui::ProcessEventsFor(2000, [&] { return simulator->received().rfind("D\r", 0) == 0; }))
+        << simulator->received();
+    ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, 0);
 }

@@ -78,6 +78,12 @@ protected:
     }
 
     static std::string message() { return readout(layout::MONITOR_MESSAGE_LINE); }
+    // The progress text as it reaches the message line: on its paint timer.
+    static std::string progressShown() {
+        const std::string before = message();
+        ui::ProcessEventsFor(2000, [&] { return message() != before; });
+        return message();
+    }
     static bool done() { return (app.linkStatus & LINK_DOWNLOAD_DONE) != 0; }
 
     int master_ = -1;
@@ -123,14 +129,17 @@ TEST_F(DownloadFixture, StartWithoutALoggerClearsNothingAndSaysSo) {
 TEST_F(DownloadFixture, ProgressPerRecordThenCompletionDrawsTheChart) {
     beginDownload(4, 0x07, 9, 1000, 60);
     receive({235, 456, 1200, 0, 0});
-    EXPECT_EQ(message(), ">>> 3/1 points/records.");
+    EXPECT_EQ(message(), "Downloading.") << "not written line by line";
+    EXPECT_EQ(progressShown(), ">>> 3/1 points/records.");
     EXPECT_FALSE(done());
     receive({236, 457, 1201, 0, 0});
-    EXPECT_EQ(message(), ">>> 6/2 points/records.");
+    EXPECT_EQ(progressShown(), ">>> 6/2 points/records.");
     receive({237, 458, 1202, 0, 0});
 
     EXPECT_TRUE(done());
     EXPECT_EQ(message(), "Download complete.");
+    ui::ProcessEventsFor(3 * progressPaintMs);
+    EXPECT_EQ(message(), "Download complete.") << "the last progress text must not come back over it";
     EXPECT_EQ(store.recordCount, 3);
     EXPECT_EQ(store.recordTimes[0], 1000u);
     EXPECT_EQ(store.recordTimes[1], 1060u);
@@ -259,7 +268,7 @@ TEST_F(DownloadFixture, SecondStartBeginsAfreshAfterACompleteDownload) {
     EXPECT_EQ(store.valueCount, 0);
     receive({300, 600, 0, 0, 0});
     EXPECT_EQ(store.recordTimes[0], 5000u);
-    EXPECT_EQ(message(), ">>> 2/1 points/records.");
+    EXPECT_EQ(progressShown(), ">>> 2/1 points/records.");
 }
 
 // Whatever channels a logger records, all of its 32,400 records fit.
