@@ -7,6 +7,7 @@
 #include "data/Download.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
+#include "files/SpreadsheetExport.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
@@ -22,6 +23,7 @@ void commit(int (*callback)(int, int, int, void*, int, int)) { callback(0, 0, ui
 
 void MMenuOpenCallBack(int, int, void*, int) { commit(&cOpenFileCallBack); }
 void MMenuSaveCallBack(int, int, void*, int) { commit(&cSaveFileCallBack); }
+void MMenuExportCallBack(int, int, void*, int) { commit(&cExportFileCallBack); }
 void MMenuDownloadCallBack(int, int, void*, int) { commit(&cStartCallBack); }
 void MMenuDataTableCallBack(int, int, void*, int) { commit(&cDataTableCallBack); }
 void MMenuCommPortCallBack(int, int, void*, int) { commit(&cSettingCallBack); }
@@ -99,6 +101,7 @@ void installMainWindowCallbacks() {
     const Item items[] = {
         {MENU_OPEN, &MMenuOpenCallBack},
         {MENU_SAVE, &MMenuSaveCallBack},
+        {MENU_EXPORT, &MMenuExportCallBack},
         {MENU_PRINT_PNG, &MMenuPrintPngCallBack},
         {MENU_EXIT, &MMenuExitCallBack},
         {MENU_DOWNLOAD, &MMenuDownloadCallBack},

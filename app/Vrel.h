@@ -68,6 +68,8 @@ void requestExit();
 // Main menu and window commands.
 void MMenuOpenCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 void MMenuSaveCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+// The records as CSV for a spreadsheet, with a side file of what the logger was.
+void MMenuExportCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 void MMenuDownloadCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 void MMenuDataTableCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 void MMenuCommPortCallBack(int menuBar, int menuItem, void* callbackData, int panel);

@@ -50,6 +50,7 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {"MainWindow", "CMDExit", kButtonTextCapacity, true},
     {"MainWindow", "cmdStop", kButtonTextCapacity, true},
     {"MainWindow", "MenuRecent", kMenuTextCapacity, true},
+    {"MainWindow", "MenuExport", kMenuTextCapacity, true},
 
     {"Commands", "CMDOk", kButtonTextCapacity, true},
     {"Commands", "CMDCancel", kButtonTextCapacity, true},
@@ -102,6 +103,9 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {"Message", "ASKUnsaved", kExplanationTextCapacity, true},
     {"Message", "WARNNoLogger", kExplanationTextCapacity, true},
     {"Message", "WARNNotKept", kExplanationTextCapacity, true},
+    {"Message", "MSGExported", kExplanationTextCapacity, true},
+    {"Message", "WARNExport", kExplanationTextCapacity, true},
+    {"Message", "WARNExportEmpty", kExplanationTextCapacity, true},
 
     {"Others", "File", kNameTextCapacity, true},
     {"Others", "Notes", kNameTextCapacity, true},
@@ -115,6 +119,9 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {"Others", "Rate", kNameTextCapacity, true},
     {"Others", "Unit2", kNameTextCapacity, true},
     {"Others", "Unit1", kNameTextCapacity, true},
+    {"Others", "ExportTime", kNameTextCapacity, true},
+    {"Others", "ExportChannel", kNameTextCapacity, true},
+    {"Others", "ExportFileType", kNameTextCapacity, true},
 
     {"Sensor Name", "Sensor-1", kNameTextCapacity, true},
     {"Sensor Name", "Sensor-1-M", kNameTextCapacity, true},
