@@ -79,6 +79,10 @@ void MMenuPrintWindowCallBack(int menuBar, int menuItem, void* callbackData, int
 void MMenuPrintTableCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 void MMenuPrintPngCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 void MMenuAboutCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+// The About box's text: the version line, copyright and licence, and where the README is.
+std::string aboutText();
+// The README beside the running program, else where the package installs it.
+std::string readmePath();
 void MMenuExitCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 int cExitCallBack(int panel, int control, int event, void* callbackData, int eventData1,
                   int eventData2);

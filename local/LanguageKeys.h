@@ -122,6 +122,8 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {"Others", "ExportTime", kNameTextCapacity, true},
     {"Others", "ExportChannel", kNameTextCapacity, true},
     {"Others", "ExportFileType", kNameTextCapacity, true},
+    {"Others", "AboutTitle", kNameTextCapacity, true},
+    {"Others", "AboutReadme", kNameTextCapacity, true},
 
     {"Sensor Name", "Sensor-1", kNameTextCapacity, true},
     {"Sensor Name", "Sensor-1-M", kNameTextCapacity, true},

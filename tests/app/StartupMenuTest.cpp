@@ -244,8 +244,14 @@ TEST_F(StartupMenu, EachMenuItemRunsItsOwnCommand) {
     ui::ClearPopupLog();
     ui::TriggerMenuItem(bar, layout::MENU_ABOUT);
     ASSERT_EQ(ui::PopupLog().size(), 1u);
-    EXPECT_EQ(ui::PopupLog()[0].title, "Version");
-    EXPECT_EQ(ui::PopupLog()[0].message, " Meltrix V1.5");
+    EXPECT_EQ(ui::PopupLog()[0].title, "About Meltrix");
+    const std::string about = ui::PopupLog()[0].message;
+    EXPECT_EQ(about.rfind(" Meltrix V1.5\n", 0), 0u) << about;
+    EXPECT_NE(about.find("All rights reserved."), std::string::npos) << about;
+    const std::size_t readme = about.find("Read me: ");
+    ASSERT_NE(readme, std::string::npos) << about;
+    EXPECT_EQ(about.substr(readme + 9), readmePath());
+    EXPECT_EQ(std::filesystem::path(readmePath()).filename(), "README.md");
 
     EXPECT_TRUE(endsTheProgram([bar] { ui::TriggerMenuItem(bar, layout::MENU_EXIT); }));
 }
