@@ -195,6 +195,8 @@ int copyTableRows() {
 int pTableCallBack(int panel, int event, void*, int eventData1, int) {
     if (event == ui::EVENT_KEYPRESS && eventData1 == ui::KEY_COPY) {
         copyTableRows();
+    } else if (event == ui::EVENT_KEYPRESS && eventData1 == ui::KEY_ESCAPE) {
+        hideTable();
     } else if (event == ui::EVENT_KEYPRESS && eventData1 == ui::KEY_F1) {
         pngSaveFile(panel);
     } else if (event == ui::EVENT_CLOSE) {

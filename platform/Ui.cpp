@@ -163,6 +163,7 @@ int invokePanel(int panel, int event, int d1 = 0, int d2 = 0) {
 int keyCodeOf(QKeyEvent* e) {
     if (e->key() == Qt::Key_F1) return KEY_F1;
     if (e->matches(QKeySequence::Copy)) return KEY_COPY;
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) return KEY_ESCAPE;
     return e->key();
 }
 
@@ -185,7 +186,10 @@ protected:
             case QEvent::KeyPress: {
                 auto* ke = static_cast<QKeyEvent*>(event);
                 if (control_ == 0) {
-                    invokePanel(panel_, EVENT_KEYPRESS, keyCodeOf(ke));
+                    const int code = keyCodeOf(ke);
+                    invokePanel(panel_, EVENT_KEYPRESS, code);
+                    // The panel callback decides what Escape does (it may discard the window).
+                    if (code == KEY_ESCAPE) return true;
                 } else if (ke->key() == Qt::Key_F1) {
                     invokeCtrl(panel_, control_, EVENT_KEYPRESS, KEY_F1);
                     return true;

@@ -5,6 +5,8 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
@@ -257,6 +259,42 @@ TEST_F(StartupMenu, EachMenuItemRunsItsOwnCommand) {
 }
 
 // ---- unsaved records ---------------------------------------------------------------------------
+
+// Escape as the user presses it, in a field or on a button of each window: Cancel or Close.
+TEST_F(StartupMenu, EscapeClosesTheDialogsAndTheTable) {
+    const auto escapeIn = [](QWidget* focused) {
+        ASSERT_NE(focused, nullptr);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(focused, &press);
+        ui::ProcessSystemEvents();
+    };
+
+    cSetLoggerCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    ASSERT_TRUE(ui::PanelExists(loggerSettings.panel));
+    ASSERT_NE(app.linkStatus & LINK_CLOCK_FOLLOW, 0);
+    escapeIn(ui::qt::widgetOf(loggerSettings.clockIdPage, layout::ID_FIELD));
+    EXPECT_EQ(loggerSettings.panel, 0);
+    EXPECT_EQ(app.linkStatus & LINK_CLOCK_FOLLOW, 0);
+
+    cSettingCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    const int port = linkState.portPanel;
+    ASSERT_TRUE(ui::PanelExists(port));
+    const int comPort = linkState.comPort;
+    escapeIn(ui::qt::widgetOf(port, layout::PORT_OK));
+    EXPECT_FALSE(ui::PanelExists(port));
+    EXPECT_EQ(linkState.portPanel, 0);
+    EXPECT_EQ(linkState.comPort, comPort);
+
+    cDataTableCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    ASSERT_TRUE(ui::PanelVisible(app.tablePanel));
+    escapeIn(ui::qt::widgetOf(app.tablePanel, layout::TABLE_DATA));
+    EXPECT_FALSE(ui::PanelVisible(app.tablePanel));
+    EXPECT_EQ(table.tableOpen, 0);
+
+    // The main window stays.
+    escapeIn(ui::qt::widgetOf(app.monitorPanel, layout::MONITOR_START_BUTTON));
+    EXPECT_TRUE(ui::PanelExists(app.monitorPanel));
+}
 
 TEST_F(StartupMenu, EveryWayOutAsksAboutUnsavedRecords) {
     const int monitor = app.monitorPanel;
