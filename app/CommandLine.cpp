@@ -24,6 +24,10 @@ std::string commandLineUsage() {
 
 std::string versionText() { return " Meltrix V" MELTRIX_VERSION; }
 
+std::string licenceText() { return "Copyright " MELTRIX_COPYRIGHT ". " MELTRIX_LICENSE_TEXT; }
+
+std::string installedReadmePath() { return MELTRIX_DOC_DIR "/README.md"; }
+
 namespace {
 void usage() { std::fputs(commandLineUsage().c_str(), stderr); }
 }  // namespace

@@ -19,5 +19,9 @@ bool parseCommandLine(int argc, char** argv, CommandLine* options);
 std::string commandLineUsage();
 // " Meltrix V<version>": the version line of --version and the About box.
 std::string versionText();
+// The copyright and licence line of the About box, as the package states them.
+std::string licenceText();
+// Where the package installs the README.
+std::string installedReadmePath();
 // Start-up in its fixed order, the event loop, and the exit code.
 int runMeltrix(const CommandLine& options);

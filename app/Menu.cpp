@@ -1,5 +1,8 @@
 // The main menu, the window commands and the wiring of the main and table windows' callbacks.
 
+#include <filesystem>
+#include <string>
+
 #include "app/CommandLine.h"
 #include "app/RecentFiles.h"
 #include "analysis/ChartStatistics.h"
@@ -8,6 +11,7 @@
 #include "data/Download.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
+#include "files/SpreadsheetExport.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
@@ -23,6 +27,7 @@ void commit(int (*callback)(int, int, int, void*, int, int)) { callback(0, 0, ui
 
 void MMenuOpenCallBack(int, int, void*, int) { commit(&cOpenFileCallBack); }
 void MMenuSaveCallBack(int, int, void*, int) { commit(&cSaveFileCallBack); }
+void MMenuExportCallBack(int, int, void*, int) { commit(&cExportFileCallBack); }
 void MMenuDownloadCallBack(int, int, void*, int) { commit(&cStartCallBack); }
 void MMenuDataTableCallBack(int, int, void*, int) { commit(&cDataTableCallBack); }
 void MMenuCommPortCallBack(int, int, void*, int) { commit(&cSettingCallBack); }
@@ -31,7 +36,24 @@ void MMenuPrintGraphCallBack(int, int, void*, int) { commit(&cPrintGraphCallBack
 void MMenuPrintWindowCallBack(int, int, void*, int) { commit(&cPrintWindowCallBack); }
 void MMenuPrintTableCallBack(int, int, void*, int) { commit(&cTablePrintCallBack); }
 void MMenuPrintPngCallBack(int, int, void*, int panel) { pngSaveFile(panel); }
-void MMenuAboutCallBack(int, int, void*, int) { ui::MessagePopup("Version", versionText()); }
+std::string readmePath() {
+    const std::string programDir = ui::GetProjectDir();
+    // Installed beside the program's share folder, or the source tree around a build folder.
+    for (const char* relative : {"../share/doc/meltrix/README.md", "../README.md", "README.md"}) {
+        std::error_code error;
+        const std::filesystem::path path =
+            (std::filesystem::path(programDir) / relative).lexically_normal();
+        if (std::filesystem::is_regular_file(path, error)) return path.string();
+    }
+    return installedReadmePath();
+}
+
+std::string aboutText() {
+    return versionText() + "\n\n" + licenceText() + "\n\n" + textOr("AboutReadme", "Read me:") + " " +
+           readmePath();
+}
+
+void MMenuAboutCallBack(int, int, void*, int) { ui::MessagePopup(textOr("AboutTitle", "About Meltrix"), aboutText()); }
 void MMenuExitCallBack(int, int, void*, int) { requestExit(); }
 
 int cExitCallBack(int, int, int event, void*, int, int) {
@@ -101,6 +123,7 @@ void installMainWindowCallbacks() {
     const Item items[] = {
         {MENU_OPEN, &MMenuOpenCallBack},
         {MENU_SAVE, &MMenuSaveCallBack},
+        {MENU_EXPORT, &MMenuExportCallBack},
         {MENU_PRINT_PNG, &MMenuPrintPngCallBack},
         {MENU_EXIT, &MMenuExitCallBack},
         {MENU_DOWNLOAD, &MMenuDownloadCallBack},

@@ -81,6 +81,8 @@ void requestExit();
 // Main menu and window commands.
 void MMenuOpenCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 void MMenuSaveCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+// The records as CSV for a spreadsheet, with a side file of what the logger was.
+void MMenuExportCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 void MMenuDownloadCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 void MMenuDataTableCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 void MMenuCommPortCallBack(int menuBar, int menuItem, void* callbackData, int panel);
@@ -90,6 +92,10 @@ void MMenuPrintWindowCallBack(int menuBar, int menuItem, void* callbackData, int
 void MMenuPrintTableCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 void MMenuPrintPngCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 void MMenuAboutCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+// The About box's text: the version line, copyright and licence, and where the README is.
+std::string aboutText();
+// The README beside the running program, else where the package installs it.
+std::string readmePath();
 void MMenuExitCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 int cExitCallBack(int panel, int control, int event, void* callbackData, int eventData1,
                   int eventData2);

@@ -51,7 +51,7 @@ add_custom_command(OUTPUT ${MELTRIX_DESKTOP_BINARY_DIR}/changelog.gz
                    DEPENDS ${MELTRIX_DESKTOP_BINARY_DIR}/changelog VERBATIM)
 add_custom_target(meltrix_changelog ALL DEPENDS ${MELTRIX_DESKTOP_BINARY_DIR}/changelog.gz)
 install(FILES ${MELTRIX_DESKTOP_BINARY_DIR}/copyright ${MELTRIX_DESKTOP_BINARY_DIR}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/meltrix)
+        ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/meltrix)
 
 if(MELTRIX_TESTS)
   find_program(APPSTREAMCLI_PROGRAM appstreamcli)

@@ -74,6 +74,13 @@ float toFloat(double value) {
 
 }  // namespace
 
+const char* catalogueModelCode(int deviceType) {
+    for (const CatalogueEntry& entry : catalogue) {
+        if (entry.deviceType == deviceType) return entry.modelCode;
+    }
+    return "";
+}
+
 bool lookupDevice(const std::string& a, const std::string& b) {
     for (std::size_t i = 0; i < 5; ++i) {
         const char ca = charAt(a, i);

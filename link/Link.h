@@ -141,6 +141,8 @@ void updateId();
 void updateDeviceName();
 int chkDeviceMode(const std::string& modelCode);
 bool lookupDevice(const std::string& a, const std::string& b);
+// The catalogue's model code of a device type; empty outside 1..10.
+const char* catalogueModelCode(int deviceType);
 
 // ---- status report ------------------------------------------------------------------------
 void updateSchedule();

@@ -459,8 +459,11 @@ int cCancelCallBack(int panel, int control, int event, void* callbackData, int e
 
 int pSettingCallBack(int panel, int event, void* callbackData, int eventData1, int eventData2) {
     (void)callbackData;
-    (void)eventData1;
     (void)eventData2;
+    // Escape is Cancel: the dialog goes, nothing is saved or switched.
+    if (event == ui::EVENT_KEYPRESS && eventData1 == ui::KEY_ESCAPE) {
+        return cCancelCallBack(panel, layout::PORT_CANCEL, ui::EVENT_COMMIT, nullptr, 0, 0);
+    }
     if (event != ui::EVENT_CLOSE) return 0;
     ui::SavePanelState(panel, panelStateFile(), 1);
     // Discarded rather than hidden: the next opening builds a fresh dialog anyway.

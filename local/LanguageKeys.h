@@ -50,6 +50,7 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {"MainWindow", "CMDExit", kButtonTextCapacity, true},
     {"MainWindow", "cmdStop", kButtonTextCapacity, true},
     {"MainWindow", "MenuRecent", kMenuTextCapacity, true},
+    {"MainWindow", "MenuExport", kMenuTextCapacity, true},
 
     {"Commands", "CMDOk", kButtonTextCapacity, true},
     {"Commands", "CMDCancel", kButtonTextCapacity, true},
@@ -129,6 +130,9 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {"Message", "WARNNoLogger", kExplanationTextCapacity, true},
     {"Message", "WARNNotKept", kExplanationTextCapacity, true},
     {"Message", "MSGNoRecordsToPrint", kExplanationTextCapacity, true},
+    {"Message", "MSGExported", kExplanationTextCapacity, true},
+    {"Message", "WARNExport", kExplanationTextCapacity, true},
+    {"Message", "WARNExportEmpty", kExplanationTextCapacity, true},
 
     {"Others", "File", kNameTextCapacity, true},
     {"Others", "Notes", kNameTextCapacity, true},
@@ -158,6 +162,11 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {"Others", "StatLimitsChannel", kNameTextCapacity, true},
     {"Others", "StatLimitsPrompt", kMessageTextCapacity, true},
     {"Others", "StatLimitsRefused", kExplanationTextCapacity, true},
+    {"Others", "ExportTime", kNameTextCapacity, true},
+    {"Others", "ExportChannel", kNameTextCapacity, true},
+    {"Others", "ExportFileType", kNameTextCapacity, true},
+    {"Others", "AboutTitle", kNameTextCapacity, true},
+    {"Others", "AboutReadme", kNameTextCapacity, true},
 
     {"Sensor Name", "Sensor-1", kNameTextCapacity, true},
     {"Sensor Name", "Sensor-1-M", kNameTextCapacity, true},

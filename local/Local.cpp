@@ -50,6 +50,7 @@ constexpr MainWindowText kMainWindowTexts[] = {
     {"Menu42", MainTarget::MenuItem, layout::MENU_PRINT_WINDOW},
     {"Menu43", MainTarget::MenuItem, layout::MENU_PRINT_TABLE},
     {"Menu51", MainTarget::MenuItem, layout::MENU_ABOUT},
+    {"MenuExport", MainTarget::MenuItem, layout::MENU_EXPORT},
     {"CMDGetID", MainTarget::Caption, layout::MONITOR_GET_ID},
     {"TXTDate", MainTarget::Caption, layout::MONITOR_DATE_DISPLAY},
     {"TXTTime", MainTarget::Caption, layout::MONITOR_TIME_DISPLAY},

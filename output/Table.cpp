@@ -167,8 +167,46 @@ int cDataTableCallBack(int, int, int event, void*, int, int) {
     return 0;
 }
 
+int copyTableRows() {
+    const int panel = app.tablePanel;
+    constexpr int control = layout::TABLE_DATA;
+    const std::vector<int> rows = ui::GetTableSelectedRows(panel, control);
+    if (rows.empty()) return 0;
+    const std::vector<int> columns = ui::GetTableShownColumns(panel, control);
+    // A tab or line break inside a title would shift every column after it.
+    const auto field = [](std::string text) {
+        for (char& c : text) {
+            if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+        }
+        return text;
+    };
+    std::string text;
+    text.reserve((rows.size() + 1) * columns.size() * 10);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (c > 0) text += '\t';
+        text += field(ui::GetTableColumnLabel(panel, control, columns[c]));
+    }
+    text += '\n';
+    std::string cell;
+    for (const int row : rows) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (c > 0) text += '\t';
+            cell.clear();
+            ui::GetTableCellVal(panel, control, row, columns[c], &cell);
+            text += cell;
+        }
+        text += '\n';
+    }
+    ui::SetClipboardText(text);
+    return static_cast<int>(rows.size());
+}
+
 int pTableCallBack(int panel, int event, void*, int eventData1, int) {
-    if (event == ui::EVENT_KEYPRESS && eventData1 == ui::KEY_F1) {
+    if (event == ui::EVENT_KEYPRESS && eventData1 == ui::KEY_COPY) {
+        copyTableRows();
+    } else if (event == ui::EVENT_KEYPRESS && eventData1 == ui::KEY_ESCAPE) {
+        hideTable();
+    } else if (event == ui::EVENT_KEYPRESS && eventData1 == ui::KEY_F1) {
         pngSaveFile(panel);
     } else if (event == ui::EVENT_CLOSE) {
         hideTable();
@@ -184,5 +222,6 @@ int cTableExitCallBack(int, int, int event, void*, int, int) {
 // F1 pressed while the table has the focus reaches the table, not the window: save it all the same.
 int cTableProcessCallBack(int panel, int, int event, void*, int eventData1, int) {
     if (event == ui::EVENT_KEYPRESS && eventData1 == ui::KEY_F1) pngSaveFile(panel);
+    if (event == ui::EVENT_KEYPRESS && eventData1 == ui::KEY_COPY) copyTableRows();
     return 0;
 }

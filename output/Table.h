@@ -21,4 +21,7 @@ int cTableProcessCallBack(int panel, int control, int event, void* callbackData,
 int cTablePrintCallBack(int panel, int control, int event, void* callbackData, int eventData1,
                         int eventData2);
 void updatePanelTable();
+// Ctrl+C: the selected rows, under a line of the shown column titles, as tab-separated text on
+// the clipboard, ready to paste into a spreadsheet. Returns the rows copied (0: clipboard kept).
+int copyTableRows();
 void updateTable();

@@ -6,9 +6,11 @@
 #include <QAbstractTableModel>
 #include <QEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLayout>
 #include <QScrollBar>
 #include <QTableView>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -484,6 +486,30 @@ int SetTableTopRow(int panel, int control, int row) {
     if (row < 1 || row > m->rowCount()) return -2;
     view->scrollTo(m->index(row - 1, 0), QAbstractItemView::PositionAtTop);
     return 0;
+}
+
+std::vector<int> GetTableSelectedRows(int panel, int control) {
+    QTableView* view = nullptr;
+    if (!modelOf(panel, control, &view) || !view->selectionModel()) return {};
+    // Ranges, not indexes: selecting all of 32,400 rows must not list a quarter million cells.
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : view->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row + 1);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+std::vector<int> GetTableShownColumns(int panel, int control) {
+    QTableView* view = nullptr;
+    ColumnModel* m = modelOf(panel, control, &view);
+    if (!m) return {};
+    std::vector<int> columns;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (!view->isColumnHidden(c)) columns.push_back(c + 1);
+    }
+    return columns;
 }
 
 }  // namespace ui

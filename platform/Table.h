@@ -27,5 +27,9 @@ int SetTableColumnPrecision(int panel, int control, int column, int decimals);
 int SetTableVisibleColumns(int panel, int control, int columns);
 int SetTableVisibleRows(int panel, int control, int rows);
 int SetTableTopRow(int panel, int control, int row);
+// Rows with a selected cell, ascending; empty when nothing is selected.
+std::vector<int> GetTableSelectedRows(int panel, int control);
+// Columns that are not hidden, ascending.
+std::vector<int> GetTableShownColumns(int panel, int control);
 
 }  // namespace ui

@@ -4,10 +4,12 @@
 #include "platform/Ui.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
@@ -161,6 +163,8 @@ int invokePanel(int panel, int event, int d1 = 0, int d2 = 0) {
 
 int keyCodeOf(QKeyEvent* e) {
     if (e->key() == Qt::Key_F1) return KEY_F1;
+    if (e->matches(QKeySequence::Copy)) return KEY_COPY;
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) return KEY_ESCAPE;
     return e->key();
 }
 
@@ -172,7 +176,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        Q_UNUSED(watched);
         switch (event->type()) {
             case QEvent::Close:
                 if (control_ == 0) {
@@ -184,9 +187,16 @@ protected:
             case QEvent::KeyPress: {
                 auto* ke = static_cast<QKeyEvent*>(event);
                 if (control_ == 0) {
-                    invokePanel(panel_, EVENT_KEYPRESS, keyCodeOf(ke));
+                    const int code = keyCodeOf(ke);
+                    invokePanel(panel_, EVENT_KEYPRESS, code);
+                    // The panel callback decides what Escape does (it may discard the window).
+                    if (code == KEY_ESCAPE) return true;
                 } else if (ke->key() == Qt::Key_F1) {
                     invokeCtrl(panel_, control_, EVENT_KEYPRESS, KEY_F1);
+                    return true;
+                } else if (ke->matches(QKeySequence::Copy) && qobject_cast<QAbstractItemView*>(watched)) {
+                    // A view would copy just its current cell; the program copies what it means.
+                    invokeCtrl(panel_, control_, EVENT_KEYPRESS, KEY_COPY);
                     return true;
                 } else {
                     invokeCtrl(panel_, control_, EVENT_KEYPRESS, keyCodeOf(ke));
@@ -317,6 +327,15 @@ int InitRunTime(int argc, char** argv) {
 }
 
 bool RunTimeReady() { return QApplication::instance() != nullptr; }
+
+void SetClipboardText(const std::string& text) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(qs(text));
+}
+
+std::string GetClipboardText() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard ? ss(clipboard->text()) : std::string();
+}
 
 int RunUserInterface() {
     if (!QApplication::instance()) return -1;

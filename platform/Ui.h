@@ -27,6 +27,12 @@ enum : int {
 
 // Key code delivered with EVENT_KEYPRESS for function key F1; other keys arrive as their Qt key code.
 constexpr int KEY_F1 = 0x1000;
+// Key code delivered with EVENT_KEYPRESS for the desktop's copy shortcut (Ctrl+C). A table
+// control hands it to its callback instead of copying one cell by itself.
+constexpr int KEY_COPY = 0x1001;
+// Key code delivered with EVENT_KEYPRESS for Escape. A window's panel callback hears it when no
+// control took it; the window itself then does nothing more (no dialog's own reject).
+constexpr int KEY_ESCAPE = 0x1002;
 
 // Colours are 0xRRGGBB.
 constexpr int COLOUR_BLACK = 0x000000;
@@ -183,6 +189,12 @@ PopupAnswer AskResponder(const PopupRequest& request);  // for other platform fi
 const std::vector<PopupRequest>& PopupLog();
 void ClearPopupLog();
 void RecordPopup(const PopupRequest& request);
+
+// ---- Clipboard --------------------------------------------------------------------------------
+
+// Plain UTF-8 text to and from the desktop's clipboard.
+void SetClipboardText(const std::string& text);
+std::string GetClipboardText();
 
 // ---- Dates, times, paths ---------------------------------------------------------------------
 

@@ -175,8 +175,10 @@ int cSetLoggerCallBack(int, int, int event, void*, int, int) {
     return 0;
 }
 
-int pSetLoggerCallBack(int, int event, void*, int, int) {
+int pSetLoggerCallBack(int, int event, void*, int eventData1, int) {
     if (event == ui::EVENT_CLOSE) closeLoggerSetDialog();
+    // Escape is the logging page's Cancel: nothing captured or sent.
+    if (event == ui::EVENT_KEYPRESS && eventData1 == ui::KEY_ESCAPE) closeLoggerSetDialog();
     return 0;
 }
 

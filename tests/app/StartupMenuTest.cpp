@@ -5,6 +5,8 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
@@ -246,13 +248,55 @@ TEST_F(StartupMenu, EachMenuItemRunsItsOwnCommand) {
     ui::ClearPopupLog();
     ui::TriggerMenuItem(bar, layout::MENU_ABOUT);
     ASSERT_EQ(ui::PopupLog().size(), 1u);
-    EXPECT_EQ(ui::PopupLog()[0].title, "Version");
-    EXPECT_EQ(ui::PopupLog()[0].message, " Meltrix V1.5");
+    EXPECT_EQ(ui::PopupLog()[0].title, "About Meltrix");
+    const std::string about = ui::PopupLog()[0].message;
+    EXPECT_EQ(about.rfind(" Meltrix V1.5\n", 0), 0u) << about;
+    EXPECT_NE(about.find("All rights reserved."), std::string::npos) << about;
+    const std::size_t readme = about.find("Read me: ");
+    ASSERT_NE(readme, std::string::npos) << about;
+    EXPECT_EQ(about.substr(readme + 9), readmePath());
+    EXPECT_EQ(std::filesystem::path(readmePath()).filename(), "README.md");
 
     EXPECT_TRUE(endsTheProgram([bar] { ui::TriggerMenuItem(bar, layout::MENU_EXIT); }));
 }
 
 // ---- unsaved records ---------------------------------------------------------------------------
+
+// Escape as the user presses it, in a field or on a button of each window: Cancel or Close.
+TEST_F(StartupMenu, EscapeClosesTheDialogsAndTheTable) {
+    const auto escapeIn = [](QWidget* focused) {
+        ASSERT_NE(focused, nullptr);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(focused, &press);
+        ui::ProcessSystemEvents();
+    };
+
+    cSetLoggerCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    ASSERT_TRUE(ui::PanelExists(loggerSettings.panel));
+    ASSERT_NE(app.linkStatus & LINK_CLOCK_FOLLOW, 0);
+    escapeIn(ui::qt::widgetOf(loggerSettings.clockIdPage, layout::ID_FIELD));
+    EXPECT_EQ(loggerSettings.panel, 0);
+    EXPECT_EQ(app.linkStatus & LINK_CLOCK_FOLLOW, 0);
+
+    cSettingCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    const int port = linkState.portPanel;
+    ASSERT_TRUE(ui::PanelExists(port));
+    const int comPort = linkState.comPort;
+    escapeIn(ui::qt::widgetOf(port, layout::PORT_OK));
+    EXPECT_FALSE(ui::PanelExists(port));
+    EXPECT_EQ(linkState.portPanel, 0);
+    EXPECT_EQ(linkState.comPort, comPort);
+
+    cDataTableCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    ASSERT_TRUE(ui::PanelVisible(app.tablePanel));
+    escapeIn(ui::qt::widgetOf(app.tablePanel, layout::TABLE_DATA));
+    EXPECT_FALSE(ui::PanelVisible(app.tablePanel));
+    EXPECT_EQ(table.tableOpen, 0);
+
+    // The main window stays.
+    escapeIn(ui::qt::widgetOf(app.monitorPanel, layout::MONITOR_START_BUTTON));
+    EXPECT_TRUE(ui::PanelExists(app.monitorPanel));
+}
 
 TEST_F(StartupMenu, EveryWayOutAsksAboutUnsavedRecords) {
     const int monitor = app.monitorPanel;

@@ -137,7 +137,7 @@ TEST(VersionTest, OneVersionNumberEverywhere) {
     ui::ClearPopupLog();
     MMenuAboutCallBack(0, 0, nullptr, 0);
     ASSERT_EQ(ui::PopupLog().size(), 1u);
-    EXPECT_EQ(ui::PopupLog()[0].message, " Meltrix V" + version);
+    EXPECT_EQ(ui::PopupLog()[0].message.rfind(" Meltrix V" + version + "\n", 0), 0u);
     ui::SetPopupResponder({});
     ui::ClearPopupLog();
 

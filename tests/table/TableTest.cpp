@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTableView>
@@ -239,6 +240,45 @@ TEST_F(TableFixture, F1KeyInTheFocusedTableWindowSavesItAsAnImage) {
     ASSERT_EQ(ui::PopupLog().size(), 1u);
     EXPECT_EQ(ui::PopupLog()[0].kind, ui::PopupRequest::Kind::FileSelect);
     EXPECT_EQ(ui::PopupLog()[0].pattern, "*.png");
+    ui::HidePanel(app.tablePanel);
+}
+
+// Ctrl+C as the user presses it, with the table or a button of the window in focus.
+TEST_F(TableFixture, CtrlCCopiesTheSelectedRowsUnderTheirTitles) {
+    fillStore(2, 0x03, 5, [](int32_t i, int channel) { return channel * 10.0 + i; });
+    updateMonitorChart();
+    openTable();
+    QWidget* window = ui::qt::panelWidget(app.tablePanel);
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QItemSelectionModel* selection = view()->selectionModel();
+    const auto press = [](QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(target, &event);
+    };
+    const std::string copied =
+        "No.\tDate\tTime\tTemp\tHum\n"
+        "2\t2010-01-01\t00:01:00\t11.0\t21.0\n"
+        "4\t2010-01-01\t00:03:00\t13.0\t23.0\n";
+
+    ui::SetClipboardText("before");
+    press(view(), Qt::Key_C, Qt::ControlModifier);  // nothing selected
+    EXPECT_EQ(ui::GetClipboardText(), "before");
+
+    // Selected out of order, with a cell of one row only: whole rows, in table order.
+    selection->select(view()->model()->index(3, 4), QItemSelectionModel::Select);
+    selection->select(view()->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    press(view(), Qt::Key_C, Qt::NoModifier);
+    EXPECT_EQ(ui::GetClipboardText(), "before");
+    press(view(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(ui::GetClipboardText(), copied);
+
+    ui::SetClipboardText("before");
+    auto* close = qobject_cast<QWidget*>(ui::qt::widgetOf(app.tablePanel, layout::TABLE_CLOSE));
+    ASSERT_NE(close, nullptr);
+    press(close, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(ui::GetClipboardText(), copied);
     ui::HidePanel(app.tablePanel);
 }
 

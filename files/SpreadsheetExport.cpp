@@ -1,0 +1,334 @@
+// Spreadsheet export of the record store: CSV plus a JSON side file.
+
+#include "files/SpreadsheetExport.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "app/Vrel.h"
+#include "clock/Clock.h"
+#include "data/Store.h"
+#include "files/DataFile.h"
+#include "link/Link.h"
+#include "local/Local.h"
+#include "platform/Ui.h"
+
+namespace {
+
+struct ExportColumn {
+    int8_t channel;       // 1..5
+    int8_t bit;           // recording-mask bit that fills it; 0: always filled
+    const char* nameKey;  // Sensor Name text; "" for the channel no key names
+    const char* suffix;   // told apart when a model has two channels of one kind
+    bool temperature;     // its unit follows the store's unit letter
+    double scale;         // kept in thousands in the store, exported in units
+    int8_t decimals;
+};
+
+struct ExportLayout {
+    int8_t count;
+    ExportColumn columns[5];
+};
+
+constexpr ExportColumn temperature1{1, 0, "Sensor-1", "", true, 1.0, 1};
+constexpr ExportColumn humidity2{2, 0x02, "Sensor-2", "", false, 1.0, 1};
+constexpr ExportColumn unnamed3{3, 0x01, "", "", false, 1.0, 0};
+
+constexpr ExportLayout twoChannels{2, {temperature1, humidity2}};
+
+// Indexed by device type; types outside 1..10 use the two-channel layout, as the data file does.
+// Channels, bits and scaling are those of the table window.
+constexpr ExportLayout exportLayouts[11] = {
+    twoChannels,
+    {1, {temperature1}},
+    twoChannels,
+    twoChannels,
+    {3, {temperature1, humidity2, {3, 0x04, "Sensor-3", "", false, 1.0, 0}}},
+    {3, {unnamed3, {1, 0x02, "Sensor-1", "", true, 1.0, 1}, {2, 0x04, "Sensor-2", "", false, 1.0, 1}}},
+    {1, {unnamed3}},
+    {5,
+     {{1, 0x01, "Sensor-3", "", false, 1.0, 2},
+      {2, 0x02, "Sensor-5", "", false, 1.0, 1},
+      {3, 0x04, "Sensor-1", "", true, 1.0, 1},
+      {4, 0x08, "Sensor-2", "", false, 1.0, 1},
+      {5, 0x10, "Sensor-7", "", false, 1000.0, 0}}},
+    {3,
+     {{1, 0x01, "Sensor-1", "1", true, 1.0, 1},
+      {2, 0x02, "Sensor-2", "", false, 1.0, 1},
+      {3, 0x04, "Sensor-1", "2", true, 1.0, 1}}},
+    {2, {{1, 0x01, "Sensor-1", "1", true, 1.0, 1}, {2, 0x02, "Sensor-1", "2", true, 1.0, 1}}},
+    {5,
+     {{1, 0x01, "Sensor-3", "", false, 1.0, 2},
+      {2, 0x02, "Sensor-5", "", false, 1.0, 1},
+      {3, 0x04, "Sensor-1", "", true, 1.0, 1},
+      {4, 0x08, "Sensor-2", "", false, 1.0, 1},
+      {5, 0x10, "Sensor-7", "", false, 1.0, 0}}},
+};
+
+const ExportLayout& layoutFor(int deviceType) {
+    return deviceType >= 1 && deviceType <= 10 ? exportLayouts[deviceType] : twoChannels;
+}
+
+bool imperial() {
+    return store.unitCode == 'I' || store.unitCode == 'F';
+}
+
+int32_t recordsToExport() {
+    if (store.recordTimes == nullptr) return 0;
+    const int32_t limit = std::clamp(store.recordLimit, 0, maxStoreRecords);
+    return std::clamp(store.recordCount, 0, limit);
+}
+
+struct Selected {
+    const ExportColumn* column;
+    int slot;  // 1..5, display position
+};
+
+// Columns of channels that the records hold: an unrecorded channel would be stale or zero.
+std::vector<Selected> selectedColumns() {
+    const ExportLayout& layout = layoutFor(linkState.deviceType);
+    std::vector<Selected> selected;
+    for (int c = 0; c < layout.count; ++c) {
+        const ExportColumn& column = layout.columns[c];
+        if (column.bit != 0 && (store.logChannelMask & column.bit) == 0) continue;
+        if (store.channelData[column.channel - 1] == nullptr) continue;
+        selected.push_back({&column, c + 1});
+    }
+    return selected;
+}
+
+bool validUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = c < 0x80           ? 1
+                                   : (c >> 5) == 0x06 ? 2
+                                   : (c >> 4) == 0x0E ? 3
+                                   : (c >> 3) == 0x1E ? 4
+                                                      : 0;
+        if (length == 0 || i + length > text.size() || (length == 2 && c < 0xC2)) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Language files and identifiers written by older tools may be Latin-1; the export is UTF-8.
+std::string asUtf8(std::string_view text) {
+    if (validUtf8(text)) return std::string(text);
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Blanks and no-break spaces at either end (a name may end in one to join an axis unit).
+std::string trimmed(std::string_view text) {
+    const auto space = [](std::string_view t, bool front) {
+        if (t.empty()) return std::size_t{0};
+        if (front ? t.front() == ' ' : t.back() == ' ') return std::size_t{1};
+        if (t.size() >= 2 && (front ? t.substr(0, 2) : t.substr(t.size() - 2)) == "\xC2\xA0")
+            return std::size_t{2};
+        return std::size_t{0};
+    };
+    for (std::size_t n; (n = space(text, true)) != 0;) text.remove_prefix(n);
+    for (std::size_t n; (n = space(text, false)) != 0;) text.remove_suffix(n);
+    return std::string(text);
+}
+
+// The unit inside the last brackets of a caption such as "Humidity (%RH)"; empty when none.
+std::string unitOf(const std::string& caption) {
+    const std::size_t close = caption.rfind(')');
+    const std::size_t open = caption.rfind('(', close);
+    if (close == std::string::npos || open == std::string::npos) return {};
+    return trimmed(std::string_view(caption).substr(open + 1, close - open - 1));
+}
+
+std::string columnTitle(const Selected& selected) {
+    const ExportColumn& column = *selected.column;
+    std::string name = column.nameKey[0] != '\0' ? trimmed(asUtf8(uiText(column.nameKey))) : std::string();
+    if (name.empty()) {
+        name = textOr("ExportChannel", "Channel") + std::string(" ") + std::to_string(selected.slot);
+    }
+    if (column.suffix[0] != '\0') {
+        name += ' ';
+        name += column.suffix;
+    }
+    if (column.nameKey[0] != '\0') {
+        // The unit comes from the unit-dependent caption the main window shows for the channel.
+        const std::string captionKey =
+            std::string(column.nameKey) + (column.temperature && imperial() ? "-I" : "-M");
+        const std::string unit = unitOf(asUtf8(uiText(captionKey)));
+        if (!unit.empty()) name += " (" + unit + ")";
+    }
+    return name;
+}
+
+// RFC 4180 quoting, only where a title needs it.
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+void appendNumber(std::string& out, double value, int decimals) {
+    char buffer[512];  // room for the widest double in fixed notation
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc()) return;  // an empty cell reads as missing, never as a wrong value
+    std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    // "-0.0" is a rounding artefact, not a reading below zero.
+    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos) text.remove_prefix(1);
+    out.append(text);
+}
+
+// "2017-02-27T22:00:00"; empty for a clock value the logger cannot hold, which reads as missing.
+void appendTimestamp(std::string& out, uint32_t value) {
+    if (value > lastDecodableDeviceTime) return;
+    int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    cRtc2BRtc(value, &year, &month, &day, &hour, &minute, &second);
+    char buffer[32];
+    const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d",
+                                static_cast<int>(year), static_cast<int>(month), static_cast<int>(day),
+                                static_cast<int>(hour), static_cast<int>(minute), static_cast<int>(second));
+    if (n > 0) out.append(buffer, static_cast<std::size_t>(std::min(n, static_cast<int>(sizeof buffer) - 1)));
+}
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char ch : asUtf8(text)) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+            out += escape;
+        } else {
+            out += ch;
+        }
+    }
+    return out + '"';
+}
+
+}  // namespace
+
+std::vector<std::string> spreadsheetTitles() {
+    std::vector<std::string> titles{trimmed(asUtf8(textOr("ExportTime", "Date and time")))};
+    for (const Selected& selected : selectedColumns()) {
+        std::string title = columnTitle(selected);
+        // Two equal titles would be renamed by the reading program; keep them apart here.
+        for (int n = 2; std::find(titles.begin(), titles.end(), title) != titles.end(); ++n) {
+            title = columnTitle(selected) + " " + std::to_string(n);
+        }
+        titles.push_back(title);
+    }
+    return titles;
+}
+
+std::string formatSpreadsheet() {
+    const std::vector<Selected> columns = selectedColumns();
+    const int32_t count = recordsToExport();
+    std::string out;
+    out.reserve(64 + static_cast<std::size_t>(count) * (20 + 10 * columns.size()));
+    const std::vector<std::string> titles = spreadsheetTitles();
+    for (std::size_t t = 0; t < titles.size(); ++t) {
+        if (t > 0) out += ',';
+        out += csvField(titles[t]);
+    }
+    out += '\n';
+    for (int32_t n = 0; n < count; ++n) {
+        appendTimestamp(out, store.recordTimes[n]);
+        for (const Selected& selected : columns) {
+            const ExportColumn& column = *selected.column;
+            out += ',';
+            appendNumber(out, store.channelData[column.channel - 1][n] * column.scale, column.decimals);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string formatSpreadsheetMeta(const std::string& dataFileName) {
+    const int type = linkState.deviceType;
+    std::string code = catalogueModelCode(type);
+    // The attached logger's own code says more (its sixth character), when it is of this type.
+    if (!code.empty() && lookupDevice(linkState.modelCode, code)) code = linkState.modelCode;
+    std::string out = "{\n";
+    out += "  \"dataFile\": " + jsonString(dataFileName) + ",\n";
+    out += "  \"identifier\": " + jsonString(linkState.loggerId) + ",\n";
+    out += "  \"model\": " + jsonString(code) + ",\n";
+    out += "  \"deviceType\": " + std::to_string(type) + ",\n";
+    out += "  \"sampleIntervalSeconds\": " + std::to_string(linkState.sampleInterval) + ",\n";
+    out += "  \"unit\": " + jsonString(imperial() ? "imperial" : "metric") + ",\n";
+    out += "  \"temperatureUnit\": " + jsonString(imperial() ? "°F" : "°C") + ",\n";
+    out += "  \"records\": " + std::to_string(recordsToExport()) + "\n";
+    out += "}\n";
+    return out;
+}
+
+std::string spreadsheetMetaPath(const std::string& csvPath) {
+    std::string base = csvPath;
+    const std::size_t slash = base.rfind('/');
+    const std::size_t dot = base.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) &&
+        ui::CompareStringsIgnoreCase(base.substr(dot), ".csv")) {
+        base.erase(dot);
+    }
+    return base + ".meta.json";
+}
+
+bool exportSpreadsheet(const std::string& csvPath, std::string* error) {
+    std::string reason;
+    if (!writeDataFileText(csvPath, formatSpreadsheet(), &reason)) {
+        if (error != nullptr) *error = csvPath + ": " + reason;
+        return false;
+    }
+    const std::size_t slash = csvPath.rfind('/');
+    const std::string name = slash == std::string::npos ? csvPath : csvPath.substr(slash + 1);
+    const std::string metaPath = spreadsheetMetaPath(csvPath);
+    if (!writeDataFileText(metaPath, formatSpreadsheetMeta(name), &reason)) {
+        if (error != nullptr) *error = metaPath + ": " + reason;
+        return false;
+    }
+    return true;
+}
+
+int cExportFileCallBack(int, int, int event, void*, int, int) {
+    if (event != ui::EVENT_COMMIT) return 0;
+    if (recordsToExport() == 0) {
+        sendWarnMessage(textOr("WARNExportEmpty", "No records to export: download or open records first."));
+        return 0;
+    }
+    std::string path;
+    const int chosen = ui::FileSelectPopup("", "*.csv", textOr("ExportFileType", "CSV files (*.csv)"),
+                                           textOr("MenuExport", "Export for spreadsheet"), true, &path);
+    if ((chosen != ui::FILE_SELECT_EXISTING && chosen != ui::FILE_SELECT_NEW) || path.empty()) return 0;
+    std::string error;
+    if (!exportSpreadsheet(path, &error)) {
+        const std::string title = textOr("WARNExport", "Cannot create the spreadsheet file");
+        sendWarnMessage(title);
+        ui::MessagePopup(title, error);
+        return 0;
+    }
+    // The records stay marked unsaved: this file cannot be opened again as records.
+    sendUserMessage(textOr("MSGExported", "Spreadsheet file saved:") + " " + path);
+    return 0;
+}

@@ -1,0 +1,235 @@
+// Spreadsheet export: columns and rows for every device type, the side file, and the command.
+
+#include <clocale>
+#include <regex>
+#include <sstream>
+#include <vector>
+
+#include "FilesTestSupport.h"
+#include "clock/Clock.h"
+#include "files/SpreadsheetExport.h"
+
+namespace filestest {
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1) {
+        out.push_back(line.substr(start, comma - start));
+    }
+    out.push_back(line.substr(start));
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const std::string& part : parts) out += (out.empty() ? "" : "|") + part;
+    return out;
+}
+
+class ExportTest : public FilesTest {
+  protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        setUiText("Sensor-1-M", "Temp (°C)");
+        setUiText("Sensor-1-I", "Temp (°F)");
+        setUiText("Sensor-2-M", "Humidity (%RH)");
+        setUiText("Sensor-3-M", "CO2 (ppm)");
+        setUiText("Sensor-5", "Air velocity");
+        setUiText("Sensor-5-M", "Air velocity (m/s)");
+        setUiText("Sensor-7", "Pressure\xC2\xA0");  // ends in a no-break space, as shipped
+        setUiText("Sensor-7-M", "Pressure (hPa)");
+    }
+
+    // The golden records, with record 0 holding values that round without ties.
+    void fillExportStore(int type, int32_t count = goldenRecords) {
+        fillStore(type, count);
+        const double first[5] = {21.46, 0.84, 25.31, 45.27, 1.01312};
+        const int32_t used = type == 6 ? 0x04 : store.liveChannelMask;
+        for (int c = 0; c < 5; ++c) {
+            if (used & (1 << c)) store.channelData[c][0] = first[c];
+        }
+    }
+};
+
+struct TypeCase {
+    int type;
+    const char* titles;    // after the time column, "|" between titles
+    const char* firstRow;  // record 0 after its time stamp
+};
+
+const TypeCase typeCases[] = {
+    {1, "Temp (°C)", "21.5"},
+    {2, "Temp (°C)|Humidity (%RH)", "21.5,0.8"},
+    {3, "Temp (°C)|Humidity (%RH)", "21.5,0.8"},
+    {4, "Temp (°C)|Humidity (%RH)|CO2 (ppm)", "21.5,0.8,25"},
+    {5, "Channel 1|Temp (°C)|Humidity (%RH)", "25,21.5,0.8"},
+    {6, "Channel 1", "25"},
+    {7, "CO2 (ppm)|Air velocity (m/s)|Temp (°C)|Humidity (%RH)|Pressure (hPa)", "21.46,0.8,25.3,45.3,1013"},
+    {8, "Temp 1 (°C)|Humidity (%RH)|Temp 2 (°C)", "21.5,0.8,25.3"},
+    {9, "Temp 1 (°C)|Temp 2 (°C)", "21.5,0.8"},
+    {10, "CO2 (ppm)|Air velocity (m/s)|Temp (°C)|Humidity (%RH)|Pressure (hPa)", "21.46,0.8,25.3,45.3,1"},
+};
+
+// Also leaves the ten exports and what they must hold where the pandas check reads them.
+TEST_F(ExportTest, EveryDeviceTypeGivesOneRowPerRecordAndItsColumns) {
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "locale de_DE.UTF-8 missing";
+    const std::string shared = std::string(MELTRIX_BINARY_DIR) + "/test-output/spreadsheets";
+    std::filesystem::create_directories(shared);
+    std::string manifest = "[\n";
+    const std::regex stamp("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d");
+    for (const TypeCase& c : typeCases) {
+        SCOPED_TRACE("device type " + std::to_string(c.type));
+        fillExportStore(c.type);
+        const std::string path = shared + "/type" + std::to_string(c.type) + ".csv";
+        std::string error;
+        ASSERT_TRUE(exportSpreadsheet(path, &error)) << error;
+        const std::vector<std::string> rows = lines(readFile(path));
+        ASSERT_EQ(rows.size(), 1u + goldenRecords);
+        const std::vector<std::string> titles = fields(rows[0]);
+        EXPECT_EQ(titles[0], "Date and time");
+        EXPECT_EQ(joined({titles.begin() + 1, titles.end()}), c.titles);
+        EXPECT_EQ(rows[1], "2017-02-27T22:00:00," + std::string(c.firstRow));
+        EXPECT_EQ(rows[2].substr(0, 20), "2017-02-28T10:00:10,");
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            const std::vector<std::string> cells = fields(rows[r]);
+            ASSERT_EQ(cells.size(), titles.size()) << rows[r];
+            EXPECT_TRUE(std::regex_match(cells[0], stamp)) << cells[0];
+            for (std::size_t k = 1; k < cells.size(); ++k) {
+                EXPECT_TRUE(std::regex_match(cells[k], std::regex("-?\\d+(\\.\\d+)?"))) << cells[k];
+            }
+        }
+        manifest += std::string(c.type > 1 ? ",\n" : "") + "  {\"file\": \"type" + std::to_string(c.type) +
+                    ".csv\", \"rows\": " + std::to_string(goldenRecords) +
+                    ", \"columns\": [\"Date and time\"";
+        for (std::size_t k = 1; k < titles.size(); ++k) manifest += ", \"" + titles[k] + "\"";
+        manifest += "], \"first\": \"2017-02-27T22:00:00\", \"deviceType\": " + std::to_string(c.type) + "}";
+    }
+    std::setlocale(LC_ALL, previous.c_str());
+    writeFile(shared + "/expected.json", manifest + "\n]\n");
+}
+
+TEST_F(ExportTest, OnlyRecordedChannelsBecomeColumns) {
+    struct Case {
+        int type;
+        int32_t mask;
+        const char* titles;
+    };
+    const Case cases[] = {
+        {7, 0x05, "CO2 (ppm)|Temp (°C)"},
+        {5, 0x02, "Temp (°C)"},
+        {2, 0x01, "Temp (°C)"},
+        {2, 0x00, "Temp (°C)"},  // the first channel of these models is always recorded
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.titles);
+        fillExportStore(c.type);
+        store.logChannelMask = c.mask;
+        const std::vector<std::string> titles = spreadsheetTitles();
+        EXPECT_EQ(joined({titles.begin() + 1, titles.end()}), c.titles);
+        const std::vector<std::string> rows = lines(formatSpreadsheet());
+        EXPECT_EQ(fields(rows[1]).size(), titles.size());
+    }
+}
+
+TEST_F(ExportTest, TitlesFollowUnitAndLanguage) {
+    fillExportStore(8);
+    store.unitCode = 'F';
+    EXPECT_EQ(joined(spreadsheetTitles()), "Date and time|Temp 1 (°F)|Humidity (%RH)|Temp 2 (°F)");
+
+    // Commas and quotes in a title are quoted; a Latin-1 name becomes UTF-8; a caption without
+    // brackets gives no unit; equal names are kept apart.
+    setUiText("ExportTime", "Zeit, lokal");
+    setUiText("Sensor-1", "Temp \"A\"");
+    setUiText("Sensor-1-I", "Temp");
+    setUiText("Sensor-2", "Feuchtigkeit \xE4");
+    fillExportStore(4);
+    store.unitCode = 'F';
+    setUiText("Sensor-3", "Temp \"A\"");
+    setUiText("Sensor-3-M", "");
+    EXPECT_EQ(lines(formatSpreadsheet())[0],
+              "\"Zeit, lokal\",\"Temp \"\"A\"\"\",Feuchtigkeit \xC3\xA4 (%RH),\"Temp \"\"A\"\" 2\"");
+}
+
+TEST_F(ExportTest, EmptyStoreAndUndecodableTimes) {
+    fillExportStore(1, 0);
+    EXPECT_EQ(formatSpreadsheet(), "Date and time,Temp (°C)\n");
+    fillExportStore(1, 2);
+    store.recordTimes[1] = lastDecodableDeviceTime + 1;
+    store.channelData[0][1] = -0.04;
+    EXPECT_EQ(formatSpreadsheet(), "Date and time,Temp (°C)\n2017-02-27T22:00:00,21.5\n,0.0\n");
+}
+
+TEST_F(ExportTest, SideFileNamesLoggerModelIntervalAndUnit) {
+    fillExportStore(5);
+    linkState.modelCode = "403918X";
+    linkState.loggerId = "LAB\"1\"\t\xB5";
+    store.unitCode = 'I';
+    EXPECT_EQ(formatSpreadsheetMeta("run.csv"),
+              "{\n"
+              "  \"dataFile\": \"run.csv\",\n"
+              "  \"identifier\": \"LAB\\\"1\\\"\\u0009\xC2\xB5\",\n"
+              "  \"model\": \"403918X\",\n"
+              "  \"deviceType\": 5,\n"
+              "  \"sampleIntervalSeconds\": 43210,\n"
+              "  \"unit\": \"imperial\",\n"
+              "  \"temperatureUnit\": \"°F\",\n"
+              "  \"records\": 6\n"
+              "}\n");
+    // A file's records of another type than the attached logger: the catalogue's code.
+    linkState.deviceType = 7;
+    EXPECT_NE(formatSpreadsheetMeta("x.csv").find("\"model\": \"40418\","), std::string::npos);
+
+    EXPECT_EQ(spreadsheetMetaPath("/data/run.csv"), "/data/run.meta.json");
+    EXPECT_EQ(spreadsheetMetaPath("/data/run.CSV"), "/data/run.meta.json");
+    EXPECT_EQ(spreadsheetMetaPath("/data/run"), "/data/run.meta.json");
+    EXPECT_EQ(spreadsheetMetaPath("/data.d/.csv"), "/data.d/.csv.meta.json");
+}
+
+TEST_F(ExportTest, ExportCommandWritesBothFilesAndKeepsTheReminder) {
+    loadMonitorPanel();
+    fillExportStore(7);
+    app.linkStatus = LINK_DOWNLOAD_DONE;
+    const std::string path = dir + "/run.csv";
+    chooseFile(path);
+    EXPECT_EQ(cExportFileCallBack(0, 0, ui::EVENT_VAL_CHANGED, nullptr, 0, 0), 0);
+    EXPECT_TRUE(ui::PopupLog().empty());
+    MMenuExportCallBack(0, 0, nullptr, 0);
+    ASSERT_EQ(ui::PopupLog().size(), 1u);
+    EXPECT_EQ(ui::PopupLog()[0].kind, ui::PopupRequest::Kind::FileSelect);
+    EXPECT_EQ(ui::PopupLog()[0].pattern, "*.csv");
+    EXPECT_TRUE(ui::PopupLog()[0].saveDialog);
+    EXPECT_EQ(readFile(path), formatSpreadsheet());
+    EXPECT_EQ(readFile(dir + "/run.meta.json"), formatSpreadsheetMeta("run.csv"));
+    EXPECT_EQ(messageLine(), "Spreadsheet file saved: " + path);
+    // Only the data file can be opened again, so the records still count as unsaved.
+    EXPECT_EQ(app.linkStatus, LINK_DOWNLOAD_DONE);
+
+    // A folder that is not there: a pop-up naming the path, nothing written.
+    ui::ClearPopupLog();
+    chooseFile(dir + "/missing/run.csv");
+    MMenuExportCallBack(0, 0, nullptr, 0);
+    ASSERT_EQ(countPopups(ui::PopupRequest::Kind::Message), 1);
+    EXPECT_EQ(ui::PopupLog().back().title, "Cannot create the spreadsheet file");
+    EXPECT_EQ(ui::PopupLog().back().message.rfind(dir + "/missing/run.csv: ", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));
+
+    // No records: said at once, no dialog.
+    ui::ClearPopupLog();
+    fillExportStore(7, 0);
+    MMenuExportCallBack(0, 0, nullptr, 0);
+    EXPECT_TRUE(ui::PopupLog().empty());
+    EXPECT_EQ(messageLine(), "No records to export: download or open records first.");
+}
+
+}  // namespace
+}  // namespace filestest
