@@ -185,13 +185,18 @@ TEST_F(ChartStatisticsFixture, AClickOnACurvesNameHidesItAndItsStatistics) {
     ASSERT_NE(panelText().find("Dew"), std::string::npos);
     ASSERT_GT(plot()->yAxis2->range().upper, 1000.0);
 
-    QCPItemText* dew = nullptr;
-    for (int i = 0; i < plot()->itemCount(); ++i) {
-        auto* t = qobject_cast<QCPItemText*>(plot()->item(i));
-        if (t && t->text() == "Dew") dew = t;
-    }
-    ASSERT_NE(dew, nullptr);
+    // A redraw makes the names anew: look the name up for every click.
+    auto findDew = [this]() -> QCPItemText* {
+        for (int i = 0; i < plot()->itemCount(); ++i) {
+            auto* t = qobject_cast<QCPItemText*>(plot()->item(i));
+            if (t && t->text() == "Dew") return t;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(findDew(), nullptr);
     auto click = [&] {
+        QCPItemText* dew = findDew();
+        ASSERT_NE(dew, nullptr);
         // A point on the name, wherever the chart placed it.
         QPointF at(-1, -1);
         const QPointF anchor = dew->position->pixelPosition();
