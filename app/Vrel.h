@@ -91,6 +91,7 @@ void MMenuPrintTableCallBack(int menuBar, int menuItem, void* callbackData, int 
 void MMenuPrintPngCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 void MMenuAboutCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 void MMenuExitCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+void MMenuReportCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 int cExitCallBack(int panel, int control, int event, void* callbackData, int eventData1,
                   int eventData2);
 int pMonitorCallBack(int panel, int event, void* callbackData, int eventData1, int eventData2);

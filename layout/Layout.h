@@ -150,6 +150,7 @@ enum MenuItem : int {
     MENU_RECENT,              // "menuRecent"  the submenu of the last files saved, opened or kept
     MENU_RECENT_1,            // "actionRecent1" .. "actionRecent8", newest first
     MENU_RECENT_8 = MENU_RECENT_1 + 7,
+    MENU_REPORT,              // "actionReport"       Ctrl+R  (language key MenuReport)
     MENU_ITEM_END
 };
 

@@ -163,6 +163,7 @@ const MenuBarDef& mainMenuBarDef() {
             {MENU_RECENT_1 + 5, "actionRecent6"},
             {MENU_RECENT_1 + 6, "actionRecent7"},
             {MENU_RECENT_8, "actionRecent8"},
+            {MENU_REPORT, "actionReport"},
         },
     };
     return def;
