@@ -261,6 +261,8 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
         curve.name = c.name;
         curve.colour = chart.slotColours[c.slot - 1];
         curve.rightAxis = slotOnRightAxis(c.slot);
+        std::string& label = curve.rightAxis ? doc.chart.rightLabel : doc.chart.leftLabel;
+        label += (label.empty() ? "" : ", ") + c.name;
         curve.values.reserve(data.records);
         for (int32_t i = 0; i < data.records; ++i) curve.values.push_back(slotValue(c, i));
         doc.chart.curves.push_back(std::move(curve));
@@ -271,7 +273,9 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
     doc.table.rows = data.records;
     doc.table.headers = {textOr("RptIndex", "No."), uiText("TXTDate").empty() ? "Date" : uiText("TXTDate"),
                          uiText("TXTTime").empty() ? "Time" : uiText("TXTTime")};
-    for (const ReportChannel& c : data.channels) doc.table.headers.push_back(c.name);
+    for (const ReportChannel& c : data.channels) {
+        doc.table.headers.push_back(c.temperature ? c.name + (data.imperial ? " (°F)" : " (°C)") : c.name);
+    }
     const std::vector<ReportChannel> channels = data.channels;
     doc.table.row = [channels](int32_t row, std::vector<std::string>& cells) {
         cells[0] = std::to_string(row + 1);

@@ -229,8 +229,40 @@ TEST_F(ReportFixture, AnUnwritablePathIsRefusedWithAReason) {
     EXPECT_FALSE(error.empty());
 }
 
-TEST_F(ReportFixture, TheMenuReportsADownloadedType7RecordingWithItsKeptFile) {
-    loadLanguage("english.lng");
+TEST(ReportSettingsFromLocalIni, ActivationEnergyAndPaperAreTakenWhenUnderstood) {
+    struct Case {
+        const char* lines;
+        double energy;
+        int paper;
+    };
+    const Case cases[] = {
+        {"", defaultActivationEnergy, 0},
+        {"ReportActivationEnergy = 60\nReportPaper = Letter\n", 60.0, 2},
+        {"ReportActivationEnergy = 70,5\nReportPaper = a4\n", 70.5, 1},
+        {"ReportActivationEnergy = hot\nReportPaper = tabloid\n", defaultActivationEnergy, 0},
+        {"ReportActivationEnergy = -5\n", defaultActivationEnergy, 0},
+    };
+    const fs::path path = fs::path(MELTRIX_BINARY_DIR) / "test-data" / "report-local.ini";
+    fs::create_directories(path.parent_path());
+    const LocalSettings saved = local;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        std::ofstream(path) << "[General]\n" << c.lines;
+        local.localIniPath = path.string();
+        local.userIniPath.clear();
+        const ReportSettings settings = readReportSettings();
+        EXPECT_DOUBLE_EQ(settings.activationEnergy, c.energy);
+        EXPECT_EQ(settings.paper, c.paper);
+    }
+    local = saved;
+}
+
+class ReportLanguage : public ReportFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ReportLanguage, TheMenuReportsADownloadedType7RecordingWithItsKeptSavedAndOpenedFile) {
+    const bool german = std::string(GetParam()) == "deutsch.lng";
+    auto says = [german](const char* english, const char* deutsch) { return std::string(german ? deutsch : english); };
+    loadLanguage(GetParam());
     namespace sim = meltrix::sim;
     sim::Config config;
     config.deviceType = 7;
@@ -260,7 +292,7 @@ TEST_F(ReportFixture, TheMenuReportsADownloadedType7RecordingWithItsKeptFile) {
     ASSERT_EQ(store.recordCount, 500);
     ASSERT_FALSE(keptDownloads.lastKeptPath.empty());
 
-    const std::string pdf = (folder / "download.pdf").string();
+    const std::string pdf = (folder / (std::string("download-") + GetParam() + ".pdf")).string();
     ui::SetPopupResponder([&](const ui::PopupRequest& request) {
         ui::PopupAnswer answer;
         if (request.kind == ui::PopupRequest::Kind::FileSelect) {
@@ -273,9 +305,13 @@ TEST_F(ReportFixture, TheMenuReportsADownloadedType7RecordingWithItsKeptFile) {
     MMenuReportCallBack(app.menuBar, layout::MENU_REPORT, nullptr, app.monitorPanel);
     ASSERT_TRUE(fs::exists(pdf));
     const std::string text = pdfText(pdf);
-    for (const char* expected : {"FRIDGE7", "40418 (type 7)", "V2.1", "downloaded from the logger", "Downloaded",
-                                 "Number of records", "500", "Mean kinetic temperature", "Chart of the whole recording",
-                                 "CO2", "Air pressure"}) {
+    for (const std::string& expected :
+         {std::string("FRIDGE7"), says("40418 (type 7)", "40418 (Typ 7)"), std::string("V2.1"),
+          says("downloaded from the logger", "vom Logger geladen"), says("Downloaded", "Geladen am"),
+          says("Number of records", "Anzahl Datensätze"), std::string("500"),
+          says("Mean kinetic temperature", "Mittlere kinetische Temp."),
+          says("Chart of the whole recording", "Diagramm der Aufzeichnung"), says("Temperature (°C)", "Temperatur (°C)"),
+          says("No channel has limits", "Kein Kanal hat Grenzwerte")}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
     }
     // Long paths wrap: the file's name stands whole.
@@ -285,7 +321,7 @@ TEST_F(ReportFixture, TheMenuReportsADownloadedType7RecordingWithItsKeptFile) {
     EXPECT_NE(text.find("2018-01-26 05:35:00"), std::string::npos);
 
     // Saved under a name of the user's choice, the report describes that file.
-    const std::string csv = (folder / "saved.csv").string();
+    const std::string csv = (folder / (std::string("saved-") + GetParam() + ".csv")).string();
     ui::SetPopupResponder([&](const ui::PopupRequest& request) {
         ui::PopupAnswer answer;
         if (request.kind == ui::PopupRequest::Kind::FileSelect) {
@@ -297,8 +333,20 @@ TEST_F(ReportFixture, TheMenuReportsADownloadedType7RecordingWithItsKeptFile) {
     MMenuSaveCallBack(app.menuBar, layout::MENU_SAVE, nullptr, app.monitorPanel);
     MMenuReportCallBack(app.menuBar, layout::MENU_REPORT, nullptr, app.monitorPanel);
     const std::string saved = pdfText(pdf);
-    EXPECT_NE(saved.find("saved.csv"), std::string::npos);
+    EXPECT_NE(saved.find(fs::path(csv).filename().string()), std::string::npos);
     EXPECT_NE(saved.find(run("sha256sum '" + csv + "'").substr(0, 64)), std::string::npos);
+
+    // Opened again, the records name the logger their file names, whatever is attached now.
+    ASSERT_TRUE(openDataFile(csv));
+    EXPECT_TRUE(linkState.loggerId.empty());
+    MMenuReportCallBack(app.menuBar, layout::MENU_REPORT, nullptr, app.monitorPanel);
+    const std::string opened = pdfText(pdf);
+    EXPECT_NE(opened.find(says("opened from a data file", "aus einer Datendatei geöffnet")), std::string::npos);
+    EXPECT_NE(opened.find("FRIDGE7"), std::string::npos);
+    EXPECT_EQ(opened.find(says("Downloaded", "Geladen am")), std::string::npos);
+    EXPECT_NE(opened.find(run("sha256sum '" + csv + "'").substr(0, 64)), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(EnglishAndGerman, ReportLanguage, ::testing::Values("english.lng", "deutsch.lng"));
 
 }  // namespace
