@@ -302,7 +302,8 @@ TEST_P(ReportLanguage, TheMenuReportsADownloadedType7RecordingWithItsKeptSavedAn
         return answer;
     });
     fs::remove(pdf);
-    MMenuReportCallBack(app.menuBar, layout::MENU_REPORT, nullptr, app.monitorPanel);
+    // Through the File menu's item, as a click or Ctrl+R does.
+    ASSERT_EQ(ui::TriggerMenuItem(app.menuBar, layout::MENU_REPORT), 0);
     ASSERT_TRUE(fs::exists(pdf));
     const std::string text = pdfText(pdf);
     for (const std::string& expected :
