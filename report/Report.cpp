@@ -34,6 +34,7 @@ void noteDownloadComplete(const std::string& keptPath) {
     report.origin = RecordsOrigin::Download;
     report.downloadTime = dateStr() + " " + ui::TimeStr();
     report.filePath = keptPath;
+    report.fileRecords = store.recordCount;
 }
 
 void noteRecordsFile(const std::string& path, bool opened) {
@@ -42,6 +43,7 @@ void noteRecordsFile(const std::string& path, bool opened) {
         report.origin = RecordsOrigin::File;
     }
     report.filePath = path;
+    report.fileRecords = store.recordCount;
 }
 
 namespace {
@@ -423,7 +425,9 @@ int cReportCallBack(int, int, int event, void*, int, int) {
     sendUserMessage(textOr("RptWriting", "Writing the report..."));
     ui::ProcessSystemEvents();
     const ReportSettings settings = readReportSettings();
-    const ReportData data = collectReport(report.origin, report.filePath, report.downloadTime, settings);
+    // Records that came after the file was written (a late record, live readings) are in no file.
+    const std::string file = report.fileRecords == store.recordCount ? report.filePath : std::string();
+    const ReportData data = collectReport(report.origin, file, report.downloadTime, settings);
     std::string error;
     if (!writeReport(data, settings, path, &error)) {
         sendWarnMessage(textOr("RptFailed", "The report could not be written."));

@@ -19,6 +19,7 @@ struct ReportState {
     RecordsOrigin origin = RecordsOrigin::None;
     std::string downloadTime;  // date and time the download completed
     std::string filePath;      // the file the records came from or were saved or kept to; may be empty
+    int32_t fileRecords = 0;   // records in memory when that file was written or read
 };
 extern ReportState report;
 void resetReportState();

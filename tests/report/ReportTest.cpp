@@ -346,6 +346,15 @@ TEST_P(ReportLanguage, TheMenuReportsADownloadedType7RecordingWithItsKeptSavedAn
     EXPECT_NE(opened.find("FRIDGE7"), std::string::npos);
     EXPECT_EQ(opened.find(says("Downloaded", "Geladen am")), std::string::npos);
     EXPECT_NE(opened.find(run("sha256sum '" + csv + "'").substr(0, 64)), std::string::npos);
+
+    // A record that came after the file (a late record, a live reading) is in no file: no hash.
+    store.recordTimes[store.recordCount] = store.recordTimes[store.recordCount - 1] + 300;
+    ++store.recordCount;
+    MMenuReportCallBack(app.menuBar, layout::MENU_REPORT, nullptr, app.monitorPanel);
+    const std::string later = pdfText(pdf);
+    EXPECT_NE(later.find(says("none: the records have no file yet", "keine: die Datensätze haben noch keine Datei")),
+              std::string::npos);
+    EXPECT_EQ(later.find(run("sha256sum '" + csv + "'").substr(0, 64)), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(EnglishAndGerman, ReportLanguage, ::testing::Values("english.lng", "deutsch.lng"));
