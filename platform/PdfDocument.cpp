@@ -1,5 +1,7 @@
 #include "platform/PdfDocument.h"
 
+#include <qcustomplot.h>
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFontMetricsF>
@@ -9,7 +11,6 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <algorithm>
-#include <qcustomplot.h>
 
 #include "platform/QtAccess.h"
 
@@ -34,7 +35,8 @@ QFont plainFont(const QString& family) {
 }
 
 QFont fontFor(PdfStyle style) {
-    QFont font = plainFont(style == PdfStyle::Mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
+    QFont font = plainFont(style == PdfStyle::Mono ? QStringLiteral("DejaVu Sans Mono")
+                                                   : QStringLiteral("DejaVu Sans"));
     switch (style) {
         case PdfStyle::Title:
             font.setPointSizeF(15);
@@ -49,9 +51,15 @@ QFont fontFor(PdfStyle style) {
             font.setPointSizeF(9.5);
             font.setBold(true);
             break;
-        case PdfStyle::Small: font.setPointSizeF(7.5); break;
-        case PdfStyle::Mono: font.setPointSizeF(8.5); break;
-        case PdfStyle::Text: font.setPointSizeF(9.5); break;
+        case PdfStyle::Small:
+            font.setPointSizeF(7.5);
+            break;
+        case PdfStyle::Mono:
+            font.setPointSizeF(8.5);
+            break;
+        case PdfStyle::Text:
+            font.setPointSizeF(9.5);
+            break;
     }
     return font;
 }
@@ -78,7 +86,8 @@ double lineHeight(const PdfLine& line, QPaintDevice* device, double width) {
     if (line.value.empty()) {
         height = metrics.boundingRect(QRectF(0, 0, width, 1e6), wrapFlags, qs(line.text)).height();
     } else {
-        const double left = metrics.boundingRect(QRectF(0, 0, valueTab - 8, 1e6), wrapFlags, qs(line.text)).height();
+        const double left =
+            metrics.boundingRect(QRectF(0, 0, valueTab - 8, 1e6), wrapFlags, qs(line.text)).height();
         const double right =
             metrics.boundingRect(QRectF(0, 0, width - valueTab, 1e6), wrapFlags, qs(line.value)).height();
         height = std::max(left, right);
@@ -97,14 +106,18 @@ void drawLine(QPainter& painter, const PlacedLine& placed, double width) {
         return;
     }
     painter.drawText(QRectF(margin, top, valueTab - 8, placed.height), wrapFlags, qs(line.text));
-    painter.drawText(QRectF(margin + valueTab, top, width - valueTab, placed.height), wrapFlags, qs(line.value));
+    painter.drawText(QRectF(margin + valueTab, top, width - valueTab, placed.height), wrapFlags,
+                     qs(line.value));
 }
 
 QString dateTimeFormat(int dateOrder) {
     switch (dateOrder) {
-        case 2: return QStringLiteral("yyyy-MM-dd\nhh:mm");
-        case 1: return QStringLiteral("dd-MM-yyyy\nhh:mm");
-        default: return QStringLiteral("MM-dd-yyyy\nhh:mm");
+        case 2:
+            return QStringLiteral("yyyy-MM-dd\nhh:mm");
+        case 1:
+            return QStringLiteral("dd-MM-yyyy\nhh:mm");
+        default:
+            return QStringLiteral("MM-dd-yyyy\nhh:mm");
     }
 }
 
@@ -140,8 +153,10 @@ void drawChart(QCPPainter& painter, const PdfChart& chart, const QRectF& area) {
     plot.rescaleAxes();
     for (QCPAxis* axis : {plot.yAxis, plot.yAxis2}) {
         // A flat curve still gets a band to lie in.
-        if (axis->range().size() <= 0.0) axis->setRange(axis->range().lower - 1.0, axis->range().upper + 1.0);
-        else axis->scaleRange(1.08, axis->range().center());
+        if (axis->range().size() <= 0.0)
+            axis->setRange(axis->range().lower - 1.0, axis->range().upper + 1.0);
+        else
+            axis->scaleRange(1.08, axis->range().center());
     }
     plot.legend->setVisible(!chart.curves.empty());
     plot.legend->setFont(font);
@@ -222,7 +237,8 @@ QString pageLabel(const std::string& pattern, int page, int pages) {
     if (!text.contains(QLatin1String("%1")) || !text.contains(QLatin1String("%2"))) {
         text += QStringLiteral(" %1/%2");
     }
-    return text.replace(QLatin1String("%1"), QString::number(page)).replace(QLatin1String("%2"), QString::number(pages));
+    return text.replace(QLatin1String("%1"), QString::number(page))
+        .replace(QLatin1String("%2"), QString::number(pages));
 }
 
 }  // namespace
@@ -280,7 +296,8 @@ bool WritePdfDocument(const PdfDocument& document, const std::string& path, std:
         painter.setPen(QColor(80, 80, 80));
         const QRectF area(margin, page.height() - margin - footerHeight * 0.6, width, footerHeight);
         painter.drawText(area, Qt::AlignLeft | Qt::AlignTop, qs(document.footer));
-        painter.drawText(area, Qt::AlignRight | Qt::AlignTop, pageLabel(document.pageText, pageNumber, pages));
+        painter.drawText(area, Qt::AlignRight | Qt::AlignTop,
+                         pageLabel(document.pageText, pageNumber, pages));
     };
     auto nextPage = [&] {
         footer();
@@ -298,7 +315,8 @@ bool WritePdfDocument(const PdfDocument& document, const std::string& path, std:
     const QFontMetricsF heading(painter.font(), &writer);
     painter.drawText(QPointF(margin, margin + heading.ascent()), qs(document.chart.title));
     const double chartTop = margin + heading.height() * 1.5;
-    drawChart(painter, document.chart, QRectF(margin, chartTop, width, std::min(width * 0.8, bottom - chartTop)));
+    drawChart(painter, document.chart,
+              QRectF(margin, chartTop, width, std::min(width * 0.8, bottom - chartTop)));
     for (int32_t first = 0; first < document.table.rows; first += geometry.rowsPerPage) {
         nextPage();
         drawTablePage(painter, document.table, geometry, first, width);
@@ -312,7 +330,9 @@ bool WritePdfDocument(const PdfDocument& document, const std::string& path, std:
     return true;
 }
 
-bool LocaleUsesLetter() { return QLocale().measurementSystem() == QLocale::ImperialUSSystem; }
+bool LocaleUsesLetter() {
+    return QLocale().measurementSystem() == QLocale::ImperialUSSystem;
+}
 
 bool FileSha256(const std::string& path, std::string* hex, std::string* error) {
     QFile file(qs(path));

@@ -21,7 +21,9 @@
 
 ReportState report;
 
-void resetReportState() { report = ReportState{}; }
+void resetReportState() {
+    report = ReportState{};
+}
 
 void noteRecordsCleared(RecordsOrigin origin) {
     report = ReportState{};
@@ -95,10 +97,14 @@ std::string fileLoggerId(const std::string& path) {
 int temperatureChannels(int deviceType) {
     switch (deviceType) {
         case 7:
-        case 10: return 0x04;
-        case 8: return 0x05;
-        case 9: return 0x03;
-        default: return 0x01;
+        case 10:
+            return 0x04;
+        case 8:
+            return 0x05;
+        case 9:
+            return 0x03;
+        default:
+            return 0x01;
     }
 }
 
@@ -116,7 +122,10 @@ std::string valueWithUnit(double value, const ReportChannel& channel, bool imper
 void addChannelLines(std::vector<ui::PdfLine>& lines, const ReportData& data, const ReportChannel& c) {
     using ui::PdfStyle;
     const ChannelStatistics& s = c.statistics;
-    lines.push_back({PdfStyle::Heading, textOr("RptChannel", "Channel") + ": " + (c.name.empty() ? "#" + std::to_string(c.slot) : c.name), ""});
+    lines.push_back(
+        {PdfStyle::Heading,
+         textOr("RptChannel", "Channel") + ": " + (c.name.empty() ? "#" + std::to_string(c.slot) : c.name),
+         ""});
     if (s.count == 0) {
         lines.push_back({PdfStyle::Text, textOr("RptNoValues", "No values recorded."), ""});
         return;
@@ -128,7 +137,8 @@ void addChannelLines(std::vector<ui::PdfLine>& lines, const ReportData& data, co
     lines.push_back({PdfStyle::Text, textOr("RptMaximum", "Maximum"),
                      valueWithUnit(s.maximum, c, data.imperial) + "   " + at + " " +
                          recordTime(store.recordTimes[s.maximumIndex])});
-    lines.push_back({PdfStyle::Text, textOr("RptMean", "Mean"), valueWithUnit(s.mean(), c, data.imperial, 1)});
+    lines.push_back(
+        {PdfStyle::Text, textOr("RptMean", "Mean"), valueWithUnit(s.mean(), c, data.imperial, 1)});
     if (c.temperature) {
         lines.push_back({PdfStyle::Text, textOr("RptMkt", "Mean kinetic temperature"),
                          valueWithUnit(c.meanKinetic, c, data.imperial, 1) + "   (" +
@@ -153,15 +163,17 @@ void addChannelLines(std::vector<ui::PdfLine>& lines, const ReportData& data, co
                      std::to_string(s.excursionsAbove + s.excursionsBelow)});
     if (c.limits.hasHigh) {
         lines.push_back({PdfStyle::Text, textOr("RptTimeAbove", "Time above the high limit"),
-                         durationText(s.secondsAbove(interval)) + "   (" + std::to_string(s.excursionsAbove) + " " +
-                             textOr("RptExcursionsShort", "excursions") + ", " + std::to_string(s.recordsAbove) +
-                             " " + textOr("RptRecordsShort", "records") + ")"});
+                         durationText(s.secondsAbove(interval)) + "   (" + std::to_string(s.excursionsAbove) +
+                             " " + textOr("RptExcursionsShort", "excursions") + ", " +
+                             std::to_string(s.recordsAbove) + " " + textOr("RptRecordsShort", "records") +
+                             ")"});
     }
     if (c.limits.hasLow) {
         lines.push_back({PdfStyle::Text, textOr("RptTimeBelow", "Time below the low limit"),
-                         durationText(s.secondsBelow(interval)) + "   (" + std::to_string(s.excursionsBelow) + " " +
-                             textOr("RptExcursionsShort", "excursions") + ", " + std::to_string(s.recordsBelow) +
-                             " " + textOr("RptRecordsShort", "records") + ")"});
+                         durationText(s.secondsBelow(interval)) + "   (" + std::to_string(s.excursionsBelow) +
+                             " " + textOr("RptExcursionsShort", "excursions") + ", " +
+                             std::to_string(s.recordsBelow) + " " + textOr("RptRecordsShort", "records") +
+                             ")"});
     }
     lines.push_back({PdfStyle::Text, textOr("RptFirstExcursion", "First excursion starts"),
                      s.firstExcursionIndex >= 0 ? recordTime(store.recordTimes[s.firstExcursionIndex])
@@ -178,10 +190,14 @@ void addChannelLines(std::vector<ui::PdfLine>& lines, const ReportData& data, co
 
 std::string originText(const ReportData& data) {
     switch (data.origin) {
-        case RecordsOrigin::Download: return textOr("RptFromDownload", "downloaded from the logger");
-        case RecordsOrigin::File: return textOr("RptFromFile", "opened from a data file");
-        case RecordsOrigin::Live: return textOr("RptFromLive", "live readings");
-        case RecordsOrigin::None: break;
+        case RecordsOrigin::Download:
+            return textOr("RptFromDownload", "downloaded from the logger");
+        case RecordsOrigin::File:
+            return textOr("RptFromFile", "opened from a data file");
+        case RecordsOrigin::Live:
+            return textOr("RptFromLive", "live readings");
+        case RecordsOrigin::None:
+            break;
     }
     return "-";
 }
@@ -210,9 +226,9 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
     if (!data.downloadTime.empty()) {
         lines.push_back({PdfStyle::Text, textOr("RptDownloaded", "Downloaded"), data.downloadTime});
     }
-    lines.push_back({PdfStyle::Text, textOr("RptFile", "Data file"),
-                     data.filePath.empty() ? textOr("RptNoFile", "none: the records have no file yet")
-                                           : data.filePath});
+    lines.push_back(
+        {PdfStyle::Text, textOr("RptFile", "Data file"),
+         data.filePath.empty() ? textOr("RptNoFile", "none: the records have no file yet") : data.filePath});
     std::string hash = data.sha256;
     if (data.filePath.empty()) {
         hash = textOr("RptNoHash", "none: save the records to get a file the report can be matched with");
@@ -225,15 +241,19 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
 
     lines.push_back({PdfStyle::Heading, textOr("RptSummary", "Recording"), ""});
     if (data.records > 0) {
-        lines.push_back({PdfStyle::Text, textOr("RptFirstRecord", "First record"), recordTime(data.firstTime)});
+        lines.push_back(
+            {PdfStyle::Text, textOr("RptFirstRecord", "First record"), recordTime(data.firstTime)});
         lines.push_back({PdfStyle::Text, textOr("RptLastRecord", "Last record"), recordTime(data.lastTime)});
     }
-    lines.push_back({PdfStyle::Text, textOr("RptRecordCount", "Number of records"), std::to_string(data.records)});
+    lines.push_back(
+        {PdfStyle::Text, textOr("RptRecordCount", "Number of records"), std::to_string(data.records)});
     lines.push_back({PdfStyle::Text, textOr("RptInterval", "Interval"),
                      std::to_string(data.interval) + " s  (" + durationText(data.interval) + ")"});
-    lines.push_back({PdfStyle::Text, textOr("RptTrip", "Trip length"),
-                     durationText(data.records > 0 ? static_cast<double>(data.lastTime - data.firstTime) : 0.0)});
-    const std::string unit = data.imperial ? textOr("Unit2", "Imperial (°F)") : textOr("Unit1", "Metric (°C)");
+    lines.push_back(
+        {PdfStyle::Text, textOr("RptTrip", "Trip length"),
+         durationText(data.records > 0 ? static_cast<double>(data.lastTime - data.firstTime) : 0.0)});
+    const std::string unit =
+        data.imperial ? textOr("Unit2", "Imperial (°F)") : textOr("Unit1", "Metric (°C)");
     lines.push_back({PdfStyle::Text, textOr("RptUnit", "Unit"), unit});
 
     bool anyLimits = false, allPassed = true;
@@ -246,11 +266,14 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
     }
     lines.push_back({PdfStyle::Heading, textOr("RptResult", "Result"), ""});
     if (!anyLimits) {
-        lines.push_back({PdfStyle::Text, textOr("RptNoLimitsAtAll", "No channel has limits: nothing to pass or fail."), ""});
+        lines.push_back({PdfStyle::Text,
+                         textOr("RptNoLimitsAtAll", "No channel has limits: nothing to pass or fail."), ""});
     } else if (allPassed) {
-        lines.push_back({PdfStyle::Pass, textOr("RptAllPass", "PASS: every channel stayed within its limits."), ""});
+        lines.push_back(
+            {PdfStyle::Pass, textOr("RptAllPass", "PASS: every channel stayed within its limits."), ""});
     } else {
-        lines.push_back({PdfStyle::Fail, textOr("RptSomeFail", "FAIL: at least one channel went beyond its limits."), ""});
+        lines.push_back({PdfStyle::Fail,
+                         textOr("RptSomeFail", "FAIL: at least one channel went beyond its limits."), ""});
     }
 
     // The chart of the whole recording.
@@ -326,7 +349,8 @@ double meanKineticTemperature(const double* values, int32_t first, int32_t last,
 
 std::string durationText(double seconds) {
     const auto total = static_cast<long long>(std::llround(std::max(0.0, seconds)));
-    const long long days = total / 86400, hours = total / 3600 % 24, minutes = total / 60 % 60, s = total % 60;
+    const long long days = total / 86400, hours = total / 3600 % 24, minutes = total / 60 % 60,
+                    s = total % 60;
     std::ostringstream out;
     if (days > 0) out << days << "d ";
     if (days > 0 || hours > 0) out << hours << "h ";
@@ -346,14 +370,18 @@ ReportSettings readReportSettings() {
             std::string text = *value;
             std::replace(text.begin(), text.end(), ',', '.');
             auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), energy);
-            if (ec == std::errc() && end == text.data() + text.size() && energy > 0.0 && std::isfinite(energy)) {
+            if (ec == std::errc() && end == text.data() + text.size() && energy > 0.0 &&
+                std::isfinite(energy)) {
                 settings.activationEnergy = energy;
             }
         }
         if (const std::string* value = file.rawValue("General", "ReportPaper")) {
-            if (ini::equalsIgnoreCase(*value, "A4")) settings.paper = 1;
-            else if (ini::equalsIgnoreCase(*value, "Letter")) settings.paper = 2;
-            else settings.paper = 0;
+            if (ini::equalsIgnoreCase(*value, "A4"))
+                settings.paper = 1;
+            else if (ini::equalsIgnoreCase(*value, "Letter"))
+                settings.paper = 2;
+            else
+                settings.paper = 0;
         }
     }
     return settings;
@@ -399,7 +427,8 @@ ReportData collectReport(RecordsOrigin origin, const std::string& filePath, cons
         const double* values = store.channelData[channel - 1];
         c.statistics = computeStatistics(values, 0, data.records - 1, c.limits, slotScale(slot));
         if (c.temperature) {
-            c.meanKinetic = meanKineticTemperature(values, 0, data.records - 1, settings.activationEnergy, data.imperial);
+            c.meanKinetic =
+                meanKineticTemperature(values, 0, data.records - 1, settings.activationEnergy, data.imperial);
         }
         data.channels.push_back(c);
     }
@@ -419,7 +448,8 @@ int cReportCallBack(int, int, int event, void*, int, int) {
         return 0;
     }
     std::string path;
-    const int chosen = ui::FileSelectPopup(local.fileSavePath, "*.pdf", "PDF files (*.pdf)", title, true, &path);
+    const int chosen =
+        ui::FileSelectPopup(local.fileSavePath, "*.pdf", "PDF files (*.pdf)", title, true, &path);
     if ((chosen != ui::FILE_SELECT_EXISTING && chosen != ui::FILE_SELECT_NEW) || path.empty()) return 0;
 
     sendUserMessage(textOr("RptWriting", "Writing the report..."));

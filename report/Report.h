@@ -8,8 +8,8 @@
 
 #include "analysis/Statistics.h"
 
-inline constexpr double gasConstant = 8.314472;                // J/(mol K)
-inline constexpr double defaultActivationEnergy = 83.14472;    // kJ/mol
+inline constexpr double gasConstant = 8.314472;              // J/(mol K)
+inline constexpr double defaultActivationEnergy = 83.14472;  // kJ/mol
 
 // Where the records in memory came from, noted by the activities that fill the store and the
 // save that gives them a file.
@@ -33,7 +33,7 @@ void noteRecordsFile(const std::string& path, bool opened);
 
 struct ReportSettings {
     double activationEnergy = defaultActivationEnergy;  // kJ/mol
-    int paper = 0;  // 0 as the locale has it, 1 A4, 2 Letter
+    int paper = 0;                                      // 0 as the locale has it, 1 A4, 2 Letter
 };
 // [General] ReportActivationEnergy and ReportPaper of local.ini (the user's file over the shipped
 // one); a missing or unreadable value keeps the default.

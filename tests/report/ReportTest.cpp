@@ -37,7 +37,9 @@ std::string run(const std::string& command) {
     return out;
 }
 
-std::string pdfText(const std::string& path) { return run("pdftotext -layout '" + path + "' - 2>&1"); }
+std::string pdfText(const std::string& path) {
+    return run("pdftotext -layout '" + path + "' - 2>&1");
+}
 
 // Every key of every section of a shipped language file, as the program would hold them.
 void loadLanguage(const std::string& name) {
@@ -71,8 +73,8 @@ TEST(MeanKineticTemperature, MatchesValuesComputedIndependently) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_NEAR(meanKineticTemperature(c.values.data(), 0, static_cast<int32_t>(c.values.size()) - 1, c.energy,
-                                           c.fahrenheit),
+        EXPECT_NEAR(meanKineticTemperature(c.values.data(), 0, static_cast<int32_t>(c.values.size()) - 1,
+                                           c.energy, c.fahrenheit),
                     c.expected, 1e-9);
     }
     const double none[] = {std::nan("")};
@@ -88,7 +90,7 @@ TEST(ReportDuration, ReadsAsDaysHoursMinutesAndSeconds) {
 }
 
 class ReportFixture : public ChartFixture {
-protected:
+  protected:
     void SetUp() override {
         ChartFixture::SetUp();
         folder = fs::path(MELTRIX_BINARY_DIR) / "test-data" / "report-files";
@@ -101,7 +103,8 @@ protected:
         fillStore(7, 0x1F, static_cast<int32_t>(values.size()), [&](int32_t i, int channel) {
             return channel == 3 ? values[static_cast<size_t>(i)] : channel * 10.0;
         });
-        for (size_t i = 0; i < values.size(); ++i) store.recordTimes[i] = 254491200u + 60u * static_cast<uint32_t>(i);
+        for (size_t i = 0; i < values.size(); ++i)
+            store.recordTimes[i] = 254491200u + 60u * static_cast<uint32_t>(i);
         linkState.sampleInterval = 60;
         linkState.loggerId = "ROOM12";
         linkState.modelCode = "40418";
@@ -167,13 +170,41 @@ TEST_F(ReportFixture, ThePdfHoldsIdentityStatisticsAndVerdictsInEnglishAndGerman
     };
     const Case cases[] = {
         {"english.lng",
-         {"Recording report", "Logger identifier", "ROOM12", "40418 (type 7)", "V2.1", "Meltrix V",
-          "First record", "2018-01-24 12:00:00", "Last record", "2018-01-24 12:03:00", "Number of records",
-          "Trip length", "3min", "Metric (°C)", "Minimum", "5.0 °C", "Maximum", "9.0 °C", "Mean",
-          "7.00 °C", "Mean kinetic temperature", "7.24 °C", "activation energy 83.14472 kJ/mol",
-          "High limit", "8.0 °C", "Excursions", "Time above the high limit", "2min", "First excursion starts",
-          "FAIL: 2 excursions beyond the limits.", "none set", "FAIL: at least one channel", "SHA-256",
-          "Chart of the whole recording", "Page 1 of"}},
+         {"Recording report",
+          "Logger identifier",
+          "ROOM12",
+          "40418 (type 7)",
+          "V2.1",
+          "Meltrix V",
+          "First record",
+          "2018-01-24 12:00:00",
+          "Last record",
+          "2018-01-24 12:03:00",
+          "Number of records",
+          "Trip length",
+          "3min",
+          "Metric (°C)",
+          "Minimum",
+          "5.0 °C",
+          "Maximum",
+          "9.0 °C",
+          "Mean",
+          "7.00 °C",
+          "Mean kinetic temperature",
+          "7.24 °C",
+          "activation energy 83.14472 kJ/mol",
+          "High limit",
+          "8.0 °C",
+          "Excursions",
+          "Time above the high limit",
+          "2min",
+          "First excursion starts",
+          "FAIL: 2 excursions beyond the limits.",
+          "none set",
+          "FAIL: at least one channel",
+          "SHA-256",
+          "Chart of the whole recording",
+          "Page 1 of"}},
         {"deutsch.lng",
          {"Aufzeichnungsbericht", "Logger-Kennung", "ROOM12", "40418 (Typ 7)", "Mittelwert",
           "Mittlere kinetische Temp.", "Aktivierungsenergie 83.14472 kJ/mol", "Oberer Grenzwert",
@@ -190,11 +221,13 @@ TEST_F(ReportFixture, ThePdfHoldsIdentityStatisticsAndVerdictsInEnglishAndGerman
         ASSERT_TRUE(saveDataFile(csv.string(), &error)) << error;
         const std::string pdf = (folder / (std::string(c.language) + ".pdf")).string();
         const ReportSettings settings;
-        ASSERT_TRUE(writeReport(collectReport(RecordsOrigin::Download, csv.string(), "2026-12-14 10:00:00", settings),
-                                settings, pdf, &error))
+        ASSERT_TRUE(
+            writeReport(collectReport(RecordsOrigin::Download, csv.string(), "2026-12-14 10:00:00", settings),
+                        settings, pdf, &error))
             << error;
         const std::string text = pdfText(pdf);
-        for (const std::string& expected : c.expected) EXPECT_NE(text.find(expected), std::string::npos) << expected;
+        for (const std::string& expected : c.expected)
+            EXPECT_NE(text.find(expected), std::string::npos) << expected;
         // The file's own hash, as the system's tool computes it.
         const std::string sum = run("sha256sum '" + csv.string() + "'").substr(0, 64);
         ASSERT_EQ(sum.size(), 64u);
@@ -210,7 +243,8 @@ TEST_F(ReportFixture, RecordsWithoutAFileAndLimitsMetSayPassAndNoFile) {
     std::string error;
     ReportSettings settings;
     settings.paper = 2;
-    ASSERT_TRUE(writeReport(collectReport(RecordsOrigin::Live, "", "", settings), settings, pdf, &error)) << error;
+    ASSERT_TRUE(writeReport(collectReport(RecordsOrigin::Live, "", "", settings), settings, pdf, &error))
+        << error;
     const std::string text = pdfText(pdf);
     EXPECT_NE(text.find("none: the records have no file yet"), std::string::npos);
     EXPECT_NE(text.find("none: save the records"), std::string::npos);
@@ -261,7 +295,9 @@ class ReportLanguage : public ReportFixture, public ::testing::WithParamInterfac
 
 TEST_P(ReportLanguage, TheMenuReportsADownloadedType7RecordingWithItsKeptSavedAndOpenedFile) {
     const bool german = std::string(GetParam()) == "deutsch.lng";
-    auto says = [german](const char* english, const char* deutsch) { return std::string(german ? deutsch : english); };
+    auto says = [german](const char* english, const char* deutsch) {
+        return std::string(german ? deutsch : english);
+    };
     loadLanguage(GetParam());
     namespace sim = meltrix::sim;
     sim::Config config;
@@ -311,13 +347,15 @@ TEST_P(ReportLanguage, TheMenuReportsADownloadedType7RecordingWithItsKeptSavedAn
           says("downloaded from the logger", "vom Logger geladen"), says("Downloaded", "Geladen am"),
           says("Number of records", "Anzahl Datensätze"), std::string("500"),
           says("Mean kinetic temperature", "Mittlere kinetische Temp."),
-          says("Chart of the whole recording", "Diagramm der Aufzeichnung"), says("Temperature (°C)", "Temperatur (°C)"),
+          says("Chart of the whole recording", "Diagramm der Aufzeichnung"),
+          says("Temperature (°C)", "Temperatur (°C)"),
           says("No channel has limits", "Kein Kanal hat Grenzwerte")}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
     }
     // Long paths wrap: the file's name stands whole.
     EXPECT_NE(text.find(fs::path(keptDownloads.lastKeptPath).filename().string()), std::string::npos);
-    EXPECT_NE(text.find(run("sha256sum '" + keptDownloads.lastKeptPath + "'").substr(0, 64)), std::string::npos);
+    EXPECT_NE(text.find(run("sha256sum '" + keptDownloads.lastKeptPath + "'").substr(0, 64)),
+              std::string::npos);
     // Every record is in the table: the last one's number and time.
     EXPECT_NE(text.find("2018-01-26 05:35:00"), std::string::npos);
 
@@ -342,7 +380,8 @@ TEST_P(ReportLanguage, TheMenuReportsADownloadedType7RecordingWithItsKeptSavedAn
     EXPECT_TRUE(linkState.loggerId.empty());
     MMenuReportCallBack(app.menuBar, layout::MENU_REPORT, nullptr, app.monitorPanel);
     const std::string opened = pdfText(pdf);
-    EXPECT_NE(opened.find(says("opened from a data file", "aus einer Datendatei geöffnet")), std::string::npos);
+    EXPECT_NE(opened.find(says("opened from a data file", "aus einer Datendatei geöffnet")),
+              std::string::npos);
     EXPECT_NE(opened.find("FRIDGE7"), std::string::npos);
     EXPECT_EQ(opened.find(says("Downloaded", "Geladen am")), std::string::npos);
     EXPECT_NE(opened.find(run("sha256sum '" + csv + "'").substr(0, 64)), std::string::npos);
@@ -352,7 +391,8 @@ TEST_P(ReportLanguage, TheMenuReportsADownloadedType7RecordingWithItsKeptSavedAn
     ++store.recordCount;
     MMenuReportCallBack(app.menuBar, layout::MENU_REPORT, nullptr, app.monitorPanel);
     const std::string later = pdfText(pdf);
-    EXPECT_NE(later.find(says("none: the records have no file yet", "keine: die Datensätze haben noch keine Datei")),
+    EXPECT_NE(later.find(
+                  says("none: the records have no file yet", "keine: die Datensätze haben noch keine Datei")),
               std::string::npos);
     EXPECT_EQ(later.find(run("sha256sum '" + csv + "'").substr(0, 64)), std::string::npos);
 }
