@@ -215,6 +215,8 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {"Others", "RptChart", kNameTextCapacity, true},
     {"Others", "RptTable", kNameTextCapacity, true},
     {"Others", "RptIndex", kNameTextCapacity, true},
+    {"Others", "RptLimitsTyped", kMessageTextCapacity, true},
+    {"Others", "RptLimitsAlarm", kMessageTextCapacity, true},
 
     {"Sensor Name", "Sensor-1", kNameTextCapacity, true},
     {"Sensor Name", "Sensor-1-M", kNameTextCapacity, true},

@@ -150,6 +150,9 @@ void addChannelLines(std::vector<ui::PdfLine>& lines, const ReportData& data, co
         lines.push_back({PdfStyle::Text, textOr("RptLimits", "Limits"), textOr("RptNoLimits", "none set")});
         return;
     }
+    lines.push_back({PdfStyle::Text, textOr("RptLimits", "Limits"),
+                     c.limitsTyped ? textOr("RptLimitsTyped", "typed for the chart")
+                                   : textOr("RptLimitsAlarm", "alarm limits of the logger settings")});
     const double interval = data.interval;
     if (c.limits.hasHigh) {
         lines.push_back({PdfStyle::Text, textOr("RptHighLimit", "High limit"),
@@ -424,6 +427,7 @@ ReportData collectReport(RecordsOrigin origin, const std::string& filePath, cons
         c.decimals = slotReadoutDecimals(slot);
         c.temperature = channelIsTemperature(data.deviceType, channel);
         c.limits = slotLimits(slot);
+        c.limitsTyped = analysis.limitsTyped[slot - 1];
         const double* values = store.channelData[channel - 1];
         c.statistics = computeStatistics(values, 0, data.records - 1, c.limits, slotScale(slot));
         if (c.temperature) {

@@ -55,6 +55,7 @@ struct ReportChannel {
     bool temperature = false;
     double meanKinetic = 0.0;  // valid when temperature
     ChannelLimits limits;
+    bool limitsTyped = false;  // typed for the chart, not the alarm limits of the logger settings
     ChannelStatistics statistics;
     bool passed() const { return statistics.recordsAbove == 0 && statistics.recordsBelow == 0; }
     bool hasLimits() const { return limits.hasLow || limits.hasHigh; }

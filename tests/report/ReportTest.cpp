@@ -193,6 +193,7 @@ TEST_F(ReportFixture, ThePdfHoldsIdentityStatisticsAndVerdictsInEnglishAndGerman
           "Mean kinetic temperature",
           "7.24 °C",
           "activation energy 83.14472 kJ/mol",
+          "typed for the chart",
           "High limit",
           "8.0 °C",
           "Excursions",
@@ -238,7 +239,10 @@ TEST_F(ReportFixture, ThePdfHoldsIdentityStatisticsAndVerdictsInEnglishAndGerman
 TEST_F(ReportFixture, RecordsWithoutAFileAndLimitsMetSayPassAndNoFile) {
     loadLanguage("english.lng");
     fillTemperatures({2, 8, 5});
-    ASSERT_TRUE(setTypedLimits(3, "2 8"));
+    // The alarm limits of the logger settings: channel 1 of the dialog is the temperature.
+    pendingSettings.alarmMask = 3;
+    pendingSettings.ch1HighAlarm = 80;
+    pendingSettings.ch1LowAlarm = 20;
     const std::string pdf = (folder / "nofile.pdf").string();
     std::string error;
     ReportSettings settings;
@@ -251,6 +255,8 @@ TEST_F(ReportFixture, RecordsWithoutAFileAndLimitsMetSayPassAndNoFile) {
     EXPECT_NE(text.find("PASS: every record is within the limits."), std::string::npos);
     EXPECT_NE(text.find("PASS: every channel stayed within its limits."), std::string::npos);
     EXPECT_NE(text.find("live readings"), std::string::npos);
+    EXPECT_NE(text.find("alarm limits of the logger settings"), std::string::npos);
+    EXPECT_NE(text.find("Low limit"), std::string::npos);
     EXPECT_NE(run("pdfinfo '" + pdf + "'").find("letter"), std::string::npos);
 }
 
