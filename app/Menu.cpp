@@ -19,6 +19,7 @@
 #include "output/Print.h"
 #include "output/Table.h"
 #include "platform/Ui.h"
+#include "report/Report.h"
 #include "settings/LoggerSettings.h"
 
 namespace {
@@ -55,6 +56,7 @@ std::string aboutText() {
 
 void MMenuAboutCallBack(int, int, void*, int) { ui::MessagePopup(textOr("AboutTitle", "About Meltrix"), aboutText()); }
 void MMenuExitCallBack(int, int, void*, int) { requestExit(); }
+void MMenuReportCallBack(int, int, void*, int) { commit(&cReportCallBack); }
 
 int cExitCallBack(int, int, int event, void*, int, int) {
     if (event == ui::EVENT_COMMIT) requestExit();
@@ -136,6 +138,7 @@ void installMainWindowCallbacks() {
         {MENU_ABOUT, &MMenuAboutCallBack},
     };
     for (const Item& item : items) ui::InstallMenuCallback(b, item.id, item.handler, nullptr);
+    ui::InstallMenuCallback(b, MENU_REPORT, &MMenuReportCallBack, nullptr);
     for (int item = MENU_RECENT_1; item <= MENU_RECENT_8; ++item) {
         ui::InstallMenuCallback(b, item, &MMenuRecentFileCallBack, nullptr);
     }

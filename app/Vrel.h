@@ -97,6 +97,7 @@ std::string aboutText();
 // The README beside the running program, else where the package installs it.
 std::string readmePath();
 void MMenuExitCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+void MMenuReportCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 int cExitCallBack(int panel, int control, int event, void* callbackData, int eventData1,
                   int eventData2);
 int pMonitorCallBack(int panel, int event, void* callbackData, int eventData1, int eventData2);

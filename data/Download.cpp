@@ -19,6 +19,7 @@
 #include "local/Local.h"
 #include "platform/Serial.h"
 #include "platform/Ui.h"
+#include "report/Report.h"
 
 DownloadState download;
 
@@ -48,7 +49,9 @@ void showProgress() {
 void keepCompletedDownload() {
     std::string path;
     std::string error;
-    if (keepDownload(&path, &error)) {
+    const bool kept = keepDownload(&path, &error);
+    noteDownloadComplete(kept ? path : std::string());
+    if (kept) {
         addRecentFile(path);
     } else if (!error.empty()) {
         sendWarnMessage(textOr("WARNNotKept", "Download complete, but no copy could be kept:") + ' ' + error);
@@ -148,6 +151,7 @@ int cStartCallBack(int, int, int event, void*, int, int) {
     app.downloadPending = true;
     app.quitPending = false;
     clearLoggedData();
+    noteRecordsCleared(RecordsOrigin::Download);
     resetDownloadState();
     download.awaitingRecords = true;
     sendUserMessage(uiText("WARN4"));

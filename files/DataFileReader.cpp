@@ -21,6 +21,7 @@
 #include "local/Local.h"
 #include "platform/FileOpen.h"
 #include "platform/Ui.h"
+#include "report/Report.h"
 
 namespace {
 
@@ -602,6 +603,7 @@ bool openDataFile(const std::string& path) {
         return false;
     }
     dataFile.dataFilePath = path;
+    noteRecordsFile(path, true);
     addRecentFile(path);
     return true;
 }

@@ -18,6 +18,7 @@
 #include "link/Link.h"
 #include "local/Local.h"
 #include "platform/Ui.h"
+#include "report/Report.h"
 
 DataFileState dataFile;
 
@@ -349,6 +350,7 @@ int cSaveFileCallBack(int, int, int event, void*, int, int) {
         return 0;
     }
     app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);
+    noteRecordsFile(path, false);
     sendUserMessage(uiText("MSG5"));
     addRecentFile(path);
     return 0;

@@ -151,6 +151,7 @@ enum MenuItem : int {
     MENU_RECENT_1,            // "actionRecent1" .. "actionRecent8", newest first
     MENU_RECENT_8 = MENU_RECENT_1 + 7,
     MENU_EXPORT,              // "actionExport"       Ctrl+E  the records as CSV for a spreadsheet
+    MENU_REPORT,              // "actionReport"       Ctrl+R  (language key MenuReport)
     MENU_ITEM_END
 };
 

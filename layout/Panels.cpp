@@ -164,6 +164,7 @@ const MenuBarDef& mainMenuBarDef() {
             {MENU_RECENT_1 + 6, "actionRecent7"},
             {MENU_RECENT_8, "actionRecent8"},
             {MENU_EXPORT, "actionExport"},
+            {MENU_REPORT, "actionReport"},
         },
     };
     return def;

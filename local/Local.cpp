@@ -57,6 +57,7 @@ constexpr MainWindowText kMainWindowTexts[] = {
     {"GraphSectionName", MainTarget::ChartCaption, layout::MONITOR_CHART},
     {"CMDStart", MainTarget::Caption, layout::MONITOR_START_BUTTON},
     {"CMDExit", MainTarget::Caption, layout::MONITOR_EXIT_BUTTON},
+    {"MenuReport", MainTarget::MenuItem, layout::MENU_REPORT},
 };
 
 void applyMainWindowText(std::string_view key, const std::string& text) {

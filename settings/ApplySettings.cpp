@@ -16,6 +16,7 @@
 #include "local/Local.h"
 #include "platform/Chart.h"
 #include "platform/Ui.h"
+#include "report/Report.h"
 #include "settings/LoggerSettings.h"
 
 namespace {
@@ -168,6 +169,7 @@ void startLiveMonitoring() {
     for (int32_t& field : linkState.rawReading) field = 0;
     app.linkStatus |= LINK_LIVE;
     clearLoggedData();
+    noteRecordsCleared(RecordsOrigin::Live);
     ui::DeleteGraphPlot(app.monitorPanel, MONITOR_CHART);
     // Readings fill the model's slots; the others say "---", as after any redraw, instead of
     // showing nothing or a value of the records just cleared.

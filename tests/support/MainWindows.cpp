@@ -9,6 +9,7 @@
 #include "local/Local.h"
 #include "output/Table.h"
 #include "analysis/ChartStatistics.h"
+#include "report/Report.h"
 #include "platform/Ui.h"
 #include "settings/LoggerSettings.h"
 
@@ -30,6 +31,7 @@ bool resetProgramWithMainWindows() {
     resetTableState();
     resetDownloadState();
     resetAnalysisState();
+    resetReportState();
     pendingSettings = PendingSettings{};
     app.monitorPanel = monitorPanel;
     app.tablePanel = tablePanel;

@@ -1,0 +1,67 @@
+#pragma once
+// A PDF document of text lines, one chart and one long table (QPdfWriter, vector text), and the
+// SHA-256 of a file. Needs the toolkit to be running (the chart is drawn by an unshown chart
+// object), but no window.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+enum class PdfStyle { Title, Heading, Text, Pass, Fail, Small, Mono };
+
+struct PdfLine {
+    PdfStyle style = PdfStyle::Text;
+    std::string text;
+    std::string value;  // when set, a second column at a fixed tab
+};
+
+struct PdfCurve {
+    std::string name;
+    int colour = 0;  // 0xRRGGBB
+    bool rightAxis = false;
+    std::vector<double> values;
+};
+
+struct PdfChart {
+    std::string title;
+    std::vector<double> keys;  // seconds since 1970-01-01, shown as UTC wall-clock time
+    std::vector<PdfCurve> curves;
+    std::string leftLabel;
+    std::string rightLabel;
+    int dateOrder = 2;  // as the settings number it: 2 Y-M-D, 1 D-M-Y, 0 M-D-Y
+};
+
+struct PdfTable {
+    std::string title;
+    std::vector<std::string> headers;
+    int32_t rows = 0;
+    // Fills the cells of one row (0-based), one per header.
+    std::function<void(int32_t row, std::vector<std::string>& cells)> row;
+};
+
+struct PdfDocument {
+    std::string title;    // document title in the PDF's information
+    std::string creator;  // the program and its version
+    bool letter = false;  // Letter paper; A4 otherwise
+    std::vector<PdfLine> lines;
+    PdfChart chart;
+    PdfTable table;
+    std::string footer;    // left under every page
+    std::string pageText;  // "Page %1 of %2"
+};
+
+// Writes the document to `path` (replaced through a temporary file); false with `error` set when
+// it cannot be written. Pages: the lines, then the chart, then the table.
+bool WritePdfDocument(const PdfDocument& document, const std::string& path, std::string* error);
+
+// The paper the user's locale uses: true for Letter (the United States and Canada, and the other
+// places whose locale measures in US units).
+bool LocaleUsesLetter();
+
+// Lower-case hexadecimal SHA-256 of a file's bytes; false with `error` set when it cannot be read.
+bool FileSha256(const std::string& path, std::string* hex, std::string* error);
+
+}  // namespace ui

@@ -1,0 +1,473 @@
+#include "report/Report.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "analysis/ChartStatistics.h"
+#include "app/CommandLine.h"
+#include "app/Vrel.h"
+#include "chart/Chart.h"
+#include "clock/Clock.h"
+#include "data/Store.h"
+#include "link/Link.h"
+#include "local/Local.h"
+#include "platform/Ini.h"
+#include "platform/PdfDocument.h"
+#include "platform/Ui.h"
+
+ReportState report;
+
+void resetReportState() {
+    report = ReportState{};
+}
+
+void noteRecordsCleared(RecordsOrigin origin) {
+    report = ReportState{};
+    report.origin = origin;
+    // A download ended early never completes: its start is the time it was taken.
+    if (origin == RecordsOrigin::Download) report.downloadTime = dateStr() + " " + ui::TimeStr();
+}
+
+void noteDownloadComplete(const std::string& keptPath) {
+    report.origin = RecordsOrigin::Download;
+    report.downloadTime = dateStr() + " " + ui::TimeStr();
+    report.filePath = keptPath;
+    report.fileRecords = store.recordCount;
+}
+
+void noteRecordsFile(const std::string& path, bool opened) {
+    if (opened) {
+        report = ReportState{};
+        report.origin = RecordsOrigin::File;
+    }
+    report.filePath = path;
+    report.fileRecords = store.recordCount;
+}
+
+namespace {
+
+// Seconds from 1970-01-01 to 2010-01-01, the origin of the logger's clock.
+constexpr double deviceEpoch = 1262304000.0;
+
+std::string number(double value, int decimals) {
+    if (!std::isfinite(value)) return "-";
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("***");
+}
+
+std::string trimmed(const std::string& text) {
+    const size_t begin = text.find_first_not_of(' ');
+    return begin == std::string::npos ? std::string() : text.substr(begin);
+}
+
+std::string recordTime(uint32_t time) {
+    std::string date, clock;
+    cRtc2Rtc(time, &date, &clock);
+    return date + " " + clock;
+}
+
+// "Page %1 of %2" style: %1 replaced by the value.
+std::string fill(std::string pattern, const std::string& value) {
+    const size_t at = pattern.find("%1");
+    if (at == std::string::npos) return pattern + " " + value;
+    return pattern.replace(at, 2, value);
+}
+
+// The identifier a data file names in its "ID1=" item, for records opened from a file.
+std::string fileLoggerId(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    for (int n = 0; n < 8 && std::getline(in, line); ++n) {
+        const size_t at = line.find("ID1=");
+        if (at == std::string::npos) continue;
+        std::string id = line.substr(at + 4);
+        if (!id.empty() && (id[0] == ',' || id[0] == '\t')) id.erase(0, 1);
+        while (!id.empty() && (id.back() == '\r' || id.back() == '\n')) id.pop_back();
+        return id;
+    }
+    return {};
+}
+
+// Temperature channels per device type (bit k - 1: channel k), as the conversion of readings has them.
+int temperatureChannels(int deviceType) {
+    switch (deviceType) {
+        case 7:
+        case 10:
+            return 0x04;
+        case 8:
+            return 0x05;
+        case 9:
+            return 0x03;
+        default:
+            return 0x01;
+    }
+}
+
+double slotValue(const ReportChannel& channel, int32_t index) {
+    const double* values = store.channelData[displaySlot(channel.slot) - 1];
+    return values[index] * slotScale(channel.slot);
+}
+
+std::string valueWithUnit(double value, const ReportChannel& channel, bool imperial, int extraDecimals = 0) {
+    std::string text = number(value, channel.decimals + extraDecimals);
+    if (channel.temperature) text += imperial ? " °F" : " °C";
+    return text;
+}
+
+void addChannelLines(std::vector<ui::PdfLine>& lines, const ReportData& data, const ReportChannel& c) {
+    using ui::PdfStyle;
+    const ChannelStatistics& s = c.statistics;
+    lines.push_back(
+        {PdfStyle::Heading,
+         textOr("RptChannel", "Channel") + ": " + (c.name.empty() ? "#" + std::to_string(c.slot) : c.name),
+         ""});
+    if (s.count == 0) {
+        lines.push_back({PdfStyle::Text, textOr("RptNoValues", "No values recorded."), ""});
+        return;
+    }
+    const std::string at = textOr("RptAt", "at");
+    lines.push_back({PdfStyle::Text, textOr("RptMinimum", "Minimum"),
+                     valueWithUnit(s.minimum, c, data.imperial) + "   " + at + " " +
+                         recordTime(store.recordTimes[s.minimumIndex])});
+    lines.push_back({PdfStyle::Text, textOr("RptMaximum", "Maximum"),
+                     valueWithUnit(s.maximum, c, data.imperial) + "   " + at + " " +
+                         recordTime(store.recordTimes[s.maximumIndex])});
+    lines.push_back(
+        {PdfStyle::Text, textOr("RptMean", "Mean"), valueWithUnit(s.mean(), c, data.imperial, 1)});
+    if (c.temperature) {
+        lines.push_back({PdfStyle::Text, textOr("RptMkt", "Mean kinetic temperature"),
+                         valueWithUnit(c.meanKinetic, c, data.imperial, 1) + "   (" +
+                             fill(textOr("RptActivation", "activation energy %1 kJ/mol"),
+                                  number(data.activationEnergy, 5)) +
+                             ")"});
+    }
+    if (!c.hasLimits()) {
+        lines.push_back({PdfStyle::Text, textOr("RptLimits", "Limits"), textOr("RptNoLimits", "none set")});
+        return;
+    }
+    lines.push_back({PdfStyle::Text, textOr("RptLimits", "Limits"),
+                     c.limitsTyped ? textOr("RptLimitsTyped", "typed for the chart")
+                                   : textOr("RptLimitsAlarm", "alarm limits of the logger settings")});
+    const double interval = data.interval;
+    if (c.limits.hasHigh) {
+        lines.push_back({PdfStyle::Text, textOr("RptHighLimit", "High limit"),
+                         valueWithUnit(c.limits.high, c, data.imperial)});
+    }
+    if (c.limits.hasLow) {
+        lines.push_back({PdfStyle::Text, textOr("RptLowLimit", "Low limit"),
+                         valueWithUnit(c.limits.low, c, data.imperial)});
+    }
+    lines.push_back({PdfStyle::Text, textOr("RptExcursions", "Excursions"),
+                     std::to_string(s.excursionsAbove + s.excursionsBelow)});
+    if (c.limits.hasHigh) {
+        lines.push_back({PdfStyle::Text, textOr("RptTimeAbove", "Time above the high limit"),
+                         durationText(s.secondsAbove(interval)) + "   (" + std::to_string(s.excursionsAbove) +
+                             " " + textOr("RptExcursionsShort", "excursions") + ", " +
+                             std::to_string(s.recordsAbove) + " " + textOr("RptRecordsShort", "records") +
+                             ")"});
+    }
+    if (c.limits.hasLow) {
+        lines.push_back({PdfStyle::Text, textOr("RptTimeBelow", "Time below the low limit"),
+                         durationText(s.secondsBelow(interval)) + "   (" + std::to_string(s.excursionsBelow) +
+                             " " + textOr("RptExcursionsShort", "excursions") + ", " +
+                             std::to_string(s.recordsBelow) + " " + textOr("RptRecordsShort", "records") +
+                             ")"});
+    }
+    lines.push_back({PdfStyle::Text, textOr("RptFirstExcursion", "First excursion starts"),
+                     s.firstExcursionIndex >= 0 ? recordTime(store.recordTimes[s.firstExcursionIndex])
+                                                : textOr("RptNone", "none")});
+    if (c.passed()) {
+        lines.push_back({PdfStyle::Pass, textOr("RptPass", "PASS: every record is within the limits."), ""});
+    } else {
+        lines.push_back({PdfStyle::Fail,
+                         fill(textOr("RptFail", "FAIL: %1 excursions beyond the limits."),
+                              std::to_string(s.excursionsAbove + s.excursionsBelow)),
+                         ""});
+    }
+}
+
+std::string originText(const ReportData& data) {
+    switch (data.origin) {
+        case RecordsOrigin::Download:
+            return textOr("RptFromDownload", "downloaded from the logger");
+        case RecordsOrigin::File:
+            return textOr("RptFromFile", "opened from a data file");
+        case RecordsOrigin::Live:
+            return textOr("RptFromLive", "live readings");
+        case RecordsOrigin::None:
+            break;
+    }
+    return "-";
+}
+
+ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& settings) {
+    using ui::PdfStyle;
+    ui::PdfDocument doc;
+    const std::string title = textOr("RptTitle", "Recording report");
+    doc.title = title + (data.loggerId.empty() ? "" : " " + data.loggerId);
+    doc.creator = data.program;
+    doc.letter = settings.paper == 2 || (settings.paper == 0 && ui::LocaleUsesLetter());
+    doc.pageText = textOr("PageOf", "Page %1 of %2");
+    doc.footer = title + "  " + (data.loggerId.empty() ? "" : "ID1=" + data.loggerId + "  ") + data.created;
+
+    auto& lines = doc.lines;
+    lines.push_back({PdfStyle::Title, title, ""});
+    lines.push_back({PdfStyle::Heading, textOr("RptIdentity", "Identity"), ""});
+    lines.push_back({PdfStyle::Text, textOr("RptLoggerId", "Logger identifier"),
+                     data.loggerId.empty() ? "-" : data.loggerId});
+    std::string model = data.modelCode.empty() ? "-" : data.modelCode;
+    model += " (" + textOr("RptType", "type") + " " + std::to_string(data.deviceType) + ")";
+    lines.push_back({PdfStyle::Text, textOr("RptModel", "Model"), model});
+    lines.push_back({PdfStyle::Text, textOr("RptFirmware", "Firmware version"),
+                     data.firmware.empty() ? "-" : data.firmware});
+    lines.push_back({PdfStyle::Text, textOr("RptOrigin", "Records"), originText(data)});
+    if (!data.downloadTime.empty()) {
+        lines.push_back({PdfStyle::Text, textOr("RptDownloaded", "Downloaded"), data.downloadTime});
+    }
+    lines.push_back(
+        {PdfStyle::Text, textOr("RptFile", "Data file"),
+         data.filePath.empty() ? textOr("RptNoFile", "none: the records have no file yet") : data.filePath});
+    std::string hash = data.sha256;
+    if (data.filePath.empty()) {
+        hash = textOr("RptNoHash", "none: save the records to get a file the report can be matched with");
+    } else if (hash.empty()) {
+        hash = textOr("RptHashFailed", "the file could not be read:") + " " + data.fileProblem;
+    }
+    lines.push_back({data.sha256.empty() ? PdfStyle::Text : PdfStyle::Mono, "SHA-256", hash});
+    lines.push_back({PdfStyle::Text, textOr("RptProgram", "Program"), data.program});
+    lines.push_back({PdfStyle::Text, textOr("RptCreated", "Report created"), data.created});
+
+    lines.push_back({PdfStyle::Heading, textOr("RptSummary", "Recording"), ""});
+    if (data.records > 0) {
+        lines.push_back(
+            {PdfStyle::Text, textOr("RptFirstRecord", "First record"), recordTime(data.firstTime)});
+        lines.push_back({PdfStyle::Text, textOr("RptLastRecord", "Last record"), recordTime(data.lastTime)});
+    }
+    lines.push_back(
+        {PdfStyle::Text, textOr("RptRecordCount", "Number of records"), std::to_string(data.records)});
+    lines.push_back({PdfStyle::Text, textOr("RptInterval", "Interval"),
+                     std::to_string(data.interval) + " s  (" + durationText(data.interval) + ")"});
+    lines.push_back(
+        {PdfStyle::Text, textOr("RptTrip", "Trip length"),
+         durationText(data.records > 0 ? static_cast<double>(data.lastTime - data.firstTime) : 0.0)});
+    const std::string unit =
+        data.imperial ? textOr("Unit2", "Imperial (°F)") : textOr("Unit1", "Metric (°C)");
+    lines.push_back({PdfStyle::Text, textOr("RptUnit", "Unit"), unit});
+
+    bool anyLimits = false, allPassed = true;
+    for (const ReportChannel& c : data.channels) {
+        addChannelLines(lines, data, c);
+        if (c.hasLimits()) {
+            anyLimits = true;
+            allPassed = allPassed && c.passed();
+        }
+    }
+    lines.push_back({PdfStyle::Heading, textOr("RptResult", "Result"), ""});
+    if (!anyLimits) {
+        lines.push_back({PdfStyle::Text,
+                         textOr("RptNoLimitsAtAll", "No channel has limits: nothing to pass or fail."), ""});
+    } else if (allPassed) {
+        lines.push_back(
+            {PdfStyle::Pass, textOr("RptAllPass", "PASS: every channel stayed within its limits."), ""});
+    } else {
+        lines.push_back({PdfStyle::Fail,
+                         textOr("RptSomeFail", "FAIL: at least one channel went beyond its limits."), ""});
+    }
+
+    // The chart of the whole recording.
+    doc.chart.title = textOr("RptChart", "Chart of the whole recording");
+    doc.chart.dateOrder = local.dateFormat;
+    doc.chart.keys.reserve(data.records);
+    for (int32_t i = 0; i < data.records; ++i) doc.chart.keys.push_back(store.recordTimes[i] + deviceEpoch);
+    for (const ReportChannel& c : data.channels) {
+        ui::PdfCurve curve;
+        curve.name = c.name;
+        curve.colour = chart.slotColours[c.slot - 1];
+        curve.rightAxis = slotOnRightAxis(c.slot);
+        std::string& label = curve.rightAxis ? doc.chart.rightLabel : doc.chart.leftLabel;
+        label += (label.empty() ? "" : ", ") + c.name;
+        curve.values.reserve(data.records);
+        for (int32_t i = 0; i < data.records; ++i) curve.values.push_back(slotValue(c, i));
+        doc.chart.curves.push_back(std::move(curve));
+    }
+
+    // Every record.
+    doc.table.title = textOr("RptTable", "Records");
+    doc.table.rows = data.records;
+    doc.table.headers = {textOr("RptIndex", "No."), uiText("TXTDate").empty() ? "Date" : uiText("TXTDate"),
+                         uiText("TXTTime").empty() ? "Time" : uiText("TXTTime")};
+    for (const ReportChannel& c : data.channels) {
+        doc.table.headers.push_back(c.temperature ? c.name + (data.imperial ? " (°F)" : " (°C)") : c.name);
+    }
+    const std::vector<ReportChannel> channels = data.channels;
+    doc.table.row = [channels](int32_t row, std::vector<std::string>& cells) {
+        cells[0] = std::to_string(row + 1);
+        cRtc2Rtc(store.recordTimes[row], &cells[1], &cells[2]);
+        for (size_t k = 0; k < channels.size() && k + 3 < cells.size(); ++k) {
+            cells[k + 3] = number(slotValue(channels[k], row), channels[k].decimals);
+        }
+    };
+    return doc;
+}
+
+}  // namespace
+
+bool channelIsTemperature(int deviceType, int channel) {
+    return channel >= 1 && channel <= 5 && (temperatureChannels(deviceType) & (1 << (channel - 1))) != 0;
+}
+
+double meanKineticTemperature(const double* values, int32_t first, int32_t last, double activationEnergyKj,
+                              bool fahrenheit) {
+    if (values == nullptr || first < 0 || last < first || !(activationEnergyKj > 0.0)) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    const double ratio = activationEnergyKj * 1000.0 / gasConstant;  // dH / R, in kelvin
+    // The terms exp(-ratio / T) are tiny (about 1e-15 at room temperature): sum them relative to the
+    // largest so that nothing underflows, whatever the activation energy.
+    double largest = -std::numeric_limits<double>::infinity();
+    int32_t count = 0;
+    auto exponent = [&](double value) {
+        const double celsius = fahrenheit ? (value - 32.0) / 1.8 : value;
+        return -ratio / (celsius + 273.15);
+    };
+    for (int32_t i = first; i <= last; ++i) {
+        if (std::isnan(values[i])) continue;
+        largest = std::max(largest, exponent(values[i]));
+        ++count;
+    }
+    if (count == 0 || !std::isfinite(largest)) return std::numeric_limits<double>::quiet_NaN();
+    double sum = 0.0;
+    for (int32_t i = first; i <= last; ++i) {
+        if (!std::isnan(values[i])) sum += std::exp(exponent(values[i]) - largest);
+    }
+    const double kelvin = -ratio / (largest + std::log(sum / count));
+    const double celsius = kelvin - 273.15;
+    return fahrenheit ? celsius * 1.8 + 32.0 : celsius;
+}
+
+std::string durationText(double seconds) {
+    const auto total = static_cast<long long>(std::llround(std::max(0.0, seconds)));
+    const long long days = total / 86400, hours = total / 3600 % 24, minutes = total / 60 % 60,
+                    s = total % 60;
+    std::ostringstream out;
+    if (days > 0) out << days << "d ";
+    if (days > 0 || hours > 0) out << hours << "h ";
+    out << minutes << "min";
+    if (s > 0 || total == 0) out << " " << s << "s";
+    return out.str();
+}
+
+ReportSettings readReportSettings() {
+    ReportSettings settings;
+    for (const std::string* path : {&local.localIniPath, &local.userIniPath}) {
+        if (path->empty()) continue;
+        ini::IniFile file;
+        if (!file.readFromFile(*path)) continue;
+        if (const std::string* value = file.rawValue("General", "ReportActivationEnergy")) {
+            double energy = 0.0;
+            std::string text = *value;
+            std::replace(text.begin(), text.end(), ',', '.');
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), energy);
+            if (ec == std::errc() && end == text.data() + text.size() && energy > 0.0 &&
+                std::isfinite(energy)) {
+                settings.activationEnergy = energy;
+            }
+        }
+        if (const std::string* value = file.rawValue("General", "ReportPaper")) {
+            if (ini::equalsIgnoreCase(*value, "A4"))
+                settings.paper = 1;
+            else if (ini::equalsIgnoreCase(*value, "Letter"))
+                settings.paper = 2;
+            else
+                settings.paper = 0;
+        }
+    }
+    return settings;
+}
+
+ReportData collectReport(RecordsOrigin origin, const std::string& filePath, const std::string& downloadTime,
+                         const ReportSettings& settings) {
+    ReportData data;
+    data.origin = origin;
+    data.deviceType = linkState.deviceType;
+    data.filePath = filePath;
+    data.downloadTime = downloadTime;
+    data.program = trimmed(versionText());
+    data.created = dateStr() + " " + ui::TimeStr();
+    data.records = std::clamp(store.recordCount, 0, std::min(store.recordLimit, maxStoreRecords));
+    data.interval = linkState.sampleInterval;
+    data.imperial = store.unitCode == 'I' || store.unitCode == 'F';
+    data.activationEnergy = settings.activationEnergy;
+    if (origin == RecordsOrigin::File) {
+        // The logger that wrote the file is named in it; the one attached now may be another.
+        data.loggerId = filePath.empty() ? std::string() : fileLoggerId(filePath);
+    } else {
+        data.loggerId = linkState.loggerId;
+        data.modelCode = linkState.modelCode;
+        data.firmware = linkState.versionTag;
+    }
+    if (data.records > 0 && store.recordTimes != nullptr) {
+        data.firstTime = store.recordTimes[0];
+        data.lastTime = store.recordTimes[data.records - 1];
+    }
+    if (!filePath.empty() && !ui::FileSha256(filePath, &data.sha256, &data.fileProblem)) data.sha256.clear();
+
+    for (int slot = 1; slot <= 5; ++slot) {
+        if (!slotCharted(slot) || (store.logChannelMask & (1 << (slot - 1))) == 0) continue;
+        const int channel = displaySlot(slot);
+        if (channel < 1 || channel > 5 || store.channelData[channel - 1] == nullptr) continue;
+        ReportChannel c;
+        c.slot = slot;
+        c.name = slotName(slot);
+        c.decimals = slotReadoutDecimals(slot);
+        c.temperature = channelIsTemperature(data.deviceType, channel);
+        c.limits = slotLimits(slot);
+        c.limitsTyped = analysis.limitsTyped[slot - 1];
+        const double* values = store.channelData[channel - 1];
+        c.statistics = computeStatistics(values, 0, data.records - 1, c.limits, slotScale(slot));
+        if (c.temperature) {
+            c.meanKinetic =
+                meanKineticTemperature(values, 0, data.records - 1, settings.activationEnergy, data.imperial);
+        }
+        data.channels.push_back(c);
+    }
+    return data;
+}
+
+bool writeReport(const ReportData& data, const ReportSettings& settings, const std::string& path,
+                 std::string* error) {
+    return ui::WritePdfDocument(buildDocument(data, settings), path, error);
+}
+
+int cReportCallBack(int, int, int event, void*, int, int) {
+    if (event != ui::EVENT_COMMIT) return 0;
+    const std::string title = textOr("MenuReport", "Report as PDF...");
+    if (store.recordCount <= 0) {
+        ui::MessagePopup(title, textOr("RptNoRecords", "There are no records to report."));
+        return 0;
+    }
+    std::string path;
+    const int chosen =
+        ui::FileSelectPopup(local.fileSavePath, "*.pdf", "PDF files (*.pdf)", title, true, &path);
+    if ((chosen != ui::FILE_SELECT_EXISTING && chosen != ui::FILE_SELECT_NEW) || path.empty()) return 0;
+
+    sendUserMessage(textOr("RptWriting", "Writing the report..."));
+    ui::ProcessSystemEvents();
+    const ReportSettings settings = readReportSettings();
+    // Records that came after the file was written (a late record, live readings) are in no file.
+    const std::string file = report.fileRecords == store.recordCount ? report.filePath : std::string();
+    const ReportData data = collectReport(report.origin, file, report.downloadTime, settings);
+    std::string error;
+    if (!writeReport(data, settings, path, &error)) {
+        sendWarnMessage(textOr("RptFailed", "The report could not be written."));
+        ui::MessagePopup(title, path + ": " + error);
+        return 0;
+    }
+    sendUserMessage(textOr("RptWritten", "Report written:") + " " + path);
+    return 0;
+}

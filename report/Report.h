@@ -1,0 +1,100 @@
+#pragma once
+// The download report: who recorded what, when, with which limits and whether any was crossed,
+// with the chart, every record and the SHA-256 of the data file, as a PDF an auditor can keep.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/Statistics.h"
+
+inline constexpr double gasConstant = 8.314472;              // J/(mol K)
+inline constexpr double defaultActivationEnergy = 83.14472;  // kJ/mol
+
+// Where the records in memory came from, noted by the activities that fill the store and the
+// save that gives them a file.
+enum class RecordsOrigin { None, Download, File, Live };
+
+struct ReportState {
+    RecordsOrigin origin = RecordsOrigin::None;
+    std::string downloadTime;  // date and time the download completed
+    std::string filePath;      // the file the records came from or were saved or kept to; may be empty
+    int32_t fileRecords = 0;   // records in memory when that file was written or read
+};
+extern ReportState report;
+void resetReportState();
+
+// Notes from the rest of the program: a download or live run began (the store was cleared), a
+// download completed (keptPath: its kept copy, empty when none), a file was opened or the
+// records were saved.
+void noteRecordsCleared(RecordsOrigin origin);
+void noteDownloadComplete(const std::string& keptPath);
+void noteRecordsFile(const std::string& path, bool opened);
+
+struct ReportSettings {
+    double activationEnergy = defaultActivationEnergy;  // kJ/mol
+    int paper = 0;                                      // 0 as the locale has it, 1 A4, 2 Letter
+};
+// [General] ReportActivationEnergy and ReportPaper of local.ini (the user's file over the shipped
+// one); a missing or unreadable value keeps the default.
+ReportSettings readReportSettings();
+
+// Mean kinetic temperature of values[first .. last] in the unit given (Fahrenheit or Celsius),
+// computed in kelvin: dH/R / -ln(mean of exp(-dH / (R T))). NaN values are skipped; NaN when no
+// value is left or the activation energy is not positive.
+double meanKineticTemperature(const double* values, int32_t first, int32_t last, double activationEnergyKj,
+                              bool fahrenheit);
+
+// True when channel (1..5) of the device type holds a temperature.
+bool channelIsTemperature(int deviceType, int channel);
+
+struct ReportChannel {
+    int slot = 0;
+    std::string name;
+    int decimals = 1;
+    bool temperature = false;
+    double meanKinetic = 0.0;  // valid when temperature
+    ChannelLimits limits;
+    bool limitsTyped = false;  // typed for the chart, not the alarm limits of the logger settings
+    ChannelStatistics statistics;
+    bool passed() const { return statistics.recordsAbove == 0 && statistics.recordsBelow == 0; }
+    bool hasLimits() const { return limits.hasLow || limits.hasHigh; }
+};
+
+// Everything the report says, gathered from the records in memory.
+struct ReportData {
+    RecordsOrigin origin = RecordsOrigin::None;
+    std::string loggerId;
+    std::string modelCode;
+    std::string firmware;
+    int deviceType = 0;
+    std::string filePath;
+    std::string downloadTime;
+    std::string program;
+    std::string created;
+    int32_t records = 0;
+    uint32_t firstTime = 0;
+    uint32_t lastTime = 0;
+    int32_t interval = 0;
+    bool imperial = false;
+    double activationEnergy = defaultActivationEnergy;
+    std::vector<ReportChannel> channels;
+    std::string sha256;       // empty when there is no file or it could not be read
+    std::string fileProblem;  // why it could not be read
+};
+
+// Gathers the report of the store's records; `origin`, `filePath` and `downloadTime` say where
+// they came from (the command-line tool passes the file it loaded).
+ReportData collectReport(RecordsOrigin origin, const std::string& filePath, const std::string& downloadTime,
+                         const ReportSettings& settings);
+
+// Writes the report of the store's records as a PDF to `path`; false with `error` set when it
+// cannot be written. Needs the toolkit running, but no window.
+bool writeReport(const ReportData& data, const ReportSettings& settings, const std::string& path,
+                 std::string* error);
+
+// "2d 3h 4min", "5min 6s": a span of time for the report.
+std::string durationText(double seconds);
+
+// The menu command: asks for the PDF's path and writes the report of the records in memory.
+int cReportCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
