@@ -163,6 +163,11 @@ const MenuBarDef& mainMenuBarDef() {
             {MENU_RECENT_1 + 5, "actionRecent6"},
             {MENU_RECENT_1 + 6, "actionRecent7"},
             {MENU_RECENT_8, "actionRecent8"},
+            {MENU_FILE_MENU, "menuFile"},
+            {MENU_LOGGER_MENU, "menuLogger"},
+            {MENU_SETTINGS_MENU, "menuSettings"},
+            {MENU_PRINT_MENU, "menuPrint"},
+            {MENU_HELP_MENU, "menuHelp"},
         },
     };
     return def;

@@ -651,6 +651,62 @@ std::string GetMenuItemName(int menuBar, int menuItem) {
     return ss(item->second->text());
 }
 
+std::string GetMenuItemShortcut(int menuBar, int menuItem) {
+    auto it = reg().menuBars.find(menuBar);
+    if (it == reg().menuBars.end()) return {};
+    auto item = it->second->items.find(menuItem);
+    if (item == it->second->items.end() || !item->second) return {};
+    return ss(item->second->shortcut().toString(QKeySequence::NativeText));
+}
+
+namespace {
+
+// One group of siblings: a menu's items, or the titles of the menu bar.
+void assignMnemonics(const QList<QAction*>& actions) {
+    QString used;
+    for (QAction* action : actions) {
+        const QString text = action->text();
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        if (at >= 0 && at + 1 < text.size() && text[at + 1] != QLatin1Char('&')) {
+            used += text[at + 1].toLower();
+        }
+    }
+    for (QAction* action : actions) {
+        const QString text = action->text();
+        if (action->isSeparator() || text.isEmpty() || text.contains(QLatin1Char('&'))) continue;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isLetter() && !used.contains(text[i].toLower())) {
+                used += text[i].toLower();
+                action->setText(text.left(i) + QLatin1Char('&') + text.mid(i));
+                break;
+            }
+        }
+    }
+}
+
+void assignMnemonicsBelow(QMenu* menu) {
+    assignMnemonics(menu->actions());
+    for (QAction* action : menu->actions()) {
+        if (action->menu()) assignMnemonicsBelow(action->menu());
+    }
+}
+
+}  // namespace
+
+int AssignMenuMnemonics(int menuBar) {
+    auto it = reg().menuBars.find(menuBar);
+    if (it == reg().menuBars.end()) return -1;
+    Panel* p = findPanel(it->second->panel);
+    if (!p) return -1;
+    auto* bar = p->widget->findChild<QMenuBar*>();
+    if (!bar) return -2;
+    assignMnemonics(bar->actions());
+    for (QAction* action : bar->actions()) {
+        if (action->menu()) assignMnemonicsBelow(action->menu());
+    }
+    return 0;
+}
+
 int TriggerMenuItem(int menuBar, int menuItem) {
     auto it = reg().menuBars.find(menuBar);
     if (it == reg().menuBars.end()) return -1;
@@ -945,6 +1001,22 @@ int SetCtrlAttribute(int panel, int control, Attr attribute, const std::string& 
         w->setToolTip(text);
     }
     return 0;
+}
+
+int SetCtrlToolTip(int panel, int control, const std::string& text) {
+    Control* c = findControl(panel, control);
+    if (!c) return -1;
+    QWidget* w = widgetOfControl(c);
+    if (!w) return -2;
+    w->setToolTip(qs(text));
+    if (c->caption) c->caption->setToolTip(qs(text));
+    return 0;
+}
+
+std::string GetCtrlToolTip(int panel, int control) {
+    Control* c = findControl(panel, control);
+    QWidget* w = c ? widgetOfControl(c) : nullptr;
+    return w ? ss(w->toolTip()) : std::string();
 }
 
 int GetCtrlAttribute(int panel, int control, Attr attribute, int* value) {

@@ -93,6 +93,11 @@ int SetMenuItemVisible(int menuBar, int menuItem, int visible);
 int SetMenuItemDimmed(int menuBar, int menuItem, int dimmed);
 bool GetMenuItemVisible(int menuBar, int menuItem);
 bool GetMenuItemDimmed(int menuBar, int menuItem);
+// The item's keyboard shortcut as the user reads it ("Ctrl+D"); empty when it has none.
+std::string GetMenuItemShortcut(int menuBar, int menuItem);
+// Gives every menu title and item without a mnemonic one: the first letter of its text that no
+// sibling uses yet. Items whose text already marks a letter with "&" keep it.
+int AssignMenuMnemonics(int menuBar);
 
 // ---- Controls --------------------------------------------------------------------------------
 
@@ -124,6 +129,9 @@ int SetCtrlAttribute(int panel, int control, Attr attribute, const std::string& 
 int GetCtrlAttribute(int panel, int control, Attr attribute, int* value);
 int GetCtrlAttribute(int panel, int control, Attr attribute, std::string* value);
 int SetActiveCtrl(int panel, int control);  // gives it the keyboard focus
+// The text shown when the pointer rests on a control.
+int SetCtrlToolTip(int panel, int control, const std::string& text);
+std::string GetCtrlToolTip(int panel, int control);
 
 // Ring (list) entries; index is 0-based. Replacing index == count appends.
 int ReplaceListItem(int panel, int control, int index, const std::string& text, int value);
