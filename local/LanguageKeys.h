@@ -185,6 +185,7 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {"Others", "StatLimitsChannel", kNameTextCapacity, true},
     {"Others", "StatLimitsPrompt", kMessageTextCapacity, true},
     {"Others", "StatLimitsRefused", kExplanationTextCapacity, true},
+    {"Others", "TXTFileName", kNameTextCapacity, true},
 
     {"Sensor Name", "Sensor-1", kNameTextCapacity, true},
     {"Sensor Name", "Sensor-1-M", kNameTextCapacity, true},

@@ -1227,11 +1227,12 @@ int GenericMessagePopup(const std::string& title, const std::string& message,
 
 int FileSelectPopup(const std::string& defaultDirectory, const std::string& defaultPattern,
                     const std::string& typeList, const std::string& title, bool saveDialog,
-                    std::string* path) {
+                    std::string* path, const std::string& defaultName) {
     PopupRequest request;
     request.kind = PopupRequest::Kind::FileSelect;
     request.title = title;
     request.defaultDirectory = defaultDirectory;
+    request.defaultName = defaultName;
     request.pattern = defaultPattern;
     request.typeList = typeList;
     request.saveDialog = saveDialog;
@@ -1246,6 +1247,8 @@ int FileSelectPopup(const std::string& defaultDirectory, const std::string& defa
     if (!filter.contains(QLatin1Char('('))) filter = qs(defaultPattern);
     filter += QStringLiteral(";;All files (*)");
     QString dir = qs(defaultDirectory);
+    // A directory with a file name at its end makes the dialog offer that name.
+    if (!defaultName.empty()) dir = dir.isEmpty() ? qs(defaultName) : QDir(dir).filePath(qs(defaultName));
     QString chosen;
     if (saveDialog) {
         QString suffix = qs(defaultPattern);

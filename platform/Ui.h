@@ -157,10 +157,11 @@ int GenericMessagePopup(const std::string& title, const std::string& message,
                         const std::vector<std::string>& buttons);
 // The same with the system's own words behind a details button.
 int MessagePopup(const std::string& title, const std::string& message, const std::string& details);
-// File dialog. Returns FILE_SELECT_* and the chosen path.
+// File dialog. Returns FILE_SELECT_* and the chosen path. `defaultName`, when given, is the file
+// name the dialog offers in defaultDirectory.
 int FileSelectPopup(const std::string& defaultDirectory, const std::string& defaultPattern,
                     const std::string& typeList, const std::string& title, bool saveDialog,
-                    std::string* path);
+                    std::string* path, const std::string& defaultName = {});
 // Text prompt with an answer of at most maxLength characters. PROMPT_OK or PROMPT_CANCELLED.
 int PromptPopup(const std::string& title, const std::string& message, int maxLength,
                 std::string* answer);
@@ -174,6 +175,7 @@ struct PopupRequest {
     std::string message;
     std::string details;
     std::string defaultDirectory;
+    std::string defaultName;
     std::string pattern;
     std::string typeList;
     bool saveDialog = false;
