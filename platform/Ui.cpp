@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QIcon>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -403,10 +405,35 @@ int LoadPanel(int parentPanel, int layoutPanel) {
     return handle;
 }
 
+namespace {
+
+// A window opens inside the screen's free area, shrunk to it when the layout's size is larger,
+// so that no control starts off-screen. Only on first showing: later the user's size stands.
+void fitIntoScreen(QWidget* window) {
+    if (!window->isWindow() || window->property("fittedToScreen").toBool()) return;
+    window->setProperty("fittedToScreen", true);
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect free = screen->availableGeometry();
+    // The frame (title bar, borders) is known once the window is shown.
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize size = window->size().boundedTo(free.size() - frame).expandedTo(window->minimumSizeHint());
+    window->resize(size);
+    QRect wanted(window->pos(), size + frame);
+    if (wanted.right() > free.right()) wanted.moveRight(free.right());
+    if (wanted.bottom() > free.bottom()) wanted.moveBottom(free.bottom());
+    if (wanted.left() < free.left()) wanted.moveLeft(free.left());
+    if (wanted.top() < free.top()) wanted.moveTop(free.top());
+    window->move(wanted.topLeft());
+}
+
+}  // namespace
+
 int DisplayPanel(int panel) {
     Panel* p = findPanel(panel);
     if (!p) return -1;
     p->widget->show();
+    fitIntoScreen(p->widget);
     p->widget->raise();
     p->widget->activateWindow();
     return 0;
