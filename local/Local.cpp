@@ -352,6 +352,8 @@ void applyMainWindowTipsAndMnemonics() {
         ui::SetCtrlToolTip(app.monitorPanel, tip.control, text);
     }
     ui::AssignMenuMnemonics(app.menuBar);
+    ui::SetChartIdleText(app.monitorPanel, layout::MONITOR_CHART,
+                         textOr("MSGIdleChart", "Connect a logger and press Start, or open a file."));
 }
 
 void loadMainWindowTexts(const std::string& path);
