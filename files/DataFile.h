@@ -13,6 +13,7 @@
 
 struct DataFileState {
     std::string dataFilePath;  // the path last chosen in the open or save dialog
+    std::string lastFolder;    // folder of the last data file saved or opened in this run
 };
 extern DataFileState dataFile;
 void resetDataFileState();  // tests
@@ -36,6 +37,14 @@ bool writeDataFileText(const std::string& path, const std::string& text, std::st
 
 // formatDataFile + writeDataFileText, without dialogs or messages.
 bool saveDataFile(const std::string& path, std::string* error);
+
+// The name the save dialog offers: the logger's identifier and the first record's date,
+// "<id>_<YYYY-MM-DD>.csv" ("meltrix_..." without an identifier, no date without records).
+// Characters a file name cannot hold safely become "_".
+std::string suggestedDataFileName();
+// Where the save dialog starts: the folder last saved to or opened from, else the folder of the
+// newest recent file, else empty (the dialog's own choice).
+std::string saveDialogFolder();
 
 // "<title>: %4d <Records text>." for the message line while saving or loading.
 std::string fileProgressText(const std::string& title, int32_t count);

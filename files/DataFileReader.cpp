@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "app/RecentFiles.h"
@@ -570,7 +571,7 @@ bool loadDataFile(const std::string& path, std::string* error) {
         message += dateOrderNote(read.dateOrder);
     }
     sendUserMessage(message);
-    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_STATUS_DISPLAY, "File name: " + path);
+    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_STATUS_DISPLAY, textOr("TXTFileName", "File name:") + " " + path);
     // A file names no logger: what a later save writes and what the image is titled must show.
     linkState.loggerId.clear();
     ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, "ID1=" + linkState.loggerId);
@@ -604,6 +605,7 @@ bool openDataFile(const std::string& path) {
     }
     dataFile.dataFilePath = path;
     noteRecordsFile(path, true);
+    dataFile.lastFolder = std::filesystem::path(path).parent_path().string();
     addRecentFile(path);
     return true;
 }

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "app/RecentFiles.h"
 #include "app/Vrel.h"
@@ -329,12 +332,41 @@ bool saveDataFile(const std::string& path, std::string* error) {
     return writeDataFileText(path, formatDataFile(), error);
 }
 
+std::string suggestedDataFileName() {
+    std::string name;
+    for (char c : linkState.loggerId) {
+        const bool safe = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+        name += safe ? c : '_';
+    }
+    if (name.empty() || name.find_first_not_of("._") == std::string::npos) name = "meltrix";
+    if (store.recordCount > 0 && store.recordTimes != nullptr) {
+        int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+        cRtc2BRtc(store.recordTimes[0], &year, &month, &day, &hour, &minute, &second);
+        char date[16];
+        std::snprintf(date, sizeof date, "_%04d-%02d-%02d", static_cast<int>(year), static_cast<int>(month),
+                      static_cast<int>(day));
+        name += date;
+    }
+    return name + ".csv";
+}
+
+std::string saveDialogFolder() {
+    if (!dataFile.lastFolder.empty()) return dataFile.lastFolder;
+    for (const std::string& recent : recentFiles.paths) {
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::path(recent).parent_path();
+        if (!folder.empty() && std::filesystem::is_directory(folder, error)) return folder.string();
+    }
+    return {};
+}
+
 int cSaveFileCallBack(int, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT) {
         return 0;
     }
     std::string path;
-    const int chosen = ui::FileSelectPopup("", "*.csv", "ASCII files(*.csv)", uiText("Menu12"), true, &path);
+    const int chosen = ui::FileSelectPopup(saveDialogFolder(), "*.csv", "ASCII files(*.csv)", uiText("Menu12"), true,
+                                           &path, suggestedDataFileName());
     if ((chosen != ui::FILE_SELECT_EXISTING && chosen != ui::FILE_SELECT_NEW) || path.empty()) {
         return 0;
     }
@@ -351,7 +383,9 @@ int cSaveFileCallBack(int, int, int event, void*, int, int) {
     }
     app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);
     noteRecordsFile(path, false);
-    sendUserMessage(uiText("MSG5"));
+    // The full path: the user sees where the file went, also when the dialog offered the name.
+    sendUserMessage(uiText("MSG5") + " " + path);
+    dataFile.lastFolder = std::filesystem::path(path).parent_path().string();
     addRecentFile(path);
     return 0;
 }

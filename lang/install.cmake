@@ -1,10 +1,10 @@
 # Language files and the default local.ini: installed to the shared data folder, where the program
 # looks when no local.ini stands beside it, and copied next to the program in the build folder so
 # that a freshly built meltrix finds them.
-set(MELTRIX_LANG_FILES
-  ${CMAKE_CURRENT_LIST_DIR}/local.ini
-  ${CMAKE_CURRENT_LIST_DIR}/english.lng
-  ${CMAKE_CURRENT_LIST_DIR}/deutsch.lng)
+# Every language file beside this one is shipped; CONFIGURE_DEPENDS notices one added later.
+file(GLOB MELTRIX_LANGUAGE_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.lng)
+list(SORT MELTRIX_LANGUAGE_FILES)
+set(MELTRIX_LANG_FILES ${CMAKE_CURRENT_LIST_DIR}/local.ini ${MELTRIX_LANGUAGE_FILES})
 
 foreach(lang_file ${MELTRIX_LANG_FILES})
   get_filename_component(lang_name ${lang_file} NAME)

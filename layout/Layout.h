@@ -133,7 +133,8 @@ enum TableCtrl : int {
 
 // ---- the main menu bar ---------------------------------------------------------------------
 // Language keys that rename items: Menu11 Open, Menu12 Save, Menu13 Save as PNG, Menu14 Exit,
-// Menu21 Download, Menu41 Print graph, Menu42 Print window, Menu43 Print table, Menu51 About.
+// Menu21 Download, Menu31 Serial port, Menu32 Logger settings, Menu41 Print graph, Menu42 Print
+// window, Menu43 Print table, Menu51 About, MenuTable Data table; Menu1 to Menu5 title the menus.
 enum MenuItem : int {
     MENU_OPEN = 1,            // "actionOpen"         Ctrl+O
     MENU_SAVE,                // "actionSave"         Ctrl+S
@@ -152,6 +153,11 @@ enum MenuItem : int {
     MENU_RECENT_8 = MENU_RECENT_1 + 7,
     MENU_EXPORT,              // "actionExport"       Ctrl+E  the records as CSV for a spreadsheet
     MENU_REPORT,              // "actionReport"       Ctrl+R  (language key MenuReport)
+    MENU_FILE_MENU,           // "menuFile"      the menus themselves, titled Menu1 .. Menu5
+    MENU_LOGGER_MENU,         // "menuLogger"
+    MENU_SETTINGS_MENU,       // "menuSettings"
+    MENU_PRINT_MENU,          // "menuPrint"
+    MENU_HELP_MENU,           // "menuHelp"
     MENU_ITEM_END
 };
 

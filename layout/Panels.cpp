@@ -165,6 +165,11 @@ const MenuBarDef& mainMenuBarDef() {
             {MENU_RECENT_8, "actionRecent8"},
             {MENU_EXPORT, "actionExport"},
             {MENU_REPORT, "actionReport"},
+            {MENU_FILE_MENU, "menuFile"},
+            {MENU_LOGGER_MENU, "menuLogger"},
+            {MENU_SETTINGS_MENU, "menuSettings"},
+            {MENU_PRINT_MENU, "menuPrint"},
+            {MENU_HELP_MENU, "menuHelp"},
         },
     };
     return def;

@@ -131,6 +131,11 @@ void localCommSetWindow() {
     texts.with("StopBits", [&](const std::string& text) { caption(panel, PORT_STOP_BITS, text); });
     storedCaption(panel, PORT_OK, "CMDOk");
     storedCaption(panel, PORT_CANCEL, "CMDCancel");
+    // Entry k of the parity ring has the value k.
+    constexpr std::string_view kParities[] = {"ParityNone", "ParityOdd", "ParityEven", "ParityMark", "ParitySpace"};
+    for (int i = 0; i < 5; ++i) {
+        texts.with(kParities[i], [&](const std::string& text) { ui::ReplaceListItem(panel, PORT_PARITY, i, text, i); });
+    }
 }
 
 void localLoggerSetWindow() { applyLoggerSetTexts(loggerSetPanelForTexts()); }
@@ -204,6 +209,20 @@ void applyLoggerSetTexts(int loggerSetPanel) {
     texts.with("DataSelSectionName", [&](const std::string& text) { ui::SetCtrlVal(alarmPage, DATA_SEL_HEADING, text); });
     storedCaption(alarmPage, RECORD_CHANNEL_1, "Sensor-1");
     storedCaption(alarmPage, RECORD_CHANNEL_2, "Sensor-2");
+    // Channels 3 to 5 have no name of their own in the dialog: the word and the number.
+    withStored("TXTChannel", [&](const std::string& text) {
+        for (int channel = 3; channel <= 5; ++channel) {
+            caption(alarmPage, RECORD_CHANNEL_1 + channel - 1, text + " " + std::to_string(channel));
+        }
+    });
+    auto tip = [&](int page, int control) {
+        return [page, control](const std::string& text) { ui::SetCtrlToolTip(page, control, text); };
+    };
+    texts.with("TIPAlarmHigh", tip(alarmPage, ALARM_SWITCH_1A));
+    texts.with("TIPAlarmHigh", tip(alarmPage, ALARM_SWITCH_2A));
+    texts.with("TIPAlarmLow", tip(alarmPage, ALARM_SWITCH_1B));
+    texts.with("TIPAlarmLow", tip(alarmPage, ALARM_SWITCH_2B));
+    texts.with("TIPPoints", tip(loggingPage, LOGGING_POINTS));
 }
 
 void localTableWindow() {
@@ -221,6 +240,11 @@ void localTableWindow() {
     texts.with("Col3", [&](const std::string& text) { label(3, text); });
     texts.with("Col2", [&](const std::string& text) { label(2, text); });
     texts.with("Col1", [&](const std::string& text) { label(1, text); });
+    texts.with("TablePrint", [&](const std::string& text) { caption(panel, TABLE_PRINT, withEllipsis(text)); });
+    texts.with("TableClose", [&](const std::string& text) { caption(panel, TABLE_CLOSE, text); });
+    texts.with("TIPTablePrint", [&](const std::string& text) { ui::SetCtrlToolTip(panel, TABLE_PRINT, text); });
+    texts.with("TIPTableClose", [&](const std::string& text) { ui::SetCtrlToolTip(panel, TABLE_CLOSE, text + " (Esc)"); });
+    texts.with("TIPTable", [&](const std::string& text) { ui::SetCtrlToolTip(panel, TABLE_DATA, text); });
 
     // Value columns, from column 4 on, named after the channels the device type records.
     auto sensors = [&](std::initializer_list<std::string_view> keys) {

@@ -33,7 +33,8 @@ std::size_t storedIndex(std::string_view key) {
 }
 
 // How each main-window key that changes the window right away is applied.
-enum class MainTarget { PanelTitle, MenuItem, Caption, ChartCaption };
+// A DialogItem is a menu item that opens a dialog: it gets the ellipsis that says so.
+enum class MainTarget { PanelTitle, MenuItem, DialogItem, Caption, ChartCaption, ChannelCaptions };
 struct MainWindowText {
     std::string_view key;
     MainTarget target;
@@ -41,24 +42,80 @@ struct MainWindowText {
 };
 constexpr MainWindowText kMainWindowTexts[] = {
     {"MainTitle", MainTarget::PanelTitle, 0},
-    {"Menu11", MainTarget::MenuItem, layout::MENU_OPEN},
-    {"Menu12", MainTarget::MenuItem, layout::MENU_SAVE},
-    {"Menu13", MainTarget::MenuItem, layout::MENU_PRINT_PNG},
+    {"Menu1", MainTarget::MenuItem, layout::MENU_FILE_MENU},
+    {"Menu11", MainTarget::DialogItem, layout::MENU_OPEN},
+    {"Menu12", MainTarget::DialogItem, layout::MENU_SAVE},
+    {"Menu13", MainTarget::DialogItem, layout::MENU_PRINT_PNG},
     {"Menu14", MainTarget::MenuItem, layout::MENU_EXIT},
+    {"Menu2", MainTarget::MenuItem, layout::MENU_LOGGER_MENU},
     {"Menu21", MainTarget::MenuItem, layout::MENU_DOWNLOAD},
-    {"Menu41", MainTarget::MenuItem, layout::MENU_PRINT_GRAPH},
-    {"Menu42", MainTarget::MenuItem, layout::MENU_PRINT_WINDOW},
-    {"Menu43", MainTarget::MenuItem, layout::MENU_PRINT_TABLE},
+    {"Menu3", MainTarget::MenuItem, layout::MENU_SETTINGS_MENU},
+    {"Menu31", MainTarget::DialogItem, layout::MENU_COMM_PORT},
+    {"Menu32", MainTarget::DialogItem, layout::MENU_LOGGER},
+    {"Menu4", MainTarget::MenuItem, layout::MENU_PRINT_MENU},
+    {"Menu41", MainTarget::DialogItem, layout::MENU_PRINT_GRAPH},
+    {"Menu42", MainTarget::DialogItem, layout::MENU_PRINT_WINDOW},
+    {"Menu43", MainTarget::DialogItem, layout::MENU_PRINT_TABLE},
+    {"Menu5", MainTarget::MenuItem, layout::MENU_HELP_MENU},
     {"Menu51", MainTarget::MenuItem, layout::MENU_ABOUT},
-    {"MenuExport", MainTarget::MenuItem, layout::MENU_EXPORT},
+    {"MenuExport", MainTarget::DialogItem, layout::MENU_EXPORT},
     {"CMDGetID", MainTarget::Caption, layout::MONITOR_GET_ID},
     {"TXTDate", MainTarget::Caption, layout::MONITOR_DATE_DISPLAY},
     {"TXTTime", MainTarget::Caption, layout::MONITOR_TIME_DISPLAY},
     {"GraphSectionName", MainTarget::ChartCaption, layout::MONITOR_CHART},
     {"CMDStart", MainTarget::Caption, layout::MONITOR_START_BUTTON},
     {"CMDExit", MainTarget::Caption, layout::MONITOR_EXIT_BUTTON},
-    {"MenuReport", MainTarget::MenuItem, layout::MENU_REPORT},
+    {"MenuReport", MainTarget::DialogItem, layout::MENU_REPORT},
+    {"MenuRecent", MainTarget::MenuItem, layout::MENU_RECENT},
+    {"MenuTable", MainTarget::MenuItem, layout::MENU_DATA_TABLE},
+    {"CMDEnd", MainTarget::Caption, layout::MONITOR_END_BUTTON},
+    {"TXTChannel", MainTarget::ChannelCaptions, 0},
+    {"TXTOffset", MainTarget::Caption, layout::MONITOR_CHART_OFFSET},
+    {"TXTGain", MainTarget::Caption, layout::MONITOR_CHART_GAIN},
+    {"TXTCursorDate", MainTarget::Caption, layout::MONITOR_READOUT_DATE},
+    {"TXTCursorTime", MainTarget::Caption, layout::MONITOR_READOUT_TIME},
 };
+
+// Tooltips of the main window; the English words stand in for a language file without them.
+// A control that does what a menu item does names that item's shortcut.
+struct MainWindowTip {
+    const char* key;
+    const char* english;
+    int control;
+    int shortcutOf;  // menu item, 0 for none
+};
+constexpr MainWindowTip kMainWindowTips[] = {
+    {"TIPStart", "Download the records from the logger; stops live monitoring", layout::MONITOR_START_BUTTON,
+     layout::MENU_DOWNLOAD},
+    {"TIPEnd", "Stop the download; the records received so far stay", layout::MONITOR_END_BUTTON, 0},
+    {"TIPExit", "Close Meltrix", layout::MONITOR_EXIT_BUTTON, layout::MENU_EXIT},
+    {"TIPGetID", "Look for the logger again and read its identity", layout::MONITOR_GET_ID, 0},
+    {"TIPTitle", "Click to look for the logger again", layout::MONITOR_TITLE, 0},
+    {"TIPIdDisplay", "Identifier of the attached logger", layout::MONITOR_ID_DISPLAY, 0},
+    {"TIPStatus", "What the logger holds: records, interval, unit and start time", layout::MONITOR_STATUS_DISPLAY,
+     0},
+    {"TIPClockDate", "Today's date on this computer", layout::MONITOR_DATE_DISPLAY, 0},
+    {"TIPClockTime", "The time on this computer", layout::MONITOR_TIME_DISPLAY, 0},
+    {"TIPCursorDate", "Date of the record at the chart cursor", layout::MONITOR_READOUT_DATE, 0},
+    {"TIPCursorTime", "Time of the record at the chart cursor", layout::MONITOR_READOUT_TIME, 0},
+    {"TIPReadout", "Value of this channel at the chart cursor", layout::MONITOR_READOUT_1, 0},
+    {"TIPReadout", "Value of this channel at the chart cursor", layout::MONITOR_READOUT_2, 0},
+    {"TIPReadout", "Value of this channel at the chart cursor", layout::MONITOR_READOUT_3, 0},
+    {"TIPReadout", "Value of this channel at the chart cursor", layout::MONITOR_READOUT_4, 0},
+    {"TIPReadout", "Value of this channel at the chart cursor", layout::MONITOR_READOUT_5, 0},
+    {"TIPColour", "Colour of this channel's curve: click to choose another", layout::MONITOR_COLOUR_1, 0},
+    {"TIPColour", "Colour of this channel's curve: click to choose another", layout::MONITOR_COLOUR_2, 0},
+    {"TIPColour", "Colour of this channel's curve: click to choose another", layout::MONITOR_COLOUR_3, 0},
+    {"TIPColour", "Colour of this channel's curve: click to choose another", layout::MONITOR_COLOUR_4, 0},
+    {"TIPColour", "Colour of this channel's curve: click to choose another", layout::MONITOR_COLOUR_5, 0},
+    {"TIPOffset", "Chart offset: a change redraws the chart", layout::MONITOR_CHART_OFFSET, 0},
+    {"TIPGain", "Chart gain: a change redraws the chart", layout::MONITOR_CHART_GAIN, 0},
+    {"TIPChart", "Drag the cursor or use the arrow keys to read a record", layout::MONITOR_CHART, 0},
+    {"TIPStatistics", "Show or hide the statistics of the records on screen", layout::MONITOR_STATISTICS_TOGGLE,
+     0},
+    {"TIPLimits", "Low and high limits per channel for the statistics", layout::MONITOR_LIMITS_BUTTON, 0},
+};
+
 
 void applyMainWindowText(std::string_view key, const std::string& text) {
     for (const MainWindowText& entry : kMainWindowTexts) {
@@ -71,6 +128,15 @@ void applyMainWindowText(std::string_view key, const std::string& text) {
             break;
         case MainTarget::MenuItem:
             ui::SetMenuItemName(app.menuBar, entry.id, text);
+            break;
+        case MainTarget::DialogItem:
+            ui::SetMenuItemName(app.menuBar, entry.id, withEllipsis(text));
+            break;
+        case MainTarget::ChannelCaptions:
+            for (int slot = 0; slot < 5; ++slot) {
+                ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_READOUT_1 + slot, ui::Attr::Caption,
+                                     text + " " + std::to_string(slot + 1));
+            }
             break;
         case MainTarget::Caption:
             ui::SetCtrlAttribute(app.monitorPanel, entry.id, ui::Attr::Caption, text);
@@ -98,6 +164,13 @@ constexpr MainSection kMainSections[] = {
 bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
+
+// "Open" becomes "Open…": the item opens a dialog. A translation that has its dots keeps them.
+std::string withEllipsis(const std::string& text) {
+    const bool hasDots = (text.size() >= 3 && text.compare(text.size() - 3, 3, "...") == 0) ||
+                         (text.size() >= 3 && text.compare(text.size() - 3, 3, "\xE2\x80\xA6") == 0);
+    return hasDots || text.empty() ? text : text + "\xE2\x80\xA6";
+}
 
 // ---- UTF-8 lengths -----------------------------------------------------------------------------
 
@@ -268,7 +341,35 @@ void localMainWindow() {
     localMainWindowFrom(ui::MakePathname(directory, local.languageFileName));
 }
 
+namespace {
+
+// What the main window shows whether or not the language file could be read.
+void applyMainWindowTipsAndMnemonics() {
+    for (const MainWindowTip& tip : kMainWindowTips) {
+        std::string text = textOr(tip.key, tip.english);
+        if (tip.shortcutOf != 0) {
+            const std::string shortcut = ui::GetMenuItemShortcut(app.menuBar, tip.shortcutOf);
+            if (!shortcut.empty()) text += " (" + shortcut + ")";
+        }
+        ui::SetCtrlToolTip(app.monitorPanel, tip.control, text);
+    }
+    ui::AssignMenuMnemonics(app.menuBar);
+    ui::SetChartIdleText(app.monitorPanel, layout::MONITOR_CHART,
+                         textOr("MSGIdleChart", "Connect a logger and press Start, or open a file."));
+}
+
+void loadMainWindowTexts(const std::string& path);
+
+}  // namespace
+
 void localMainWindowFrom(const std::string& path) {
+    loadMainWindowTexts(path);
+    applyMainWindowTipsAndMnemonics();
+}
+
+namespace {
+
+void loadMainWindowTexts(const std::string& path) {
     local.languageFilePath = path;
     ini::IniFile file;
     if (!file.readFromFile(path)) {
@@ -300,3 +401,5 @@ void localMainWindowFrom(const std::string& path) {
         }
     }
 }
+
+}  // namespace

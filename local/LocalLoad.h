@@ -23,3 +23,7 @@ void localMainWindowFrom(const std::string& path);
 void applyLoggerSetTexts(int loggerSetPanel);
 // The logger settings dialog that localLoggerSetWindow() dresses; 0 while none is open.
 int loggerSetPanelForTexts();
+
+// A command's caption with the ellipsis that says a dialog follows ("Open" -> "Open…"); a text
+// that ends in dots already keeps them.
+std::string withEllipsis(const std::string& text);

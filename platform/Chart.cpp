@@ -30,6 +30,7 @@ constexpr int clickSlopPixels = 4;
 constexpr double valueMarginRatio = 0.03;
 
 using qt::qs;
+using qt::ss;
 
 QColor colourOf(int colour) {
     if (colour & COLOUR_TRANSPARENT) return QColor(Qt::transparent);
@@ -157,6 +158,7 @@ public:
         connect(plot_, &QCustomPlot::beforeReplot, this, [this]() {
             flush();
             thinDots();
+            updateIdle();
         });
         connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent*) { resetView(); });
         plot_->installEventFilter(this);
@@ -269,6 +271,46 @@ public:
         dirty_ = true;
         flush();
         plot_->replot(QCustomPlot::rpQueuedReplot);
+    }
+
+    // With nothing plotted the chart shows what to do instead of axes that mean nothing.
+    void setIdleText(const QString& text) {
+        idleText_ = text;
+        changed(false);
+    }
+
+    bool idle() const {
+        if (idleText_.isEmpty()) return false;
+        for (int i = 0; i < plot_->graphCount(); ++i) {
+            const QCPGraph* g = plot_->graph(i);
+            // Transparent anchors hold ranges but show nothing.
+            if (!g->data()->isEmpty() && g->pen().color().alpha() > 0) return false;
+        }
+        return true;
+    }
+
+    void updateIdle() {
+        const bool empty = idle();
+        if (empty && !idleElement_) {
+            idleElement_ = new QCPTextElement(plot_, idleText_);
+            QFont font = plot_->font();
+            font.setPointSizeF(font.pointSizeF() * 1.3);
+            idleElement_->setFont(font);
+            idleElement_->setTextColor(QColor(90, 90, 90));
+            plot_->axisRect()->insetLayout()->addElement(idleElement_, Qt::AlignCenter);
+        }
+        if (idleElement_) {
+            idleElement_->setText(idleText_);
+            idleElement_->setVisible(empty);
+        }
+        for (const char* name : {"axes", "grid"}) {
+            if (QCPLayer* layer = plot_->layer(QString::fromLatin1(name))) layer->setVisible(!empty);
+        }
+        cursorLayer_->setVisible(!empty);
+    }
+
+    QString shownIdleText() const {
+        return idleElement_ && idleElement_->visible() ? idleElement_->text() : QString();
     }
 
     double cursorX() const { return cursor_->point1->coords().x(); }
@@ -386,6 +428,8 @@ private:
     QPointF pressPos_;
     int nextHandle_ = 1;
     QCPTextElement* caption_ = nullptr;
+    QString idleText_;
+    QCPTextElement* idleElement_ = nullptr;
 
 public:
     QCPTextElement*& captionElement() { return caption_; }
@@ -482,6 +526,18 @@ int SetChartCaption(int panel, int control, const std::string& caption) {
     c->captionElement()->setText(qs(caption));
     c->changed(false);
     return 0;
+}
+
+int SetChartIdleText(int panel, int control, const std::string& text) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    c->setIdleText(qs(text));
+    return 0;
+}
+
+std::string GetChartIdleText(int panel, int control) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    return c ? ss(c->shownIdleText()) : std::string();
 }
 
 int DeleteGraphPlot(int panel, int control) {

@@ -24,6 +24,10 @@ int SetXDateOrder(int panel, int control, int dateOrder);
 // The label the x axis gives record index x (date and time on two lines).
 std::string GetXLabel(int panel, int control, double x);
 int SetChartCaption(int panel, int control, const std::string& caption);
+// What the chart says while it shows no curve or point (its axes are hidden then); empty: nothing.
+int SetChartIdleText(int panel, int control, const std::string& text);
+// The idle text as shown now; empty while the chart has something to show.
+std::string GetChartIdleText(int panel, int control);
 
 // Removes every plot (curves, points, texts); the cursor stays.
 int DeleteGraphPlot(int panel, int control);

@@ -19,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QIcon>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -422,10 +424,35 @@ int LoadPanel(int parentPanel, int layoutPanel) {
     return handle;
 }
 
+namespace {
+
+// A window opens inside the screen's free area, shrunk to it when the layout's size is larger,
+// so that no control starts off-screen. Only on first showing: later the user's size stands.
+void fitIntoScreen(QWidget* window) {
+    if (!window->isWindow() || window->property("fittedToScreen").toBool()) return;
+    window->setProperty("fittedToScreen", true);
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect free = screen->availableGeometry();
+    // The frame (title bar, borders) is known once the window is shown.
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize size = window->size().boundedTo(free.size() - frame).expandedTo(window->minimumSizeHint());
+    window->resize(size);
+    QRect wanted(window->pos(), size + frame);
+    if (wanted.right() > free.right()) wanted.moveRight(free.right());
+    if (wanted.bottom() > free.bottom()) wanted.moveBottom(free.bottom());
+    if (wanted.left() < free.left()) wanted.moveLeft(free.left());
+    if (wanted.top() < free.top()) wanted.moveTop(free.top());
+    window->move(wanted.topLeft());
+}
+
+}  // namespace
+
 int DisplayPanel(int panel) {
     Panel* p = findPanel(panel);
     if (!p) return -1;
     p->widget->show();
+    fitIntoScreen(p->widget);
     p->widget->raise();
     p->widget->activateWindow();
     return 0;
@@ -668,6 +695,62 @@ std::string GetMenuItemName(int menuBar, int menuItem) {
     auto item = it->second->items.find(menuItem);
     if (item == it->second->items.end() || !item->second) return {};
     return ss(item->second->text());
+}
+
+std::string GetMenuItemShortcut(int menuBar, int menuItem) {
+    auto it = reg().menuBars.find(menuBar);
+    if (it == reg().menuBars.end()) return {};
+    auto item = it->second->items.find(menuItem);
+    if (item == it->second->items.end() || !item->second) return {};
+    return ss(item->second->shortcut().toString(QKeySequence::NativeText));
+}
+
+namespace {
+
+// One group of siblings: a menu's items, or the titles of the menu bar.
+void assignMnemonics(const QList<QAction*>& actions) {
+    QString used;
+    for (QAction* action : actions) {
+        const QString text = action->text();
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        if (at >= 0 && at + 1 < text.size() && text[at + 1] != QLatin1Char('&')) {
+            used += text[at + 1].toLower();
+        }
+    }
+    for (QAction* action : actions) {
+        const QString text = action->text();
+        if (action->isSeparator() || text.isEmpty() || text.contains(QLatin1Char('&'))) continue;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isLetter() && !used.contains(text[i].toLower())) {
+                used += text[i].toLower();
+                action->setText(text.left(i) + QLatin1Char('&') + text.mid(i));
+                break;
+            }
+        }
+    }
+}
+
+void assignMnemonicsBelow(QMenu* menu) {
+    assignMnemonics(menu->actions());
+    for (QAction* action : menu->actions()) {
+        if (action->menu()) assignMnemonicsBelow(action->menu());
+    }
+}
+
+}  // namespace
+
+int AssignMenuMnemonics(int menuBar) {
+    auto it = reg().menuBars.find(menuBar);
+    if (it == reg().menuBars.end()) return -1;
+    Panel* p = findPanel(it->second->panel);
+    if (!p) return -1;
+    auto* bar = p->widget->findChild<QMenuBar*>();
+    if (!bar) return -2;
+    assignMnemonics(bar->actions());
+    for (QAction* action : bar->actions()) {
+        if (action->menu()) assignMnemonicsBelow(action->menu());
+    }
+    return 0;
 }
 
 int TriggerMenuItem(int menuBar, int menuItem) {
@@ -966,6 +1049,22 @@ int SetCtrlAttribute(int panel, int control, Attr attribute, const std::string& 
     return 0;
 }
 
+int SetCtrlToolTip(int panel, int control, const std::string& text) {
+    Control* c = findControl(panel, control);
+    if (!c) return -1;
+    QWidget* w = widgetOfControl(c);
+    if (!w) return -2;
+    w->setToolTip(qs(text));
+    if (c->caption) c->caption->setToolTip(qs(text));
+    return 0;
+}
+
+std::string GetCtrlToolTip(int panel, int control) {
+    Control* c = findControl(panel, control);
+    QWidget* w = c ? widgetOfControl(c) : nullptr;
+    return w ? ss(w->toolTip()) : std::string();
+}
+
 int GetCtrlAttribute(int panel, int control, Attr attribute, int* value) {
     Control* c = findControl(panel, control);
     if (!c || !value) return -1;
@@ -1174,11 +1273,12 @@ int GenericMessagePopup(const std::string& title, const std::string& message,
 
 int FileSelectPopup(const std::string& defaultDirectory, const std::string& defaultPattern,
                     const std::string& typeList, const std::string& title, bool saveDialog,
-                    std::string* path) {
+                    std::string* path, const std::string& defaultName) {
     PopupRequest request;
     request.kind = PopupRequest::Kind::FileSelect;
     request.title = title;
     request.defaultDirectory = defaultDirectory;
+    request.defaultName = defaultName;
     request.pattern = defaultPattern;
     request.typeList = typeList;
     request.saveDialog = saveDialog;
@@ -1193,6 +1293,8 @@ int FileSelectPopup(const std::string& defaultDirectory, const std::string& defa
     if (!filter.contains(QLatin1Char('('))) filter = qs(defaultPattern);
     filter += QStringLiteral(";;All files (*)");
     QString dir = qs(defaultDirectory);
+    // A directory with a file name at its end makes the dialog offer that name.
+    if (!defaultName.empty()) dir = dir.isEmpty() ? qs(defaultName) : QDir(dir).filePath(qs(defaultName));
     QString chosen;
     if (saveDialog) {
         QString suffix = qs(defaultPattern);

@@ -99,6 +99,11 @@ int SetMenuItemVisible(int menuBar, int menuItem, int visible);
 int SetMenuItemDimmed(int menuBar, int menuItem, int dimmed);
 bool GetMenuItemVisible(int menuBar, int menuItem);
 bool GetMenuItemDimmed(int menuBar, int menuItem);
+// The item's keyboard shortcut as the user reads it ("Ctrl+D"); empty when it has none.
+std::string GetMenuItemShortcut(int menuBar, int menuItem);
+// Gives every menu title and item without a mnemonic one: the first letter of its text that no
+// sibling uses yet. Items whose text already marks a letter with "&" keep it.
+int AssignMenuMnemonics(int menuBar);
 
 // ---- Controls --------------------------------------------------------------------------------
 
@@ -130,6 +135,9 @@ int SetCtrlAttribute(int panel, int control, Attr attribute, const std::string& 
 int GetCtrlAttribute(int panel, int control, Attr attribute, int* value);
 int GetCtrlAttribute(int panel, int control, Attr attribute, std::string* value);
 int SetActiveCtrl(int panel, int control);  // gives it the keyboard focus
+// The text shown when the pointer rests on a control.
+int SetCtrlToolTip(int panel, int control, const std::string& text);
+std::string GetCtrlToolTip(int panel, int control);
 
 // Ring (list) entries; index is 0-based. Replacing index == count appends.
 int ReplaceListItem(int panel, int control, int index, const std::string& text, int value);
@@ -155,10 +163,11 @@ int GenericMessagePopup(const std::string& title, const std::string& message,
                         const std::vector<std::string>& buttons);
 // The same with the system's own words behind a details button.
 int MessagePopup(const std::string& title, const std::string& message, const std::string& details);
-// File dialog. Returns FILE_SELECT_* and the chosen path.
+// File dialog. Returns FILE_SELECT_* and the chosen path. `defaultName`, when given, is the file
+// name the dialog offers in defaultDirectory.
 int FileSelectPopup(const std::string& defaultDirectory, const std::string& defaultPattern,
                     const std::string& typeList, const std::string& title, bool saveDialog,
-                    std::string* path);
+                    std::string* path, const std::string& defaultName = {});
 // Text prompt with an answer of at most maxLength characters. PROMPT_OK or PROMPT_CANCELLED.
 int PromptPopup(const std::string& title, const std::string& message, int maxLength,
                 std::string* answer);
@@ -172,6 +181,7 @@ struct PopupRequest {
     std::string message;
     std::string details;
     std::string defaultDirectory;
+    std::string defaultName;
     std::string pattern;
     std::string typeList;
     bool saveDialog = false;

@@ -381,7 +381,7 @@ TEST_F(StartupMenu, RecentFilesKeepTheLastEightAndOpenThem) {
     const int bar = app.menuBar;
     updateRecentFilesMenu();
     EXPECT_TRUE(ui::GetMenuItemDimmed(bar, layout::MENU_RECENT));
-    EXPECT_EQ(ui::GetMenuItemName(bar, layout::MENU_RECENT), "Recent files");
+    EXPECT_EQ(ui::GetMenuItemName(bar, layout::MENU_RECENT), "&Recent files");
 
     // Saved files join the list.
     unsavedDownload();

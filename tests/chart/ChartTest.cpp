@@ -196,6 +196,32 @@ TEST_F(ChartFixture, EmptyStoreDrawsNothingAndBlanksTheReadout) {
     EXPECT_EQ(readout(layout::MONITOR_READOUT_DATE), "");
 }
 
+// An empty chart says what to do and shows no axes; anchors alone (no channel 1, no records)
+// count as empty, a curve or a live point does not.
+TEST_F(ChartFixture, EmptyChartSaysWhatToDoInsteadOfShowingAxes) {
+    const int panel = app.monitorPanel;
+    constexpr int chart = layout::MONITOR_CHART;
+    const std::string hint = "Connect a logger and press Start, or open a file.";
+    ui::SetChartIdleText(panel, chart, hint);
+    fillStore(4, 0x02, 0, [](int32_t, int) { return 0.0; });
+    updateMonitorChart();
+    ui::RefreshGraph(panel, chart);
+    EXPECT_EQ(ui::GetChartIdleText(panel, chart), hint);
+    EXPECT_FALSE(plot()->layer(QStringLiteral("axes"))->visible());
+
+    fillStore(2, 0x03, 5, [](int32_t i, int channel) { return channel + i; });
+    updateMonitorChart();
+    ui::RefreshGraph(panel, chart);
+    EXPECT_EQ(ui::GetChartIdleText(panel, chart), "");
+    EXPECT_TRUE(plot()->layer(QStringLiteral("axes"))->visible());
+
+    ui::DeleteGraphPlot(panel, chart);
+    ui::PlotPoint(panel, chart, 0.0, 21.5, 0x00FF00);
+    ui::RefreshGraph(panel, chart);
+    EXPECT_EQ(ui::GetChartIdleText(panel, chart), "");
+    ui::SetChartIdleText(panel, chart, "");
+}
+
 TEST_F(ChartFixture, RedrawReplacesEverythingButTheCursor) {
     fillStore(2, 0x03, 5, [](int32_t i, int channel) { return channel + i; });
     updateMonitorChart();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FilesTestSupport.h"
+#include "app/RecentFiles.h"
 
 namespace filestest {
 namespace {
@@ -124,6 +125,7 @@ TEST_F(WriterTest, ProgressIsReportedInStepsAndAtTheEnd) {
 TEST_F(WriterTest, SaveCommandAsksForACsvPathAndReportsSuccess) {
     loadMonitorPanel();
     fillStore(7);
+    resetRecentFilesState();
     // Only the commit event acts.
     EXPECT_EQ(cSaveFileCallBack(0, 0, ui::EVENT_VAL_CHANGED, nullptr, 0, 0), 0);
     EXPECT_TRUE(ui::PopupLog().empty());
@@ -148,8 +150,60 @@ TEST_F(WriterTest, SaveCommandAsksForACsvPathAndReportsSuccess) {
     cSaveFileCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(readFile(path), fixture("type7.csv"));
     EXPECT_EQ(app.linkStatus, 0);
-    EXPECT_EQ(messageLine(), "Data file saved.");
+    EXPECT_EQ(messageLine(), "Data file saved. " + path);
     EXPECT_EQ(countPopups(ui::PopupRequest::Kind::Message), 0);
+}
+
+TEST_F(WriterTest, SaveDialogOffersANameInTheFolderLastUsed) {
+    loadMonitorPanel();
+    fillStore(7);
+    resetRecentFilesState();
+    store.recordTimes[0] = 86400u * 31u + 3600u;  // 2010-02-01 01:00
+    struct Case {
+        const char* id;
+        int32_t records;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"ROOM12", 3, "ROOM12_2010-02-01.csv"},
+        {"a/b c:d", 3, "a_b_c_d_2010-02-01.csv"},  // nothing that leaves the folder or confuses a shell
+        {"..", 3, "meltrix_2010-02-01.csv"},
+        {"", 3, "meltrix_2010-02-01.csv"},
+        {"ROOM12", 0, "ROOM12.csv"},
+    };
+    for (const Case& c : cases) {
+        linkState.loggerId = c.id;
+        store.recordCount = c.records;
+        EXPECT_EQ(suggestedDataFileName(), c.name) << c.id;
+    }
+
+    // The first save starts where the dialog likes; the next one where the last file went.
+    linkState.loggerId = "ROOM12";
+    store.recordCount = 3;
+    fileAnswer = ui::FILE_SELECT_CANCELLED;
+    cSaveFileCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    ASSERT_EQ(ui::PopupLog().size(), 1u);
+    EXPECT_EQ(ui::PopupLog()[0].defaultDirectory, "");
+    EXPECT_EQ(ui::PopupLog()[0].defaultName, "ROOM12_2010-02-01.csv");
+
+    std::filesystem::create_directory(dir + "/run");
+    const std::string path = dir + "/run/kept.csv";
+    chooseFile(path);
+    cSaveFileCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(messageLine(), "Data file saved. " + path);
+    ui::ClearPopupLog();
+    fileAnswer = ui::FILE_SELECT_CANCELLED;
+    cSaveFileCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    ASSERT_EQ(ui::PopupLog().size(), 1u);
+    EXPECT_EQ(ui::PopupLog()[0].defaultDirectory, dir + "/run");
+
+    // A new run starts in the folder of the newest recent file.
+    resetDataFileState();
+    ui::ClearPopupLog();
+    cSaveFileCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    ASSERT_EQ(ui::PopupLog().size(), 1u);
+    EXPECT_EQ(ui::PopupLog()[0].defaultDirectory, dir + "/run");
+    resetRecentFilesState();
 }
 
 TEST_F(WriterTest, ReplacingKeepsModeAndLinksAndLeavesNoTemporary) {

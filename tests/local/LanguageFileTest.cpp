@@ -69,10 +69,17 @@ const std::string k602 = kTitle + "ERROR 602: Error reading [General] items !";
 }  // namespace
 
 TEST_F(LanguageFileTest, ShippedLanguageFilesHaveEveryKeyWithinItsLength) {
-    for (const char* name : {"english.lng", "deutsch.lng"}) {
+    // Every language file shipped, not a list of them: a new one is checked the day it is added.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(kLangDir)) {
+        if (entry.path().extension() == ".lng") names.push_back(entry.path().filename().string());
+    }
+    ASSERT_GE(names.size(), 4u);
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
         const std::string path = kLangDir + name;
-        EXPECT_LE(std::string(name).size(), 19u);
+        // local.ini keeps 19 characters of the name.
+        EXPECT_LE(countCharacters(name), 19u);
         ASSERT_TRUE(validUtf8(localtest::readWhole(path)));
         ini::IniFile file;
         ASSERT_TRUE(file.readFromFile(path));
@@ -202,9 +209,10 @@ TEST_F(LanguageFileTest, MainWindowTextsGoToTheWindow) {
                      "[Sensor Name]\nSensor-1 = t\n")
                     .empty());
     EXPECT_EQ(ui::GetPanelTitle(app.monitorPanel), "Lab monitor");
-    EXPECT_EQ(ui::GetMenuItemName(app.menuBar, layout::MENU_OPEN), "Open file");
-    EXPECT_EQ(ui::GetMenuItemName(app.menuBar, layout::MENU_PRINT_TABLE), "Print rows");
-    EXPECT_EQ(ui::GetMenuItemName(app.menuBar, layout::MENU_ABOUT), "About");
+    // Each item gets a mnemonic of its own; those that open a dialog say so with an ellipsis.
+    EXPECT_EQ(ui::GetMenuItemName(app.menuBar, layout::MENU_OPEN), "&Open file\u2026");
+    EXPECT_EQ(ui::GetMenuItemName(app.menuBar, layout::MENU_PRINT_TABLE), "&Print rows\u2026");
+    EXPECT_EQ(ui::GetMenuItemName(app.menuBar, layout::MENU_ABOUT), "&About");
     EXPECT_EQ(ui::GetMenuItemName(app.menuBar, layout::MENU_DATA_TABLE), tableItem);
     const std::pair<int, const char*> captions[] = {
         {layout::MONITOR_GET_ID, "Read ID"},
@@ -220,7 +228,66 @@ TEST_F(LanguageFileTest, MainWindowTextsGoToTheWindow) {
     }
     EXPECT_EQ(uiText("TXTDate"), "Day");
 
+    // A file without tooltips (an older one) leaves the English words, with the shortcut.
+    EXPECT_EQ(ui::GetCtrlToolTip(app.monitorPanel, layout::MONITOR_START_BUTTON),
+              "Download the records from the logger; stops live monitoring (Ctrl+D)");
+
     ui::DiscardPanel(app.monitorPanel);
     app.monitorPanel = 0;
     app.menuBar = 0;
+}
+
+// Every shipped translation names the whole menu: titles and items in its own words, each with a
+// mnemonic that no sibling shares, and the tooltips too.
+TEST_F(LanguageFileTest, TranslatedMenusHaveTheirOwnWordsAndMnemonics) {
+    using namespace layout;
+    // Menus and their items, sibling groups as the menu bar has them, with the key of each.
+    const std::vector<std::vector<std::pair<int, const char*>>> groups = {
+        {{MENU_FILE_MENU, "Menu1"}, {MENU_LOGGER_MENU, "Menu2"}, {MENU_SETTINGS_MENU, "Menu3"},
+         {MENU_PRINT_MENU, "Menu4"}, {MENU_HELP_MENU, "Menu5"}},
+        {{MENU_OPEN, "Menu11"}, {MENU_RECENT, "MenuRecent"}, {MENU_SAVE, "Menu12"}, {MENU_PRINT_PNG, "Menu13"},
+         {MENU_EXIT, "Menu14"}},
+        {{MENU_DOWNLOAD, "Menu21"}, {MENU_DATA_TABLE, "MenuTable"}},
+        {{MENU_COMM_PORT, "Menu31"}, {MENU_LOGGER, "Menu32"}},
+        {{MENU_PRINT_GRAPH, "Menu41"}, {MENU_PRINT_WINDOW, "Menu42"}, {MENU_PRINT_TABLE, "Menu43"}},
+        {{MENU_ABOUT, "Menu51"}},
+    };
+    const int dialogItems[] = {MENU_OPEN, MENU_SAVE, MENU_PRINT_PNG, MENU_COMM_PORT, MENU_LOGGER,
+                               MENU_PRINT_GRAPH, MENU_PRINT_WINDOW, MENU_PRINT_TABLE};
+    for (const char* name : {"deutsch.lng", "francais.lng", "espanol.lng"}) {
+        SCOPED_TRACE(name);
+        app.monitorPanel = ui::LoadPanel(0, PANEL_MONITOR);
+        app.menuBar = ui::LoadMenuBar(app.monitorPanel, MENUBAR_MAIN);
+        ASSERT_GT(app.menuBar, 0);
+        ini::IniFile file;
+        ASSERT_TRUE(file.readFromFile(kLangDir + name));
+        local.localIniPath = "local.ini";
+        localMainWindowFrom(kLangDir + name);
+        for (const auto& group : groups) {
+            std::string mnemonics;
+            for (const auto& [item, key] : group) {
+                std::string text = ui::GetMenuItemName(app.menuBar, item);
+                const std::size_t amp = text.find('&');
+                ASSERT_NE(amp, std::string::npos) << text;
+                ASSERT_LT(amp + 1, text.size()) << text;
+                const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(text[amp + 1])));
+                EXPECT_EQ(mnemonics.find(letter), std::string::npos) << text << " repeats a mnemonic";
+                mnemonics += letter;
+                text.erase(amp, 1);
+                if (text.size() > 3 && text.substr(text.size() - 3) == "\u2026") text.resize(text.size() - 3);
+                EXPECT_EQ(text, *file.rawValue("MainWindow", key)) << key;
+            }
+        }
+        for (int item : dialogItems) {
+            const std::string text = ui::GetMenuItemName(app.menuBar, item);
+            EXPECT_EQ(text.substr(text.size() - 3), "\u2026") << text;
+        }
+        EXPECT_EQ(ui::GetMenuItemName(app.menuBar, MENU_EXIT).find("\u2026"), std::string::npos);
+        const std::string tip = ui::GetCtrlToolTip(app.monitorPanel, MONITOR_START_BUTTON);
+        EXPECT_EQ(tip.find("Download"), std::string::npos) << tip;
+        EXPECT_NE(tip.find("(Ctrl+D)"), std::string::npos) << tip;
+        ui::DiscardPanel(app.monitorPanel);
+        app.monitorPanel = 0;
+        app.menuBar = 0;
+    }
 }

@@ -196,9 +196,10 @@ TEST_F(Printing, WindowPrintsTheVisibleAreaAtItsOwnSize) {
     ui::DisplayPanel(app.monitorPanel);
     QWidget* window = ui::qt::panelWidget(app.monitorPanel);
     QRect screen = window->screen()->geometry();
+    // Windows open inside the screen; one the user has dragged half off it shows only a part.
+    window->move(screen.right() - window->width() / 2, screen.top());
     QRect global(window->mapToGlobal(QPoint(0, 0)), window->size());
     QRect visible = global.intersected(screen);
-    // The window is larger than the offscreen screen, so the visible area is a true part of it.
     ASSERT_LT(visible.width() * visible.height(), window->width() * window->height());
 
     printAnswer = {0, pathOf("window.pdf")};
