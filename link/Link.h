@@ -139,6 +139,8 @@ int txCommand(const char* text, int length);
 // ---- catalogue and identification ---------------------------------------------------------
 void updateId();
 void updateDeviceName();
+// Takes the type of `modelCode` from the model table (unknown codes: type 2), lays the store out
+// for it and reads the firmware version from the version tag; returns the type.
 int chkDeviceMode(const std::string& modelCode);
 bool lookupDevice(const std::string& a, const std::string& b);
 
