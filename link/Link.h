@@ -145,6 +145,8 @@ int chkDeviceMode(const std::string& modelCode);
 bool lookupDevice(const std::string& a, const std::string& b);
 
 // ---- status report ------------------------------------------------------------------------
+// Takes in a status report: unit, panels and axes, the monitor's summary and channel list; cuts
+// the point count to what the store holds and tells a waiting download.
 void updateSchedule();
 // The channel list text for a device type and recording mask, e.g. "(Temp,Hum) ".
 std::string channelListText(int deviceType, int32_t mask);
