@@ -162,6 +162,22 @@ struct TableColumns {
 struct LiveColumns {
     LiveColumn column[5];
 };
+// The logger settings dialog for this model.
+enum class AlarmControls : uint8_t {
+    Unchanged,
+    DimChannel2High,  // the one-channel model: no upper limit for a second channel
+    FollowChannels,   // enabled by the first two recorded-channel switches
+    AllEnabled,
+};
+struct SettingsDialog {
+    int operableChannels;  // recordChannel switches left operable, bit 0 = channel 1; -1 unchanged
+    AlarmControls alarms;
+    const char* channel3Caption;  // language key, or nullptr to keep the layout's text
+    int8_t alarmSlots[2];         // display slots of the two alarm channels
+    // Start on alarm: offered from firmware 2.0 on, code 5, before the timed start (21).
+    bool alarmStart;
+};
+
 struct FileReader {
     int8_t channel[5];  // channel fed by number i of a record line; 0: not read
 };
@@ -197,6 +213,8 @@ struct Model {
 
     FileWriter writer;
     FileReader reader;
+
+    SettingsDialog settings;
 };
 
 constexpr int modelCount = 10;
@@ -240,7 +258,8 @@ constexpr Conversions rulesCounterFirst{
     false};
 
 constexpr CursorFormats cursorThree{{{1, 4, 1, 0}, {2, 3, 1, 0x02}, {3, 5, 0, 0x04}, noCursor, noCursor}};
-constexpr CursorFormats cursorCounterFirst{{{3, 5, 0, 0}, {1, 4, 1, 0x02}, {2, 3, 1, 0x04}, noCursor, noCursor}};
+constexpr CursorFormats cursorCounterFirst{
+    {{3, 5, 0, 0}, {1, 4, 1, 0x02}, {2, 3, 1, 0x04}, noCursor, noCursor}};
 constexpr CursorFormats cursorProbes{{{1, 4, 1, 0x01}, {2, 3, 1, 0x02}, {3, 4, 1, 0x04}, noCursor, noCursor}};
 
 constexpr LiveFormats liveThree{{"%04.1f", "%03.1f", "%04.0f", nullptr, nullptr}};
@@ -340,6 +359,7 @@ inline constexpr Model models[typeCount] = {
         .liveTable = parts::liveTableTwo,
         .writer = parts::writerTwo,
         .reader = parts::readInOrder,
+        .settings = {-1, AlarmControls::Unchanged, nullptr, {1, 2}, false},
     },
     {
         .type = 1,
@@ -361,6 +381,7 @@ inline constexpr Model models[typeCount] = {
         .liveTable = parts::liveTableTwo,
         .writer = {'\t', {parts::S1}, {{1, 5, 1, false}}},
         .reader = parts::readInOrder,
+        .settings = {0x01, AlarmControls::DimChannel2High, nullptr, {1, 2}, false},
     },
     {
         .type = 2,
@@ -382,6 +403,7 @@ inline constexpr Model models[typeCount] = {
         .liveTable = parts::liveTableTwo,
         .writer = parts::writerTwo,
         .reader = parts::readInOrder,
+        .settings = {0x03, AlarmControls::FollowChannels, nullptr, {1, 2}, false},
     },
     {
         .type = 3,
@@ -403,6 +425,7 @@ inline constexpr Model models[typeCount] = {
         .liveTable = parts::liveTableTwo,
         .writer = parts::writerTwo,
         .reader = parts::readInOrder,
+        .settings = {0x03, AlarmControls::FollowChannels, nullptr, {1, 2}, false},
     },
     {
         .type = 4,
@@ -428,6 +451,7 @@ inline constexpr Model models[typeCount] = {
         .writer = {'\t', {parts::S1, parts::S2, parts::S3},
                    {{1, 5, 1, false}, {2, 5, 1, false}, {3, 5, 0, false}}},
         .reader = parts::readInOrder,
+        .settings = {0x00, AlarmControls::AllEnabled, "Sensor-3", {1, 2}, true},
     },
     {
         .type = 5,
@@ -454,6 +478,7 @@ inline constexpr Model models[typeCount] = {
         .writer = {'\t', {parts::blank, parts::S1, parts::S2},
                    {{3, 5, 0, true}, {1, 5, 1, false}, {2, 5, 1, false}}},
         .reader = parts::readCounterFirst,
+        .settings = {0x00, AlarmControls::AllEnabled, nullptr, {2, 3}, false},
     },
     {
         // One channel, the counter: kept in the first region, shown in slot 1.
@@ -477,6 +502,7 @@ inline constexpr Model models[typeCount] = {
         .liveTable = {{{3, 0}}},
         .writer = {'\t', {parts::blank}, {{3, 5, 0, false}}},
         .reader = parts::readCounterFirst,
+        .settings = {0x00, AlarmControls::AllEnabled, nullptr, {2, 3}, false},
     },
     {
         .type = 7,
@@ -503,6 +529,7 @@ inline constexpr Model models[typeCount] = {
         .liveTable = parts::liveTableFive,
         .writer = parts::writerFive,
         .reader = parts::readFive,
+        .settings = {0x00, AlarmControls::AllEnabled, nullptr, {3, 4}, false},
     },
     {
         .type = 8,
@@ -541,6 +568,7 @@ inline constexpr Model models[typeCount] = {
         .writer = {'\t', {parts::S1, parts::S2, parts::S1},
                    {{1, 5, 1, true}, {2, 4, 1, false}, {3, 5, 1, false}}},
         .reader = parts::readInOrder,
+        .settings = {0x00, AlarmControls::AllEnabled, nullptr, {1, 2}, false},
     },
     {
         .type = 9,
@@ -554,7 +582,9 @@ inline constexpr Model models[typeCount] = {
         .cursor = parts::cursorProbes,
         .live = {{"%04.1f", "%04.1f", nullptr, nullptr, nullptr}},
         .bitNames = parts::byMask,
-        .liveStatus = {{parts::S1first}, {parts::S1first, parts::S1second}, {parts::S1first, parts::S1second}},
+        .liveStatus = {{parts::S1first},
+                       {parts::S1first, parts::S1second},
+                       {parts::S1first, parts::S1second}},
         .channelLists = {{{1, {parts::S1first}},
                           {2, {parts::S1second}},
                           {3, {parts::S1first, parts::S1second}}}},
@@ -574,6 +604,7 @@ inline constexpr Model models[typeCount] = {
         .liveTable = parts::liveTableTwo,
         .writer = {'\t', {parts::S1first, parts::S1second}, {{1, 5, 0, true}, {2, 5, 1, false}}},
         .reader = parts::readInOrder,
+        .settings = {0x00, AlarmControls::AllEnabled, "Sensor-1", {1, 2}, false},
     },
     {
         .type = 10,
@@ -600,6 +631,7 @@ inline constexpr Model models[typeCount] = {
         .liveTable = parts::liveTableFive,
         .writer = parts::writerFive,
         .reader = parts::readFive,
+        .settings = {0x00, AlarmControls::AllEnabled, nullptr, {3, 4}, false},
     },
 };
 
