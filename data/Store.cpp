@@ -74,7 +74,7 @@ bool allocateStore() {
     if (block == nullptr) return false;
     store.block = block;
     store.recordTimes = reinterpret_cast<uint32_t*>(block);
-    applyOffsets(model::models[7].layout);  // the start-up layout until a device type is known
+    applyOffsets(model::models[model::startupModelType].layout);  // until a device type is known
     return true;
 }
 
@@ -84,7 +84,7 @@ void resetStore() {
     store = LoggedDataStore{};
     store.block = block;
     store.recordTimes = times;
-    applyOffsets(model::models[7].layout);
+    applyOffsets(model::models[model::startupModelType].layout);
 }
 
 void getDeviceAttributes() {

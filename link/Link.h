@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/Models.h"
 #include "platform/Serial.h"
 
 struct LinkState {
@@ -39,7 +40,7 @@ struct LinkState {
     std::string modelCode;   // up to 14 characters
     std::string versionTag;  // up to 8 characters
     float firmwareVersion = 1.0f;
-    uint8_t deviceType = 7;
+    uint8_t deviceType = model::startupModelType;
 
     // Status report (unitCode and logChannelMask live in the store).
     int32_t loggerPointCount = 0;    // cut to what the store holds

@@ -162,6 +162,19 @@ struct TableColumns {
 struct LiveColumns {
     LiveColumn column[5];
 };
+// The monitor panel's captions. A caption is literal text with {key} for a language text; a key
+// ending in "-U" takes the imperial ("-I") or metric ("-M") caption by the store's unit; nullptr
+// leaves the item unchanged.
+struct MonitorPanel {
+    int rightVisible;  // -1: unchanged
+    const char* rightName;
+    const char* leftName;
+    const char* readouts[5];
+    int operableSlots;  // bit k-1 for slot k; 0: leave the dimming as it is
+    // Data table columns (slot k is column k + 3) that hold the sensor-1 temperature; 0 ends.
+    int8_t temperatureColumns[2];
+};
+
 // The logger settings dialog for this model.
 enum class AlarmControls : uint8_t {
     Unchanged,
@@ -207,6 +220,9 @@ struct Model {
 
     ChartSlots chart;
     LiveChart liveChart;
+    // Temperatures follow the unit in force on every model, the five-channel ones included, so no
+    // caption says °C next to °F values.
+    MonitorPanel panel;
 
     TableColumns table;
     LiveColumns liveTable;
@@ -221,6 +237,8 @@ constexpr int modelCount = 10;
 constexpr int typeCount = modelCount + 1;  // the rows, the unknown one first
 // An unidentified logger is taken for this type.
 constexpr int unknownModelType = 2;
+// The panels and the store are laid out for this type until a logger is identified.
+constexpr int startupModelType = 7;
 
 // The factor a view or a data file applies to a stored value of `channel`.
 constexpr double shownScale(const Model& m, int channel) {
@@ -355,6 +373,9 @@ inline constexpr Model models[typeCount] = {
         .channelLists = {},  // the status report shows no channel names
         .chart = parts::chartThree,
         .liveChart = parts::liveChartThree,
+        .panel = {1, "{Sensor-2-M}", "{Sensor-1-U}",
+                  {nullptr, nullptr, nullptr, nullptr, nullptr},
+                  0, {0, 0}},
         .table = {0, {parts::tableThree[0], parts::tableThree[1], parts::tableThree[2]}},
         .liveTable = parts::liveTableTwo,
         .writer = parts::writerTwo,
@@ -377,6 +398,9 @@ inline constexpr Model models[typeCount] = {
         .channelLists = parts::listsUpToTwo,
         .chart = parts::chartThree,
         .liveChart = parts::liveChartThree,
+        .panel = {0, "", "{Sensor-1-U}",
+                  {"{Sensor-1}", nullptr, nullptr, nullptr, nullptr},
+                  0x01, {4, 0}},
         .table = {4, {parts::tableThree[0], parts::tableThree[1], parts::tableThree[2]}},
         .liveTable = parts::liveTableTwo,
         .writer = {'\t', {parts::S1}, {{1, 5, 1, false}}},
@@ -399,6 +423,9 @@ inline constexpr Model models[typeCount] = {
         .channelLists = parts::listsUpToTwo,
         .chart = parts::chartThree,
         .liveChart = parts::liveChartThree,
+        .panel = {1, "{Sensor-2-M}", "{Sensor-1-U}",
+                  {"{Sensor-1}", "{Sensor-2}", nullptr, nullptr, nullptr},
+                  0x03, {4, 0}},
         .table = {5, {parts::tableThree[0], parts::tableThree[1], parts::tableThree[2]}},
         .liveTable = parts::liveTableTwo,
         .writer = parts::writerTwo,
@@ -421,6 +448,9 @@ inline constexpr Model models[typeCount] = {
         .channelLists = parts::listsUpToTwo,
         .chart = parts::chartThree,
         .liveChart = parts::liveChartThree,
+        .panel = {1, "{Sensor-2-M}", "{Sensor-1-U}",
+                  {"{Sensor-1}", "{Sensor-2}", nullptr, nullptr, nullptr},
+                  0x03, {4, 0}},
         .table = {5, {parts::tableThree[0], parts::tableThree[1], parts::tableThree[2]}},
         .liveTable = parts::liveTableTwo,
         .writer = parts::writerTwo,
@@ -446,6 +476,9 @@ inline constexpr Model models[typeCount] = {
                           {7, {parts::S1, parts::S2, parts::S3}}}},
         .chart = parts::chartThree,
         .liveChart = parts::liveChartThree,
+        .panel = {1, "{Sensor-3}", "{Sensor-1-U}/{Sensor-2-U}",
+                  {"{Sensor-1}", "{Sensor-2}", "{Sensor-3}", nullptr, nullptr},
+                  0x07, {4, 0}},
         .table = {6, {parts::tableThree[0], parts::tableThree[1], parts::tableThree[2]}},
         .liveTable = parts::liveTableThree,
         .writer = {'\t', {parts::S1, parts::S2, parts::S3},
@@ -472,6 +505,9 @@ inline constexpr Model models[typeCount] = {
                           {7, {parts::blank, parts::S1, parts::S2}}}},
         .chart = parts::chartCounterFirst,
         .liveChart = parts::liveChartCounterFirst,
+        .panel = {1, "{Sensor-1-U}/{Sensor-2-U}", "{blankSensorName}",
+                  {"{blankSensorName}", "{Sensor-1}", "{Sensor-2}", nullptr, nullptr},
+                  0x07, {5, 0}},
         .table = {6,
                   {parts::tableCounterFirst[0], parts::tableCounterFirst[1], parts::tableCounterFirst[2]}},
         .liveTable = parts::liveTableCounterFirst,
@@ -497,6 +533,9 @@ inline constexpr Model models[typeCount] = {
         .channelLists = {{{1, {parts::blank}}}},
         .chart = parts::chartCounterFirst,
         .liveChart = parts::liveChartCounterFirst,
+        .panel = {0, "{blankSensorName}", "{blankSensorName}",
+                  {"{blankSensorName}", nullptr, nullptr, nullptr, nullptr},
+                  0x01, {0, 0}},
         .table = {4,
                   {parts::tableCounterFirst[0], parts::tableCounterFirst[1], parts::tableCounterFirst[2]}},
         .liveTable = {{{3, 0}}},
@@ -525,6 +564,9 @@ inline constexpr Model models[typeCount] = {
         .channelLists = {},
         .chart = parts::chartFive,
         .liveChart = parts::liveChartFive,
+        .panel = {1, "{Sensor-5-M}/{Sensor-1-U}/{Sensor-2-M}", "{Sensor-3-M}/{Sensor-7}KhPa",
+                  {"{Sensor-3-M}", "{Sensor-5-M}", "{Sensor-1-U}", "{Sensor-2-M}", "{Sensor-7-M}"},
+                  0x1F, {6, 0}},
         .table = parts::tableFive,
         .liveTable = parts::liveTableFive,
         .writer = parts::writerFive,
@@ -563,6 +605,9 @@ inline constexpr Model models[typeCount] = {
                       {{2, When::Channel2}, {0, When::Always}, {0, When::Always}},
                       {1, When::Always, 9, 11, false, 0},
                       {{2, When::Channel2, 11, 9, false, 0}, {0, When::Always, 0, 0, false, 0}}},
+        .panel = {1, "{Sensor-2-M}", "{Sensor-1-U}",
+                  {"{Sensor-1}", "{Sensor-2}", "{Sensor-1}", nullptr, nullptr},
+                  0x07, {4, 6}},
         .table = {6, {{1, 0x01, 1}, {2, 0x02, 1}, {3, 0x04, 1}, parts::noColumn, parts::noColumn}},
         .liveTable = parts::liveTableThree,
         .writer = {'\t', {parts::S1, parts::S2, parts::S1},
@@ -600,6 +645,10 @@ inline constexpr Model models[typeCount] = {
                       {{2, When::Channel2}, {0, When::Always}, {0, When::Always}},
                       {1, When::Always, 9, 11, false, 0},
                       {{2, When::Channel2, 11, 9, false, 0}, {0, When::Always, 0, 0, false, 0}}},
+        // Both axes carry a temperature; the left one must not keep another model's title.
+        .panel = {1, "{Sensor-1-U}", "{Sensor-1-U}",
+                  {"{Sensor-1}1", "{Sensor-1}2", nullptr, nullptr, nullptr},
+                  0x03, {4, 5}},
         .table = {5, {{1, 0x01, 1}, {2, 0x02, 1}, parts::noColumn, parts::noColumn, parts::noColumn}},
         .liveTable = parts::liveTableTwo,
         .writer = {'\t', {parts::S1first, parts::S1second}, {{1, 5, 0, true}, {2, 5, 1, false}}},
@@ -627,6 +676,9 @@ inline constexpr Model models[typeCount] = {
         .channelLists = {},
         .chart = parts::chartFive,
         .liveChart = parts::liveChartFive,
+        .panel = {1, "{Sensor-5-M}/{Sensor-1-U}/{Sensor-2-M}", "{Sensor-3-M}/{Sensor-7-M}",
+                  {"{Sensor-3-M}", "{Sensor-5-M}", "{Sensor-1-U}", "{Sensor-2-M}", "{Sensor-7-M}"},
+                  0x1F, {6, 0}},
         .table = parts::tableFive,
         .liveTable = parts::liveTableFive,
         .writer = parts::writerFive,

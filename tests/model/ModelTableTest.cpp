@@ -95,6 +95,10 @@ TEST(ModelTable, EverySlotOfTheModelHasFormatsAndCaptions) {
         }
         if (row.type != 0) {
             EXPECT_EQ(row.table.visibleColumns, 3 + row.channels);
+            EXPECT_EQ(row.panel.operableSlots, row.mask);
+            for (int k = 0; k < 5; ++k) {
+                if (row.mask & (1 << k)) EXPECT_NE(row.panel.readouts[k], nullptr) << "caption " << k + 1;
+            }
         }
     }
 }
