@@ -143,5 +143,5 @@ bool storeFull() { return store.recordCount >= store.recordLimit; }
 
 int displaySlot(int slot) {
     if (slot < 1 || slot > 5) return slot;
-    return model::modelOf(linkState.deviceType).slots.channel[slot - 1];
+    return model::modelOf(linkState.deviceType).slotChannels.channel[slot - 1];
 }

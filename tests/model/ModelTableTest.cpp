@@ -69,7 +69,7 @@ TEST(ModelTable, EverySlotOfTheModelHasFormatsAndCaptions) {
     for (const Model& row : model::models) {
         SCOPED_TRACE("type " + std::to_string(row.type));
         for (int k = 0; k < 5; ++k) {
-            const int slotChannel = row.slots.channel[k];
+            const int slotChannel = row.slotChannels.channel[k];
             const model::CursorReadout& cursor = row.cursor.slot[k];
             const model::SlotPlot& plot = row.chart.slot[k];
             if (cursor.channel != 0) {
@@ -97,7 +97,8 @@ TEST(ModelTable, EverySlotOfTheModelHasFormatsAndCaptions) {
             EXPECT_EQ(row.table.visibleColumns, 3 + row.channels);
             EXPECT_EQ(row.panel.operableSlots, row.mask);
             for (int k = 0; k < 5; ++k) {
-                if (row.mask & (1 << k)) EXPECT_NE(row.panel.readouts[k], nullptr) << "caption " << k + 1;
+                if ((row.mask & (1 << k)) == 0) continue;
+                EXPECT_NE(row.panel.readouts[k], nullptr) << "caption " << k + 1;
             }
         }
     }
