@@ -31,7 +31,9 @@ constexpr double anchorY = 2.5;
 using model::SlotAxis;
 using model::SlotPlot;
 
-const SlotPlot& slotPlot(int slot) { return model::modelOf(linkState.deviceType).chart.slot[slot - 1]; }
+const SlotPlot& slotPlot(int slot) {
+    return model::modelOf(linkState.deviceType).chart.slot[slot - 1];
+}
 
 int monitorPanel() { return app.monitorPanel; }
 

@@ -60,7 +60,8 @@ void rebuildTable() {
     float scale[5];
     for (int c = 0; c < 5; ++c) {
         scale[c] = static_cast<float>(model::shownScale(row, group.column[c].channel));
-        if (!blank && columnFilled(group.column[c]) && store.channelData[group.column[c].channel - 1] != nullptr) {
+        if (!blank && columnFilled(group.column[c]) &&
+            store.channelData[group.column[c].channel - 1] != nullptr) {
             values[c].resize(n);
         }
     }
