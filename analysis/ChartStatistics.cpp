@@ -13,6 +13,7 @@
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
+#include "model/Models.h"
 #include "platform/ChartView.h"
 #include "platform/Ui.h"
 
@@ -28,12 +29,6 @@ constexpr int chartControl = layout::MONITOR_CHART;
 // A drag or a turn of the wheel moves the range many times a second: the panel follows once the
 // chart has been painted, at most this often, so panning keeps its frame rate.
 constexpr int rangeRefreshMs = 120;
-
-// Display slots of the two alarm channels of the settings dialog (captioned Sensor-1 and
-// Sensor-2 there), per device type; index 0 is any other type.
-constexpr int alarmSlots[11][2] = {
-    {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {2, 3}, {2, 3}, {3, 4}, {1, 2}, {1, 2}, {3, 4},
-};
 
 const double* slotValues(int slot) {
     const int channel = displaySlot(slot);
@@ -166,10 +161,11 @@ ChannelLimits slotLimits(int slot) {
     if (analysis.limitsTyped[slot - 1]) return analysis.typedLimits[slot - 1];
     const PendingSettings& p = pendingSettings;
     if (p.alarmMask == 0) return {};
-    const int type = linkState.deviceType >= 1 && linkState.deviceType <= 10 ? linkState.deviceType : 0;
+    // The alarm channels of the settings dialog, captioned Sensor-1 and Sensor-2 there.
+    const int8_t* alarmSlots = model::modelOf(linkState.deviceType).settings.alarmSlots;
     ChannelLimits limits;
     for (int group = 0; group < 2; ++group) {
-        if (alarmSlots[type][group] != slot) continue;
+        if (alarmSlots[group] != slot) continue;
         const int bits = p.alarmMask >> (2 * group);
         limits.hasHigh = limits.hasHigh || (bits & 1) != 0;
         limits.hasLow = limits.hasLow || (bits & 2) != 0;
@@ -187,7 +183,7 @@ bool slotInStatistics(int slot) {
 }
 
 double slotScale(int slot) {
-    return linkState.deviceType == 7 && slot == 5 ? 1000.0 : 1.0;
+    return model::shownScale(model::modelOf(linkState.deviceType), displaySlot(slot));
 }
 
 void updateStatisticsRange(double from, double to) {

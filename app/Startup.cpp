@@ -12,6 +12,7 @@
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
+#include "model/Models.h"
 #include "output/Table.h"
 #include "platform/Serial.h"
 #include "platform/Signals.h"
@@ -56,7 +57,7 @@ void lpInit() {
     if (!app.storeReady) return;
 
     table.tableOpen = 0;
-    linkState.deviceType = 7;
+    linkState.deviceType = model::startupModelType;
     store.logChannelMask = 0x1F;
     store.liveChannelMask = 0x1F;
     getDeviceAttributes();

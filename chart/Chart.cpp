@@ -12,6 +12,7 @@
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
+#include "model/Models.h"
 #include "output/Table.h"
 #include "platform/Chart.h"
 #include "platform/Ui.h"
@@ -27,72 +28,11 @@ constexpr double secondsFrom1900To2010 = 3471292800.0;
 // Transparent points that hold the x range when the first channel is not recorded.
 constexpr double anchorY = 2.5;
 
-enum class SlotAxis : uint8_t {
-    Left,
-    Right,
-    RightUnlessChannel3,  // right when channel 3 is not recorded, else left with channel 1
-};
+using model::SlotAxis;
+using model::SlotPlot;
 
-struct SlotPlot {
-    int8_t channel;  // 0: the slot is not used by this model
-    SlotAxis axis;
-    const char* nameKey;
-    char suffix;  // digit appended to the name where two channels share it, else 0
-    bool labelAtLast;
-};
-
-struct ChartGroup {
-    SlotPlot slots[5];
-};
-
-constexpr SlotPlot unused{0, SlotAxis::Left, "", 0, false};
-
-constexpr ChartGroup groupDefault{{
-    {1, SlotAxis::Left, "Sensor-1", 0, false},
-    {2, SlotAxis::RightUnlessChannel3, "Sensor-2", 0, false},
-    {3, SlotAxis::Right, "Sensor-3", 0, false},
-    unused,
-    unused,
-}};
-constexpr ChartGroup groupTypes5And6{{
-    {3, SlotAxis::Left, "blankSensorName", 0, false},
-    {1, SlotAxis::Right, "Sensor-1", 0, false},
-    {2, SlotAxis::Right, "Sensor-2", 0, false},
-    unused,
-    unused,
-}};
-constexpr ChartGroup groupTypes7And10{{
-    {1, SlotAxis::Left, "Sensor-3", 0, false},
-    {2, SlotAxis::Right, "Sensor-5", 0, true},
-    {3, SlotAxis::Right, "Sensor-1", 0, true},
-    {4, SlotAxis::Right, "Sensor-2", 0, true},
-    {5, SlotAxis::Left, "Sensor-7", 0, false},
-}};
-constexpr ChartGroup groupType8{{
-    {1, SlotAxis::Left, "Sensor-1", 0, false},
-    {2, SlotAxis::Right, "Sensor-2", 0, true},
-    {3, SlotAxis::Left, "Sensor-1", 0, false},
-    unused,
-    unused,
-}};
-constexpr ChartGroup groupType9{{
-    {1, SlotAxis::Left, "Sensor-1", '1', false},
-    {2, SlotAxis::Right, "Sensor-1", '2', true},
-    unused,
-    unused,
-    unused,
-}};
-
-const ChartGroup& chartGroup(int deviceType) {
-    switch (deviceType) {
-        case 5:
-        case 6: return groupTypes5And6;
-        case 7:
-        case 10: return groupTypes7And10;
-        case 8: return groupType8;
-        case 9: return groupType9;
-        default: return groupDefault;
-    }
+const SlotPlot& slotPlot(int slot) {
+    return model::modelOf(linkState.deviceType).chart.slot[slot - 1];
 }
 
 int monitorPanel() { return app.monitorPanel; }
@@ -109,7 +49,7 @@ void readSlotColour(int slot) {
 bool slotRecorded(int slot) { return (store.logChannelMask & (1 << (slot - 1))) != 0; }
 
 void drawSlot(int slot) {
-    const SlotPlot& plot = chartGroup(linkState.deviceType).slots[slot - 1];
+    const SlotPlot& plot = slotPlot(slot);
     const int32_t n = store.recordCount;
     if (plot.channel == 0 || !slotRecorded(slot) || n <= 0) return;
     const double* values = store.channelData[plot.channel - 1];
@@ -140,19 +80,19 @@ void drawSlot(int slot) {
 }  // namespace
 
 bool slotCharted(int slot) {
-    return slot >= 1 && slot <= 5 && chartGroup(linkState.deviceType).slots[slot - 1].channel != 0;
+    return slot >= 1 && slot <= 5 && slotPlot(slot).channel != 0;
 }
 
 bool slotOnRightAxis(int slot) {
     if (!slotCharted(slot)) return false;
-    const SlotPlot& plot = chartGroup(linkState.deviceType).slots[slot - 1];
+    const SlotPlot& plot = slotPlot(slot);
     return plot.axis == SlotAxis::Right ||
            (plot.axis == SlotAxis::RightUnlessChannel3 && (store.logChannelMask & 0x06) == 0x02);
 }
 
 std::string slotName(int slot) {
     if (!slotCharted(slot)) return {};
-    const SlotPlot& plot = chartGroup(linkState.deviceType).slots[slot - 1];
+    const SlotPlot& plot = slotPlot(slot);
     std::string name = uiText(plot.nameKey);
     if (plot.suffix != 0) name += plot.suffix;
     return name;
@@ -162,19 +102,11 @@ void xLabelString() {
     const int panel = monitorPanel();
     constexpr int control = layout::MONITOR_CHART;
     const int32_t live = store.liveChannelMask;
-    switch (linkState.deviceType) {
-        case 7:
-        case 8:
-        case 9:
-        case 10:
-            if (live & 0x02) ui::SetAxisColour(panel, control, ui::Axis::Right, chart.slotColours[1]);
-            break;
-        default:
-            if (live & 0x06) {
-                ui::SetAxisColour(panel, control, ui::Axis::Right,
-                                  (live & 0x04) ? chart.slotColours[2] : chart.slotColours[1]);
-            }
-            break;
+    if (model::modelOf(linkState.deviceType).chart.rightAxisIsSlot2) {
+        if (live & 0x02) ui::SetAxisColour(panel, control, ui::Axis::Right, chart.slotColours[1]);
+    } else if (live & 0x06) {
+        ui::SetAxisColour(panel, control, ui::Axis::Right,
+                          (live & 0x04) ? chart.slotColours[2] : chart.slotColours[1]);
     }
     ui::SetActiveYAxis(panel, control, ui::Axis::Left);
     ui::SetAxisColour(panel, control, ui::Axis::Left, chart.slotColours[0]);

@@ -15,6 +15,8 @@ void resetChartState();
 void updateMonitorChart();
 void update2ndChart();
 void updateOthersChart();
+// Sets up both y axes for the current model (colours) and the x axis as a time scale from the
+// first record at the sample interval, in the configured date order.
 void xLabelString();
 int sChartOffsetCallBack(int panel, int control, int event, void* callbackData, int eventData1,
                          int eventData2);

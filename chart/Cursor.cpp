@@ -14,6 +14,7 @@
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
+#include "model/Models.h"
 #include "output/PngExport.h"
 #include "output/Table.h"
 #include "platform/Chart.h"
@@ -23,69 +24,6 @@
 namespace {
 
 constexpr const char* blankReadout = "---";
-
-struct SlotReadout {
-    int8_t channel;  // 0: the slot shows nothing for this model
-    int8_t width;    // zero-padded field width, as in "%0<width>.<decimals>f"
-    int8_t decimals;
-    int8_t bit;  // bit of the device's channel set that must be present; 0: always shown
-    double scale;
-};
-
-struct ReadoutGroup {
-    SlotReadout slots[5];
-};
-
-constexpr SlotReadout none{0, 0, 0, 0, 1.0};
-
-constexpr ReadoutGroup readoutDefault{{
-    {1, 4, 1, 0, 1.0},
-    {2, 3, 1, 0x02, 1.0},
-    {3, 5, 0, 0x04, 1.0},
-    none,
-    none,
-}};
-constexpr ReadoutGroup readoutTypes5And6{{
-    {3, 5, 0, 0, 1.0},
-    {1, 4, 1, 0x02, 1.0},
-    {2, 3, 1, 0x04, 1.0},
-    none,
-    none,
-}};
-// Channel 5 of type 7 is stored in thousands; the read-out shows the logger's own number.
-constexpr ReadoutGroup readoutType7{{
-    {1, 3, 2, 0x01, 1.0},
-    {2, 3, 1, 0x02, 1.0},
-    {3, 4, 1, 0x04, 1.0},
-    {4, 3, 1, 0x08, 1.0},
-    {5, 4, 0, 0x10, 1000.0},
-}};
-constexpr ReadoutGroup readoutTypes8And9{{
-    {1, 4, 1, 0x01, 1.0},
-    {2, 3, 1, 0x02, 1.0},
-    {3, 4, 1, 0x04, 1.0},
-    none,
-    none,
-}};
-constexpr ReadoutGroup readoutType10{{
-    {1, 5, 0, 0x01, 1.0},
-    {2, 3, 1, 0x02, 1.0},
-    {3, 4, 1, 0x04, 1.0},
-    {4, 3, 1, 0x08, 1.0},
-    {5, 4, 0, 0x10, 1.0},
-}};
-
-const ReadoutGroup& readoutGroup(int deviceType) {
-    switch (deviceType) {
-        case 5:
-        case 6: return readoutTypes5And6;
-        case 7: return readoutType7;
-        case 8:
-        case 9: return readoutTypes8And9;
-        case 10: return readoutType10;
-        default: return readoutDefault;
-    }
-}
 
 // "%0<width>.<decimals>f" without the C library, so no locale can turn the point into a comma.
 std::string formatFixed(double value, int width, int decimals) {
@@ -121,7 +59,7 @@ void showBlankReadout(int panel) {
 
 int slotReadoutDecimals(int slot) {
     if (slot < 1 || slot > 5) return 1;
-    return readoutGroup(linkState.deviceType).slots[slot - 1].decimals;
+    return model::modelOf(linkState.deviceType).cursor.slot[slot - 1].decimals;
 }
 
 void clrCursorLocation() {
@@ -154,15 +92,15 @@ void updateCursorLocation() {
     ui::SetCtrlVal(panel, layout::MONITOR_READOUT_TIME, timeText);
     ui::SetCursorLabel(panel, layout::MONITOR_CHART, dateText + " " + timeText);
 
-    const ReadoutGroup& group = readoutGroup(linkState.deviceType);
+    const model::Model& row = model::modelOf(linkState.deviceType);
     for (int slot = 0; slot < 5; ++slot) {
-        const SlotReadout& r = group.slots[slot];
+        const model::CursorReadout& r = row.cursor.slot[slot];
         if (r.channel == 0) continue;
         if (r.bit != 0 && (store.liveChannelMask & r.bit) == 0) continue;
         const double* values = store.channelData[r.channel - 1];
         if (values == nullptr) continue;
         ui::SetCtrlVal(panel, layout::MONITOR_READOUT_1 + slot,
-                       formatFixed(values[index] * r.scale, r.width, r.decimals));
+                       formatFixed(values[index] * model::shownScale(row, r.channel), r.width, r.decimals));
     }
     updateTable();
 }

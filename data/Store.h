@@ -25,7 +25,8 @@ bool allocateStore();
 // Resets counters and masks (tests); the block stays.
 void resetStore();
 
-// Lays the block out for deviceType and sets both masks; never clears or moves values.
+// Lays the store block out for linkState.deviceType (channel pointers, both masks, record
+// limit) from its model row; never clears or moves values.
 void getDeviceAttributes();
 // Zeroes the record times, channel 1 (and channels 2 and 3 of the two- and three-channel types)
 // and both counters.

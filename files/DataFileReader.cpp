@@ -20,6 +20,7 @@
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
+#include "model/Models.h"
 #include "platform/FileOpen.h"
 #include "platform/Ui.h"
 #include "report/Report.h"
@@ -158,37 +159,13 @@ bool parseNumber(std::string_view text, std::size_t* pos, double* value) {
     return true;
 }
 
-// Which channel each number of a record line feeds (0: not read).
-struct ReadMapping {
-    int8_t channel[5];
-    double fifthScale;
-};
-constexpr ReadMapping fiveChannelMapping = {{1, 2, 3, 4, 5}, 1.0};
-constexpr ReadMapping plainMapping = {{1, 2, 3, 0, 0}, 1.0};
-constexpr ReadMapping counterFirstMapping = {{3, 1, 2, 0, 0}, 1.0};
-constexpr ReadMapping perMilleMapping = {{1, 2, 3, 4, 5}, 1.0 / 1000.0};
-
 // Channel fed by number i (0-based) of a line, or 0. The first number is always read; the
 // others only for the channels the device type provides.
-int targetChannel(const ReadMapping& mapping, int i) {
+int targetChannel(const model::FileReader& mapping, int i) {
     if (i > 0 && (store.liveChannelMask & (1 << i)) == 0) {
         return 0;
     }
     return mapping.channel[i];
-}
-
-const ReadMapping& mappingFor(int deviceType) {
-    switch (deviceType) {
-    case 7:
-        return perMilleMapping;
-    case 10:
-        return fiveChannelMapping;
-    case 5:
-    case 6:
-        return counterFirstMapping;
-    default:
-        return plainMapping;
-    }
 }
 
 // True when `values[record]` lies inside the store's block, whatever layout the type left behind.
@@ -326,17 +303,10 @@ struct FileRead {
     int dateOrder = 0;
 };
 
-// The record limit and channel mask of a device type's layout. The store is laid out for the
-// type and back: only pointers and masks change, no value moves.
+// The record limit and channel mask of a device type's layout, without laying the store out.
 void layoutLimits(int deviceType, int32_t* limit, int32_t* mask) {
-    const LoggedDataStore saved = store;
-    const uint8_t savedType = linkState.deviceType;
-    linkState.deviceType = static_cast<uint8_t>(deviceType);
-    getDeviceAttributes();
-    *limit = std::clamp(store.recordLimit, 0, maxStoreRecords);
-    *mask = store.liveChannelMask;
-    linkState.deviceType = savedType;
-    store = saved;
+    *limit = maxStoreRecords;
+    *mask = model::modelOf(deviceType).mask;
 }
 
 // Reads the records up to the first line that is none. A read error ends the reading there; the
@@ -395,7 +365,10 @@ void takeOver(const FileRead& read) {
     updatePanelMonitor();
     clearLoggedData();
 
-    const ReadMapping& mapping = mappingFor(read.deviceType);
+    const model::Model& row = model::modelOf(read.deviceType);
+    const model::FileReader& mapping = row.reader;
+    // The file holds the logger's own number; the store keeps a per-mille channel in thousands.
+    const double fifthScale = 1.0 / model::shownScale(row, mapping.channel[4]);
     const int32_t limit = std::clamp(store.recordLimit, 0, maxStoreRecords);
     // The store was cleared in the previous type's layout, which zeroes channel 1 only; a file
     // whose indexes leave gaps would show stale values of the other channels there.
@@ -431,7 +404,7 @@ void takeOver(const FileRead& read) {
             if (!insideBlock(values, k)) {
                 continue;
             }
-            values[k] = i == 4 ? record.numbers[i] * mapping.fifthScale : record.numbers[i];
+            values[k] = i == 4 ? record.numbers[i] * fifthScale : record.numbers[i];
             ++store.valueCount;
         }
         ++store.recordCount;

@@ -20,6 +20,7 @@
 #include "files/DataFile.h"
 #include "link/Link.h"
 #include "local/Local.h"
+#include "model/Models.h"
 #include "platform/Ui.h"
 #include "report/Report.h"
 
@@ -29,54 +30,18 @@ void resetDataFileState() { dataFile = DataFileState{}; }
 
 namespace {
 
-struct Title {
-    const char* key;     // Sensor Name text
-    const char* suffix;  // told apart when a model has two channels of one kind
-};
+using FileLayout = model::FileWriter;
 
-struct ValueColumn {
-    int8_t channel;  // 1..5
-    int8_t width;
-    int8_t decimals;
-    bool perMille;    // kept in thousands in the store, written in units
-    bool emptyAfter;  // the record line has an empty field here that the header lacks
-};
+int titleCount(const FileLayout& layout) {
+    int count = 0;
+    while (count < 5 && layout.titles[count].key != nullptr) ++count;
+    return count;
+}
 
-struct FileLayout {
-    char separator;
-    int8_t titleCount;
-    Title titles[5];
-    int8_t columnCount;
-    ValueColumn columns[5];
-};
-
-constexpr FileLayout twoChannelLayout = {
-    '\t', 2, {{"Sensor-1", ""}, {"Sensor-2", ""}}, 2, {{1, 5, 1, false, false}, {2, 5, 1, false, false}}};
-
-// Indexed by device type; types outside 1..10 use the two-channel layout.
-constexpr FileLayout fileLayouts[11] = {
-    twoChannelLayout,
-    {'\t', 1, {{"Sensor-1", ""}}, 1, {{1, 5, 1, false, false}}},
-    twoChannelLayout,
-    twoChannelLayout,
-    {'\t', 3, {{"Sensor-1", ""}, {"Sensor-2", ""}, {"Sensor-3", ""}}, 3,
-     {{1, 5, 1, false, false}, {2, 5, 1, false, false}, {3, 5, 0, false, false}}},
-    {'\t', 3, {{"blankSensorName", ""}, {"Sensor-1", ""}, {"Sensor-2", ""}}, 3,
-     {{3, 5, 0, false, true}, {1, 5, 1, false, false}, {2, 5, 1, false, false}}},
-    {'\t', 1, {{"blankSensorName", ""}}, 1, {{3, 5, 0, false, false}}},
-    {',', 5, {{"Sensor-3", ""}, {"Sensor-5", ""}, {"Sensor-1", ""}, {"Sensor-2", ""}, {"Sensor-7", ""}}, 5,
-     {{1, 3, 2, false, false}, {2, 3, 1, false, false}, {3, 5, 1, false, false}, {4, 5, 1, false, false},
-      {5, 5, 0, true, false}}},
-    {'\t', 3, {{"Sensor-1", ""}, {"Sensor-2", ""}, {"Sensor-1", ""}}, 3,
-     {{1, 5, 1, false, true}, {2, 4, 1, false, false}, {3, 5, 1, false, false}}},
-    {'\t', 2, {{"Sensor-1", "1"}, {"Sensor-1", "2"}}, 2, {{1, 5, 0, false, true}, {2, 5, 1, false, false}}},
-    {',', 5, {{"Sensor-3", ""}, {"Sensor-5", ""}, {"Sensor-1", ""}, {"Sensor-2", ""}, {"Sensor-7", ""}}, 5,
-     {{1, 3, 2, false, false}, {2, 3, 1, false, false}, {3, 5, 1, false, false}, {4, 5, 1, false, false},
-      {5, 5, 0, false, false}}},
-};
-
-const FileLayout& layoutFor(int deviceType) {
-    return deviceType >= 1 && deviceType <= 10 ? fileLayouts[deviceType] : twoChannelLayout;
+int columnCount(const FileLayout& layout) {
+    int count = 0;
+    while (count < 5 && layout.columns[count].channel != 0) ++count;
+    return count;
 }
 
 constexpr int32_t progressStep = 500;
@@ -131,12 +96,12 @@ void appendHeader(std::string& out, int deviceType, const FileLayout& layout) {
     appendPadded(out, uiText("TXTTime"), 8);
     if (sep == ',') {
         out += ",  ";
-        for (int t = 0; t < layout.titleCount; ++t) {
+        for (int t = 0; t < titleCount(layout); ++t) {
             out += uiText(layout.titles[t].key);
             out += ',';
         }
     } else {
-        for (int t = 0; t < layout.titleCount; ++t) {
+        for (int t = 0; t < titleCount(layout); ++t) {
             out += '\t';
             out += uiText(layout.titles[t].key);
             out += layout.titles[t].suffix;
@@ -213,8 +178,10 @@ std::string fileProgressText(const std::string& title, int32_t count) {
 
 std::string formatDataFile(const std::function<void(int32_t)>& progress) {
     const int deviceType = linkState.deviceType;
-    const FileLayout& layout = layoutFor(deviceType);
+    const model::Model& row = model::modelOf(deviceType);
+    const FileLayout& layout = row.writer;
     const char sep = layout.separator;
+    const int columns = columnCount(layout);
     const int32_t count = recordsToWrite();
 
     std::string out;
@@ -232,11 +199,12 @@ std::string formatDataFile(const std::function<void(int32_t)>& progress) {
         out += sep;
         out += timeText;
         out += sep;
-        for (int c = 0; c < layout.columnCount; ++c) {
-            const ValueColumn& column = layout.columns[c];
+        for (int c = 0; c < columns; ++c) {
+            const model::FileColumn& column = layout.columns[c];
             double value = channelValue(column.channel, n);
-            if (column.perMille) {
-                value *= 1000.0;
+            const double scale = model::shownScale(row, column.channel);
+            if (scale != 1.0) {
+                value *= scale;
             }
             appendFixed(out, value, column.width, column.decimals);
             out += sep;

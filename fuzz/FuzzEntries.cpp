@@ -26,6 +26,7 @@
 #include "local/LanguageKeys.h"
 #include "local/Local.h"
 #include "local/LocalLoad.h"
+#include "model/Models.h"
 #include "platform/Chart.h"
 #include "platform/Ini.h"
 #include "platform/Serial.h"
@@ -77,14 +78,12 @@ struct FieldRoute {
     bool writesAll;
 };
 FieldRoute routeFor(int deviceType) {
-    switch (deviceType) {
-        case 5:
-        case 6: return {{3, 1, 2, 0, 0}, false};
-        case 7:
-        case 10: return {{1, 2, 3, 4, 5}, true};
-        case 9: return {{1, 2, 0, 0, 0}, false};
-        default: return {{1, 2, 3, 0, 0}, false};
+    const model::Conversions& conversions = model::modelOf(deviceType).conversions;
+    FieldRoute route{{}, conversions.zeroUnrecorded};
+    for (const model::ChannelRule& rule : conversions.rule) {
+        if (rule.channel != 0) route.channel[rule.field - 1] = rule.channel;
     }
+    return route;
 }
 
 // Every channel in `used` must lie in the value area for recordLimit records, apart from the
@@ -214,7 +213,7 @@ std::string checkParsed() {
     if (linkState.loggerId.size() > 23 || linkState.modelCode.size() > 14 || linkState.versionTag.size() > 8) {
         return "identification field longer than its capacity";
     }
-    if (linkState.deviceType < 1 || linkState.deviceType > 10) {
+    if (linkState.deviceType < 1 || linkState.deviceType > model::modelCount) {
         return "device type " + std::to_string(linkState.deviceType) + " after identification";
     }
     if (linkState.cursor < 0 || linkState.cursor > static_cast<int>(lineCapacity)) {
@@ -454,9 +453,9 @@ std::string runDataFile(const uint8_t* data, std::size_t size) {
 
         if (std::string broken = checkCounts(); !broken.empty()) return which + broken;
         const int type = linkState.deviceType;
-        const int first = (type == 5 || type == 6) ? 3 : 1;
-        const int further[5] = {0, type == 5 || type == 6 ? 1 : 2, type == 5 || type == 6 ? 2 : 3,
-                                type == 7 || type == 10 ? 4 : 0, type == 7 || type == 10 ? 5 : 0};
+        const model::FileReader& reader = model::modelOf(type).reader;
+        const int first = reader.channel[0];
+        const int8_t* further = reader.channel;
         bool used[5] = {};
         used[first - 1] = true;
         for (int i = 1; i < 5; ++i) {

@@ -10,20 +10,10 @@
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
+#include "model/Models.h"
 #include "platform/Ui.h"
 
 namespace {
-
-struct CatalogueEntry {
-    uint8_t deviceType;
-    const char* modelCode;  // only the first five characters are compared
-};
-
-constexpr CatalogueEntry catalogue[] = {
-    {1, "40217"},  {2, "40236"},  {3, "40251"}, {4, "40274"}, {5, "403918"},
-    {6, "403952"}, {7, "40418"},  {8, "40433"}, {9, "40457"}, {10, "40492"},
-};
-constexpr uint8_t unknownModelType = 2;
 
 char charAt(const std::string& text, std::size_t i) { return i < text.size() ? text[i] : '\0'; }
 
@@ -91,10 +81,10 @@ bool lookupDevice(const std::string& a, const std::string& b) {
 }
 
 int chkDeviceMode(const std::string& modelCode) {
-    uint8_t deviceType = unknownModelType;
-    for (const CatalogueEntry& entry : catalogue) {
-        if (lookupDevice(modelCode, entry.modelCode)) {
-            deviceType = entry.deviceType;
+    uint8_t deviceType = model::unknownModelType;
+    for (int type = 1; type <= model::modelCount; ++type) {
+        if (lookupDevice(modelCode, model::models[type].code)) {
+            deviceType = static_cast<uint8_t>(type);
             break;
         }
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/Models.h"
 #include "platform/Serial.h"
 
 struct LinkState {
@@ -39,7 +40,7 @@ struct LinkState {
     std::string modelCode;   // up to 14 characters
     std::string versionTag;  // up to 8 characters
     float firmwareVersion = 1.0f;
-    uint8_t deviceType = 7;
+    uint8_t deviceType = model::startupModelType;
 
     // Status report (unitCode and logChannelMask live in the store).
     int32_t loggerPointCount = 0;    // cut to what the store holds
@@ -139,12 +140,16 @@ int txCommand(const char* text, int length);
 // ---- catalogue and identification ---------------------------------------------------------
 void updateId();
 void updateDeviceName();
+// Takes the type of `modelCode` from the model table (unknown codes: type 2), lays the store out
+// for it and reads the firmware version from the version tag; returns the type.
 int chkDeviceMode(const std::string& modelCode);
 bool lookupDevice(const std::string& a, const std::string& b);
 // The catalogue's model code of a device type; empty outside 1..10.
 const char* catalogueModelCode(int deviceType);
 
 // ---- status report ------------------------------------------------------------------------
+// Takes in a status report: unit, panels and axes, the monitor's summary and channel list; cuts
+// the point count to what the store holds and tells a waiting download.
 void updateSchedule();
 // The channel list text for a device type and recording mask, e.g. "(Temp,Hum) ".
 std::string channelListText(int deviceType, int32_t mask);

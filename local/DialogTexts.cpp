@@ -10,6 +10,7 @@
 #include "local/LanguageKeys.h"
 #include "local/Local.h"
 #include "local/LocalLoad.h"
+#include "model/Models.h"
 #include "platform/Ini.h"
 #include "platform/Table.h"
 #include "settings/LoggerSettings.h"
@@ -174,7 +175,7 @@ void applyLoggerSetTexts(int loggerSetPanel) {
         texts.with(kStartModes[i],
                    [&](const std::string& text) { ui::ReplaceListItem(loggingPage, LOGGING_START_MODE, i, text, i + 1); });
     }
-    if (linkState.deviceType == 4) {
+    if (model::modelOf(linkState.deviceType).settings.alarmStart) {
         applyExtraStartModes(texts, loggingPage);
     }
     withStored("Unit1", [&](const std::string& text) { ui::ReplaceListItem(loggingPage, LOGGING_UNIT, 0, text, 'M'); });

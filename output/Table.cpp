@@ -12,6 +12,7 @@
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
+#include "model/Models.h"
 #include "output/PngExport.h"
 #include "platform/Table.h"
 #include "platform/Ui.h"
@@ -26,49 +27,7 @@ namespace {
 constexpr int32_t blankRows = 10;
 constexpr int firstValueColumn = 4;
 
-struct ValueColumn {
-    int8_t channel;  // 0: the column is not filled for this model
-    int8_t bit;      // recording-mask bit that fills it; 0: always filled
-    float scale;
-    int8_t decimals;  // -1: left as the window texts set it
-};
-
-struct TableGroup {
-    int8_t visibleColumns;  // 0: leave the count as it is
-    ValueColumn columns[5];
-};
-
-constexpr ValueColumn noValue{0, 0, 1.0f, -1};
-
-constexpr TableGroup tableDefault{0, {{1, 0, 1.0f, 1}, {2, 0x02, 1.0f, 1}, {3, 0x04, 1.0f, 0}, noValue, noValue}};
-constexpr TableGroup tableType1{4, {{1, 0, 1.0f, 1}, {2, 0x02, 1.0f, 1}, {3, 0x04, 1.0f, 0}, noValue, noValue}};
-constexpr TableGroup tableTypes2And3{5, {{1, 0, 1.0f, 1}, {2, 0x02, 1.0f, 1}, {3, 0x04, 1.0f, 0}, noValue, noValue}};
-constexpr TableGroup tableType4{6, {{1, 0, 1.0f, 1}, {2, 0x02, 1.0f, 1}, {3, 0x04, 1.0f, 0}, noValue, noValue}};
-constexpr TableGroup tableType5{6, {{3, 0x01, 1.0f, 0}, {1, 0x02, 1.0f, 1}, {2, 0x04, 1.0f, 1}, noValue, noValue}};
-constexpr TableGroup tableType6{4, {{3, 0x01, 1.0f, 0}, {1, 0x02, 1.0f, 1}, {2, 0x04, 1.0f, 1}, noValue, noValue}};
-// Column 4 of types 7 and 10 gets its two decimals from the window texts.
-constexpr TableGroup tableType7{
-    8, {{1, 0x01, 1.0f, -1}, {2, 0x02, 1.0f, 1}, {3, 0x04, 1.0f, 1}, {4, 0x08, 1.0f, 1}, {5, 0x10, 1000.0f, 0}}};
-constexpr TableGroup tableType10{
-    8, {{1, 0x01, 1.0f, -1}, {2, 0x02, 1.0f, 1}, {3, 0x04, 1.0f, 1}, {4, 0x08, 1.0f, 1}, {5, 0x10, 1.0f, 0}}};
-constexpr TableGroup tableType8{6, {{1, 0x01, 1.0f, 1}, {2, 0x02, 1.0f, 1}, {3, 0x04, 1.0f, 1}, noValue, noValue}};
-constexpr TableGroup tableType9{5, {{1, 0x01, 1.0f, 1}, {2, 0x02, 1.0f, 1}, noValue, noValue, noValue}};
-
-const TableGroup& tableGroup(int deviceType) {
-    switch (deviceType) {
-        case 1: return tableType1;
-        case 2:
-        case 3: return tableTypes2And3;
-        case 4: return tableType4;
-        case 5: return tableType5;
-        case 6: return tableType6;
-        case 7: return tableType7;
-        case 8: return tableType8;
-        case 9: return tableType9;
-        case 10: return tableType10;
-        default: return tableDefault;
-    }
-}
+using ValueColumn = model::TableColumn;
 
 bool columnFilled(const ValueColumn& column) {
     return column.channel != 0 && (column.bit == 0 || (store.logChannelMask & column.bit) != 0);
@@ -95,10 +54,14 @@ void rebuildTable() {
     std::vector<int32_t> numbers(n);
     std::vector<std::string> dates(n);
     std::vector<std::string> times(n);
-    const TableGroup& group = tableGroup(linkState.deviceType);
+    const model::Model& row = model::modelOf(linkState.deviceType);
+    const model::TableColumns& group = row.table;
     std::vector<float> values[5];
+    float scale[5];
     for (int c = 0; c < 5; ++c) {
-        if (!blank && columnFilled(group.columns[c]) && store.channelData[group.columns[c].channel - 1] != nullptr) {
+        scale[c] = static_cast<float>(model::shownScale(row, group.column[c].channel));
+        if (!blank && columnFilled(group.column[c]) &&
+            store.channelData[group.column[c].channel - 1] != nullptr) {
             values[c].resize(n);
         }
     }
@@ -110,8 +73,8 @@ void rebuildTable() {
         cRtc2Rtc(store.recordTimes != nullptr ? store.recordTimes[i] : 0u, &dates[i], &times[i]);
         for (int c = 0; c < 5; ++c) {
             if (values[c].empty()) continue;
-            const ValueColumn& column = group.columns[c];
-            values[c][i] = static_cast<float>(store.channelData[column.channel - 1][i]) * column.scale;
+            const ValueColumn& column = group.column[c];
+            values[c][i] = static_cast<float>(store.channelData[column.channel - 1][i]) * scale[c];
         }
     }
 
@@ -135,14 +98,14 @@ bool neverFilled() {
 }  // namespace
 
 void updatePanelTable() {
-    const TableGroup& group = tableGroup(linkState.deviceType);
+    const model::TableColumns& group = model::modelOf(linkState.deviceType).table;
     if (group.visibleColumns == 0) return;
     const int panel = app.tablePanel;
     constexpr int control = layout::TABLE_DATA;
     ui::SetTableVisibleColumns(panel, control, group.visibleColumns);
     for (int c = 0; c < 5; ++c) {
-        if (group.columns[c].decimals >= 0) {
-            ui::SetTableColumnPrecision(panel, control, firstValueColumn + c, group.columns[c].decimals);
+        if (group.column[c].decimals >= 0) {
+            ui::SetTableColumnPrecision(panel, control, firstValueColumn + c, group.column[c].decimals);
         }
     }
 }

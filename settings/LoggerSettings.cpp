@@ -11,6 +11,7 @@
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
+#include "model/Models.h"
 #include "platform/Ui.h"
 
 LoggerSettingsState loggerSettings;
@@ -24,36 +25,7 @@ constexpr int alarmGroup2[4] = {ALARM_SWITCH_2A, ALARM_HIGH_2, ALARM_SWITCH_2B, 
 constexpr int recordChannels[5] = {RECORD_CHANNEL_1, RECORD_CHANNEL_2, RECORD_CHANNEL_3, RECORD_CHANNEL_4,
                                    RECORD_CHANNEL_5};
 
-enum class AlarmControls {
-    Unchanged,
-    DimChannel2High,  // the one-channel model: no upper limit for a second channel
-    FollowChannels,   // enabled by the first two recorded-channel switches
-    AllEnabled,
-};
-
-struct ModelDialogRow {
-    int operableChannels;  // recordChannel switches left operable, bit 0 = channel 1; -1 unchanged
-    AlarmControls alarms;
-    const char* channel3Caption;  // language key, or nullptr to keep the layout's text
-};
-
-// Index: device type 1..10; 0 is any other value.
-constexpr ModelDialogRow modelDialogRows[11] = {
-    {-1, AlarmControls::Unchanged, nullptr},        {0x01, AlarmControls::DimChannel2High, nullptr},  // 1
-    {0x03, AlarmControls::FollowChannels, nullptr},                                                   // 2
-    {0x03, AlarmControls::FollowChannels, nullptr},                                                   // 3
-    {0x00, AlarmControls::AllEnabled, "Sensor-3"},                                                    // 4
-    {0x00, AlarmControls::AllEnabled, nullptr},                                                       // 5
-    {0x00, AlarmControls::AllEnabled, nullptr},                                                       // 6
-    {0x00, AlarmControls::AllEnabled, nullptr},                                                       // 7
-    {0x00, AlarmControls::AllEnabled, nullptr},                                                       // 8
-    {0x00, AlarmControls::AllEnabled, "Sensor-1"},                                                    // 9
-    {0x00, AlarmControls::AllEnabled, nullptr},                                                       // 10
-};
-
-const ModelDialogRow& modelDialogRow(int deviceType) {
-    return modelDialogRows[deviceType >= 1 && deviceType <= 10 ? deviceType : 0];
-}
+using model::AlarmControls;
 
 void dim(int page, int control, bool dimmed) {
     ui::SetCtrlAttribute(page, control, ui::Attr::Dimmed, dimmed ? 1 : 0);
@@ -80,7 +52,8 @@ void setClockFollow(bool follow) {
 // The start-mode ring must hold the codes this model and firmware understand, whether or not the
 // language file could dress it: firmware before 2.0 has no start on alarm (code 5).
 void fitStartModes() {
-    if (linkState.deviceType != 4 || linkState.firmwareVersion >= 2.0f) return;
+    const bool alarmStart = model::modelOf(linkState.deviceType).settings.alarmStart;
+    if (!alarmStart || linkState.firmwareVersion >= 2.0f) return;
     const int page = loggerSettings.loggingPage;
     int count = 0;
     if (ui::GetNumListItems(page, LOGGING_START_MODE, &count) != 0) return;
@@ -193,7 +166,7 @@ void updatePanelLogSetting() {
     const bool imperial = store.unitCode == 'I' || store.unitCode == 'F';
     ui::SetCtrlVal(loggerSettings.loggingPage, LOGGING_UNIT, imperial ? 'I' : 'M');
 
-    const ModelDialogRow& row = modelDialogRow(linkState.deviceType);
+    const model::SettingsDialog& row = model::modelOf(linkState.deviceType).settings;
     if (row.operableChannels >= 0) {
         for (int c = 0; c < 5; ++c) dim(alarmPage, recordChannels[c], !(row.operableChannels & (1 << c)));
     }

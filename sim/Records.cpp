@@ -2,24 +2,22 @@
 #include <bit>
 #include <climits>
 
+#include "model/Models.h"
 #include "sim/Simulator.h"
 
 namespace meltrix::sim {
 
 namespace {
 
-constexpr std::array<ModelInfo, 10> modelCatalogue = {{
-    {1, "40217", 0x01},
-    {2, "40236", 0x03},
-    {3, "40251", 0x03},
-    {4, "40274", 0x07},
-    {5, "403918", 0x07},
-    {6, "403952", 0x01},
-    {7, "40418", 0x1F},
-    {8, "40433", 0x07},
-    {9, "40457", 0x03},
-    {10, "40492", 0x1F},
-}};
+// The program's own model table: the simulated loggers report what the program expects.
+constexpr std::array<ModelInfo, model::modelCount> modelCatalogue = [] {
+    std::array<ModelInfo, model::modelCount> rows{};
+    for (int type = 1; type <= model::modelCount; ++type) {
+        const model::Model& row = model::models[type];
+        rows[static_cast<size_t>(type - 1)] = {type, row.code, static_cast<uint8_t>(row.mask)};
+    }
+    return rows;
+}();
 
 // A quantity drifting as a slow triangle wave plus a little seeded noise, so that a chart of it
 // looks like a room and a test can still predict every value.
@@ -40,7 +38,7 @@ constexpr Wave pressure{1013, 6, 720, 1};        // hPa
 constexpr Wave secondProbe{198, 25, 260, 2};     // tenths of a degree C
 constexpr Wave freezer{-185, 20, 280, 2};        // tenths of a degree C, below zero
 
-constexpr std::array<std::array<Wave, 5>, 10> wavesByType = {{
+constexpr std::array<std::array<Wave, 5>, model::modelCount> wavesByType = {{
     {temperature, none, none, none, none},
     {temperature, humidity, none, none, none},
     {temperature, humidity, none, none, none},

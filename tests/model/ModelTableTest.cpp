@@ -1,0 +1,124 @@
+// Every row of the model table agrees with itself: channels, store layout, read-outs, chart,
+// table and data file all describe the same channels.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <set>
+#include <string>
+
+#include "data/Store.h"
+#include "model/Models.h"
+
+namespace {
+
+using model::Model;
+
+// Channels the row stores: the rule channel of every raw field in the model's mask.
+std::set<int> storedChannels(const Model& row) {
+    std::set<int> channels;
+    for (const model::ChannelRule& rule : row.conversions.rule) {
+        if (rule.channel != 0 && (row.mask & (1 << (rule.field - 1))) != 0) channels.insert(rule.channel);
+    }
+    return channels;
+}
+
+TEST(ModelTable, RowsAreIndexedByTypeWithDistinctCodes) {
+    std::set<std::string> codes;
+    for (int type = 0; type < model::typeCount; ++type) {
+        EXPECT_EQ(model::models[type].type, type);
+        EXPECT_EQ(&model::modelOf(type), &model::models[type]);
+        if (type == 0) continue;
+        const std::string code = model::models[type].code;
+        EXPECT_GE(code.size(), 5u) << type;
+        EXPECT_TRUE(codes.insert(code.substr(0, 5)).second) << "code of type " << type << " not unique";
+    }
+    for (int other : {-1, 11, 255}) EXPECT_EQ(&model::modelOf(other), &model::models[0]);
+}
+
+TEST(ModelTable, ChannelsMasksAndStoreLayoutAgree) {
+    for (const Model& row : model::models) {
+        SCOPED_TRACE("type " + std::to_string(row.type));
+        EXPECT_EQ(std::popcount(static_cast<uint32_t>(row.mask)), row.channels);
+        EXPECT_EQ(row.mask & ~0x1F, 0);
+        const std::set<int> channels = storedChannels(row);
+        EXPECT_EQ(static_cast<int>(channels.size()), row.channels);
+        // Each stored channel has a region of its own, and every region holds all records
+        // inside the block after the record times.
+        std::set<int> regions;
+        for (int channel : channels) {
+            const int region = row.layout.region[channel - 1];
+            ASSERT_GE(region, 1);
+            ASSERT_LE(region, 5);
+            EXPECT_TRUE(regions.insert(region).second) << "channel " << channel;
+            const std::size_t end = maxStoreRecords * sizeof(uint32_t) +
+                                    static_cast<std::size_t>(region) * maxStoreRecords * sizeof(double);
+            EXPECT_LE(end, storeBlockBytes);
+        }
+        // The thousandths conversion and the factor every view applies back go together.
+        bool thousandths = false;
+        for (const model::ChannelRule& rule : row.conversions.rule) {
+            if (rule.channel == 5 && rule.conversion == model::Conversion::Thousandths) thousandths = true;
+        }
+        EXPECT_EQ(row.channel5PerMille, thousandths);
+        EXPECT_EQ(model::shownScale(row, 5), thousandths ? 1000.0 : 1.0);
+    }
+}
+
+TEST(ModelTable, EverySlotOfTheModelHasFormatsAndCaptions) {
+    for (const Model& row : model::models) {
+        SCOPED_TRACE("type " + std::to_string(row.type));
+        for (int k = 0; k < 5; ++k) {
+            const int slotChannel = row.slotChannels.channel[k];
+            const model::CursorReadout& cursor = row.cursor.slot[k];
+            const model::SlotPlot& plot = row.chart.slot[k];
+            if (cursor.channel != 0) {
+                EXPECT_EQ(cursor.channel, slotChannel) << "cursor slot " << k + 1;
+                EXPECT_GT(cursor.width, 0);
+            }
+            if (plot.channel != 0) {
+                EXPECT_EQ(plot.channel, slotChannel) << "chart slot " << k + 1;
+                EXPECT_NE(std::string(plot.nameKey), "");
+            }
+            // Slot k shows raw field k: a field the model has is read out live, by the cursor
+            // and on the chart.
+            if ((row.mask & (1 << k)) == 0) continue;
+            EXPECT_NE(row.live.format[k], nullptr) << "live slot " << k + 1;
+            EXPECT_NE(cursor.channel, 0) << "cursor slot " << k + 1;
+            EXPECT_NE(plot.channel, 0) << "chart slot " << k + 1;
+        }
+        EXPECT_EQ(row.bitNames.name[0] != nullptr, row.channels == 5);
+        if (row.type != 0 && row.channels < 5) {
+            bool listed = false;
+            for (const model::ChannelList& list : row.channelLists.list) listed |= list.mask == row.mask;
+            EXPECT_TRUE(listed) << "no status channel list for all channels";
+        }
+        if (row.type != 0) {
+            EXPECT_EQ(row.table.visibleColumns, 3 + row.channels);
+            EXPECT_EQ(row.panel.operableSlots, row.mask);
+            for (int k = 0; k < 5; ++k) {
+                if ((row.mask & (1 << k)) == 0) continue;
+                EXPECT_NE(row.panel.readouts[k], nullptr) << "caption " << k + 1;
+            }
+        }
+    }
+}
+
+TEST(ModelTable, FileReaderIsTheInverseOfTheWriter) {
+    for (const Model& row : model::models) {
+        SCOPED_TRACE("type " + std::to_string(row.type));
+        std::set<int> written;
+        int columns = 0;
+        for (const model::FileColumn& column : row.writer.columns) {
+            if (column.channel == 0) break;
+            EXPECT_EQ(row.reader.channel[columns], column.channel) << "number " << columns;
+            EXPECT_NE(row.writer.titles[columns].key, nullptr) << "title " << columns;
+            written.insert(column.channel);
+            ++columns;
+        }
+        EXPECT_EQ(columns < 5 ? row.writer.titles[columns].key : nullptr, nullptr);
+        EXPECT_EQ(written, storedChannels(row));
+    }
+}
+
+}  // namespace
