@@ -65,10 +65,7 @@ float toFloat(double value) {
 }  // namespace
 
 const char* catalogueModelCode(int deviceType) {
-    for (const CatalogueEntry& entry : catalogue) {
-        if (entry.deviceType == deviceType) return entry.modelCode;
-    }
-    return "";
+    return deviceType >= 1 && deviceType <= model::modelCount ? model::modelOf(deviceType).code : "";
 }
 
 bool lookupDevice(const std::string& a, const std::string& b) {

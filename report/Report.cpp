@@ -15,6 +15,7 @@
 #include "data/Store.h"
 #include "link/Link.h"
 #include "local/Local.h"
+#include "model/Models.h"
 #include "platform/Ini.h"
 #include "platform/PdfDocument.h"
 #include "platform/Ui.h"
@@ -93,19 +94,14 @@ std::string fileLoggerId(const std::string& path) {
     return {};
 }
 
-// Temperature channels per device type (bit k - 1: channel k), as the conversion of readings has them.
+// Temperature channels of the model (bit k - 1: channel k), as the conversion of readings has them.
 int temperatureChannels(int deviceType) {
-    switch (deviceType) {
-        case 7:
-        case 10:
-            return 0x04;
-        case 8:
-            return 0x05;
-        case 9:
-            return 0x03;
-        default:
-            return 0x01;
+    int bits = 0;
+    for (const model::ChannelRule& rule : model::modelOf(deviceType).conversions.rule) {
+        if (rule.channel == 0) break;
+        if (rule.temperature) bits |= 1 << (rule.channel - 1);
     }
+    return bits;
 }
 
 double slotValue(const ReportChannel& channel, int32_t index) {
