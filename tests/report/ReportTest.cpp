@@ -378,7 +378,10 @@ TEST_P(ReportLanguage, TheMenuReportsADownloadedType7RecordingWithItsKeptSavedAn
     MMenuSaveCallBack(app.menuBar, layout::MENU_SAVE, nullptr, app.monitorPanel);
     MMenuReportCallBack(app.menuBar, layout::MENU_REPORT, nullptr, app.monitorPanel);
     const std::string saved = pdfText(pdf);
-    EXPECT_NE(saved.find(fs::path(csv).filename().string()), std::string::npos);
+    // A long path wraps at its hyphens, wherever the build folder lies.
+    std::string unwrapped = saved;
+    std::erase_if(unwrapped, [](char c) { return c == ' ' || c == '\n'; });
+    EXPECT_NE(unwrapped.find(fs::path(csv).filename().string()), std::string::npos) << saved;
     EXPECT_NE(saved.find(run("sha256sum '" + csv + "'").substr(0, 64)), std::string::npos);
 
     // Opened again, the records name the logger their file names, whatever is attached now.
