@@ -64,6 +64,12 @@ int DisplayPanel(int panel);  // shows and raises
 int HidePanel(int panel);
 int DiscardPanel(int panel);
 bool PanelExists(int panel);
+// Whether a control id of the panel resolved to a widget or timer when it was loaded.
+bool ControlExists(int panel, int control);
+// A control id, tab page or menu item that resolves to nothing is a wiring fault: debug builds
+// assert, release builds warn once on stderr; tests install a handler that fails the test.
+using WiringFaultHandler = std::function<void(const std::string& what)>;
+void SetWiringFaultHandler(WiringFaultHandler handler);  // empty restores the default
 bool PanelVisible(int panel);
 // Saves what the panel shows as an image file (format from the extension); 0 on success.
 int SavePanelScreenshot(int panel, const std::string& path);
@@ -93,6 +99,7 @@ int SetMenuItemVisible(int menuBar, int menuItem, int visible);
 int SetMenuItemDimmed(int menuBar, int menuItem, int dimmed);
 bool GetMenuItemVisible(int menuBar, int menuItem);
 bool GetMenuItemDimmed(int menuBar, int menuItem);
+bool MenuItemExists(int menuBar, int menuItem);
 
 // ---- Controls --------------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/Ui.h"
+#include "tests/support/WiringFaults.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     if (ui::InitRunTime(argc, argv) != 0) {
         return 2;
     }
+    // A control id or menu item that resolves to nothing fails the test that touched it.
+    failOnWiringFault();
     const int result = RUN_ALL_TESTS();
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
