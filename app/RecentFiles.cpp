@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/Vrel.h"
+#include "local/Local.h"
 #include "files/DataFile.h"
 #include "layout/Layout.h"
 #include "platform/Ui.h"
@@ -69,7 +70,7 @@ void removeRecentFile(const std::string& path) {
 void updateRecentFilesMenu() {
     const int bar = app.menuBar;
     if (bar <= 0) return;
-    ui::SetMenuItemName(bar, layout::MENU_RECENT, textOr("MenuRecent", "Recent files"));
+    ui::SetMenuItemName(bar, layout::MENU_RECENT, textOr("MenuRecent"));
     ui::SetMenuItemDimmed(bar, layout::MENU_RECENT, recentFiles.paths.empty() ? 1 : 0);
     for (int i = 0; i < maxRecentFiles; ++i) {
         const int item = layout::MENU_RECENT_1 + i;

@@ -294,11 +294,11 @@ std::string reorderedDate(std::string_view text, int order) {
 std::string dateOrderNote(int order) {
     switch (order) {
     case dateOrderYearFirst:
-        return textOr("MSGDatesYMD", "Dates read as year-month-day.");
+        return textOr("MSGDatesYMD");
     case dateOrderDayFirst:
-        return textOr("MSGDatesDMY", "Dates read as day-month-year.");
+        return textOr("MSGDatesDMY");
     default:
-        return textOr("MSGDatesMDY", "Dates read as month-day-year.");
+        return textOr("MSGDatesMDY");
     }
 }
 
@@ -521,11 +521,11 @@ std::string fileProblemText(fileopen::Problem problem, int error) {
     case fileopen::Problem::None:
         return {};
     case fileopen::Problem::NoSuchFile:
-        return textOr("ERRFileMissing", "no such file");
+        return textOr("ERRFileMissing");
     case fileopen::Problem::PermissionRefused:
-        return textOr("ERRFilePermission", "permission refused");
+        return textOr("ERRFilePermission");
     case fileopen::Problem::NotRegularFile:
-        return textOr("ERRFileNotRegular", "not a regular file (a folder, device or pipe)");
+        return textOr("ERRFileNotRegular");
     case fileopen::Problem::Other:
         break;
     }
@@ -558,8 +558,8 @@ bool loadDataFile(const std::string& path, std::string* error) {
     std::fclose(file);
     if (read.records.empty()) {
         // The records in memory may be a download that exists nowhere else.
-        return fail(readToEnd ? textOr("ERRFileNoRecords", "no record in it could be read")
-                              : textOr("ERRFileRead", "the file could not be read"));
+        return fail(readToEnd ? textOr("ERRFileNoRecords")
+                              : textOr("ERRFileRead"));
     }
     takeOver(read);
 

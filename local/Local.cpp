@@ -6,6 +6,7 @@
 
 #include "app/Vrel.h"
 #include "layout/Layout.h"
+#include "local/EnglishTexts.h"
 #include "local/LanguageKeys.h"
 #include "local/LocalLoad.h"
 #include "platform/Chart.h"
@@ -298,3 +299,32 @@ void localMainWindowFrom(const std::string& path) {
         }
     }
 }
+
+// ---- English words -----------------------------------------------------------------------------
+
+namespace {
+
+void (*unknownTextKey)(std::string_view) = nullptr;
+
+}  // namespace
+
+const std::string& englishText(std::string_view key) {
+    static const ini::IniFile english = [] {
+        ini::IniFile file;
+        file.readFromString(kEnglishLanguageFile);
+        return file;
+    }();
+    static const std::string none;
+    for (const auto& section : english.sections()) {
+        if (const std::string* value = english.rawValue(section.name, key)) return *value;
+    }
+    if (unknownTextKey) unknownTextKey(key);
+    return none;
+}
+
+std::string textOr(std::string_view key) {
+    const std::string& text = uiText(key);
+    return text.empty() ? englishText(key) : text;
+}
+
+void setUnknownTextKeyHandler(void (*handler)(std::string_view key)) { unknownTextKey = handler; }
