@@ -1,5 +1,5 @@
 #pragma once
-// The main window module: start-up, the poll cycle, the request scheduler, the message line,
+// The main window's header (the name is historical). The main window module: start-up, the poll cycle, the request scheduler, the message line,
 // the monitor panel layout and the main menu.
 
 #include <cstdint>

@@ -116,6 +116,8 @@ int sStopBitsCallBack(int panel, int control, int event, void* callbackData, int
 // ---- line receiver and parser -------------------------------------------------------------
 void comPortCharDetCallBack(int port, int eventMask, void* callbackData);
 void analysisComPortData();
+// Parses the received line in linkState.rxLine and acts on every answer in it: identity, status,
+// records, acknowledgements (the name is historical: it is the parser and dispatcher both).
 void eiPaser();
 // Feeds one received line (without its carriage return) through the parser; the line is cut to
 // 1023 characters. Used by the receiver and by tests.
@@ -124,6 +126,8 @@ int isCommand();
 char* nextToken(bool firstToken);  // nullptr: no token
 bool delimits(char c);
 bool lookupCommand(const char* token, const char* keyword);
+// Take the next token and parse it: isString copies at most `capacity` bytes (empty when the line
+// ended); isNumber reads a signed decimal, saturating at the int32 range, 0 when none.
 void isString(std::string* destination, std::size_t capacity);
 int32_t isNumber();
 char isCharacter();
@@ -143,6 +147,8 @@ int chkDeviceMode(const std::string& modelCode);
 bool lookupDevice(const std::string& a, const std::string& b);
 
 // ---- status report ------------------------------------------------------------------------
+// After a status report: lays out the monitor panel for the type and unit, shows the summary
+// and channels, caps the point count at the store, and hands the report to a waiting download.
 void updateSchedule();
 // The channel list text for a device type and recording mask, e.g. "(Temp,Hum) ".
 std::string channelListText(int deviceType, int32_t mask);
