@@ -70,8 +70,6 @@ constexpr TemperatureColumns temperatureColumns[11] = {
 
 int rowIndex(int deviceType) { return deviceType >= 1 && deviceType <= 10 ? deviceType : 0; }
 
-bool imperial(char unit) { return unit == 'I' || unit == 'F'; }
-
 std::string expand(Caption caption, char unit) {
     std::string text;
     for (const char* c = caption; *c != '\0'; ++c) {

@@ -19,6 +19,7 @@
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
+#include "platform/Ascii.h"
 #include "platform/FileOpen.h"
 #include "platform/Ui.h"
 
@@ -101,7 +102,6 @@ void skipBlanks(std::string_view text, std::size_t* pos) {
     }
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A decimal integer that saturates instead of overflowing.
 bool parseIndex(std::string_view text, std::size_t* pos, int64_t* value) {

@@ -10,6 +10,7 @@
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
+#include "platform/Ascii.h"
 #include "platform/Ui.h"
 
 namespace {
@@ -27,7 +28,6 @@ constexpr uint8_t unknownModelType = 2;
 
 char charAt(const std::string& text, std::size_t i) { return i < text.size() ? text[i] : '\0'; }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The decimal number at the start of `text`, read like a floating-point literal up to the first
 // character that does not belong to it; 0 when there are no digits. Locale-independent.

@@ -11,6 +11,7 @@
 #include "link/Link.h"
 #include "local/Local.h"
 #include "output/Table.h"
+#include "platform/Ascii.h"
 #include "platform/Print.h"
 #include "platform/Table.h"
 #include "platform/Ui.h"
@@ -21,7 +22,6 @@ constexpr int printedRows = 70;  // rows on one page
 constexpr int maxAnswerLength = 20;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads an integer the way a "%d" conversion does (blanks, sign, digits), but holds an
 // out-of-range number at the int32 limit instead of overflowing.

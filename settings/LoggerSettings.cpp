@@ -188,8 +188,8 @@ void followLoggerClock(const std::string& date, const std::string& time) {
 
 void updatePanelLogSetting() {
     const int alarmPage = loggerSettings.alarmPage;
-    const bool imperial = store.unitCode == 'I' || store.unitCode == 'F';
-    ui::SetCtrlVal(loggerSettings.loggingPage, LOGGING_UNIT, imperial ? 'I' : 'M');
+    const bool imperialUnit = imperial(store.unitCode);
+    ui::SetCtrlVal(loggerSettings.loggingPage, LOGGING_UNIT, imperialUnit ? 'I' : 'M');
 
     const ModelDialogRow& row = modelDialogRow(linkState.deviceType);
     if (row.operableChannels >= 0) {
