@@ -99,6 +99,8 @@ int chkDeviceMode(const std::string& modelCode) {
     return deviceType;
 }
 
+bool hasAlarmStart() { return linkState.deviceType == 4 && linkState.firmwareVersion >= 2.0f; }
+
 void updateId() {
     app.linkStatus |= LINK_IDENTIFIED;
     linkState.probing = false;

@@ -144,6 +144,8 @@ int txCommand(const char* text, int length);
 void updateId();
 void updateDeviceName();
 int chkDeviceMode(const std::string& modelCode);
+// The start on alarm (start-mode code 5) exists only on type 4, from firmware 2.0 on.
+bool hasAlarmStart();
 bool lookupDevice(const std::string& a, const std::string& b);
 
 // ---- status report ------------------------------------------------------------------------

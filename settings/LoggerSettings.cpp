@@ -78,9 +78,9 @@ void setClockFollow(bool follow) {
 }
 
 // The start-mode ring must hold the codes this model and firmware understand, whether or not the
-// language file could dress it: firmware before 2.0 has no start on alarm (code 5).
+// language file could dress it: only type 4 has more than three, and not always code 5.
 void fitStartModes() {
-    if (linkState.deviceType != 4 || linkState.firmwareVersion >= 2.0f) return;
+    if (linkState.deviceType != 4 || hasAlarmStart()) return;
     const int page = loggerSettings.loggingPage;
     int count = 0;
     if (ui::GetNumListItems(page, LOGGING_START_MODE, &count) != 0) return;
