@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/Vrel.h"
+#include "local/Local.h"
 #include "chart/Chart.h"
 #include "clock/Clock.h"
 #include "data/Store.h"
@@ -100,9 +101,9 @@ void computeAll() {
 void showPanel() {
     const int panel = app.monitorPanel;
     ui::SetCtrlAttribute(panel, layout::MONITOR_STATISTICS_TOGGLE, ui::Attr::Caption,
-                         textOr("StatToggle", "Statistics"));
+                         textOr("StatToggle"));
     ui::SetCtrlAttribute(panel, layout::MONITOR_LIMITS_BUTTON, ui::Attr::Caption,
-                         textOr("StatLimits", "Limits..."));
+                         textOr("StatLimits"));
     ui::SetCtrlAttribute(panel, layout::MONITOR_STATISTICS, ui::Attr::Visible, analysis.panelShown ? 1 : 0);
     if (analysis.panelShown) ui::SetCtrlVal(panel, layout::MONITOR_STATISTICS, statisticsText());
 }
@@ -305,33 +306,33 @@ std::string statisticsText() {
         any = true;
         html << "<tr><td colspan='3'><b style='color:" << colourHex(chart.slotColours[slot - 1]) << "'>"
              << htmlEscape(slotName(slot).empty() ? "#" + std::to_string(slot) : slotName(slot))
-             << "</b> &nbsp; " << s.count << " " << htmlEscape(textOr("StatRecords", "records"))
+             << "</b> &nbsp; " << s.count << " " << htmlEscape(textOr("StatRecords"))
              << "</td></tr>";
         if (s.count == 0) continue;
-        html << "<tr><td>" << htmlEscape(textOr("StatMinimum", "Min")) << "</td><td align='right'>"
+        html << "<tr><td>" << htmlEscape(textOr("StatMinimum")) << "</td><td align='right'>"
              << number(s.minimum, decimals) << "</td><td>&nbsp; " << recordTime(s.minimumIndex)
              << "</td></tr>";
-        html << "<tr><td>" << htmlEscape(textOr("StatMaximum", "Max")) << "</td><td align='right'>"
+        html << "<tr><td>" << htmlEscape(textOr("StatMaximum")) << "</td><td align='right'>"
              << number(s.maximum, decimals) << "</td><td>&nbsp; " << recordTime(s.maximumIndex)
              << "</td></tr>";
-        html << "<tr><td>" << htmlEscape(textOr("StatMean", "Mean")) << "</td><td align='right'>"
+        html << "<tr><td>" << htmlEscape(textOr("StatMean")) << "</td><td align='right'>"
              << number(s.mean(), decimals + 1) << "</td><td></td></tr>";
         if (limits.hasHigh) {
             html << "<tr><td>&gt;&nbsp;" << number(limits.high, decimals) << "</td><td align='right'>"
                  << duration(s.secondsAbove(interval)) << "</td><td>&nbsp; " << s.excursionsAbove << " × "
-                 << htmlEscape(textOr("StatExcursions", "excursions")) << "</td></tr>";
+                 << htmlEscape(textOr("StatExcursions")) << "</td></tr>";
         }
         if (limits.hasLow) {
             html << "<tr><td>&lt;&nbsp;" << number(limits.low, decimals) << "</td><td align='right'>"
                  << duration(s.secondsBelow(interval)) << "</td><td>&nbsp; " << s.excursionsBelow << " × "
-                 << htmlEscape(textOr("StatExcursions", "excursions")) << "</td></tr>";
+                 << htmlEscape(textOr("StatExcursions")) << "</td></tr>";
         }
         if (s.firstExcursionIndex >= 0) {
-            html << "<tr><td colspan='2'>" << htmlEscape(textOr("StatFirstExcursion", "First beyond limit"))
+            html << "<tr><td colspan='2'>" << htmlEscape(textOr("StatFirstExcursion"))
                  << "</td><td>&nbsp; " << recordTime(s.firstExcursionIndex) << "</td></tr>";
         }
     }
-    if (!any) html << "<tr><td>" << htmlEscape(textOr("StatNone", "No records on screen")) << "</td></tr>";
+    if (!any) html << "<tr><td>" << htmlEscape(textOr("StatNone")) << "</td></tr>";
     html << "</table>";
     return html.str();
 }
@@ -348,23 +349,23 @@ int cStatisticsCallBack(int panel, int control, int event, void*, int, int) {
 int cLimitsCallBack(int, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT) return 0;
     std::string answer;
-    const std::string title = textOr("StatLimitsTitle", "Limits");
-    if (ui::PromptPopup(title, textOr("StatLimitsChannel", "Channel (1 to 5):"), 2, &answer) !=
+    const std::string title = textOr("StatLimitsTitle");
+    if (ui::PromptPopup(title, textOr("StatLimitsChannel"), 2, &answer) !=
         ui::PROMPT_OK) {
         return 0;
     }
     const int slot = std::atoi(answer.c_str());
     if (!slotCharted(slot)) {
-        sendWarnMessage(textOr("StatLimitsRefused", "Limits not understood: give low and high, - for none."));
+        sendWarnMessage(textOr("StatLimitsRefused"));
         return 0;
     }
     answer.clear();
     const std::string message =
         slotName(slot) + ": " +
-        textOr("StatLimitsPrompt", "low and high limit, - for none, empty for the alarm limits");
+        textOr("StatLimitsPrompt");
     if (ui::PromptPopup(title, message, 40, &answer) != ui::PROMPT_OK) return 0;
     if (!setTypedLimits(slot, answer)) {
-        sendWarnMessage(textOr("StatLimitsRefused", "Limits not understood: give low and high, - for none."));
+        sendWarnMessage(textOr("StatLimitsRefused"));
         return 0;
     }
     drawLimitLines();

@@ -9,11 +9,6 @@ AppState app;
 
 void resetAppState() { app = AppState{}; }
 
-std::string textOr(const char* key, const char* fallback) {
-    const std::string& text = uiText(key);
-    return text.empty() ? std::string(fallback) : text;
-}
-
 std::string panelStateFile() { return ui::MakePathname(ui::UserConfigDir(), "Vrel.ini"); }
 
 void sendUserMessage(const std::string& text) {

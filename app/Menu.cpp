@@ -50,11 +50,11 @@ std::string readmePath() {
 }
 
 std::string aboutText() {
-    return versionText() + "\n\n" + licenceText() + "\n\n" + textOr("AboutReadme", "Read me:") + " " +
+    return versionText() + "\n\n" + licenceText() + "\n\n" + textOr("AboutReadme") + " " +
            readmePath();
 }
 
-void MMenuAboutCallBack(int, int, void*, int) { ui::MessagePopup(textOr("AboutTitle", "About Meltrix"), aboutText()); }
+void MMenuAboutCallBack(int, int, void*, int) { ui::MessagePopup(textOr("AboutTitle"), aboutText()); }
 void MMenuExitCallBack(int, int, void*, int) { requestExit(); }
 void MMenuReportCallBack(int, int, void*, int) { commit(&cReportCallBack); }
 
@@ -76,8 +76,8 @@ bool confirmUnsavedRecords() {
     if (!unsaved) return true;
     const int choice = ui::GenericMessagePopup(
         "Meltrix",
-        textOr("ASKUnsaved", "The downloaded records are not saved yet. Save them before they are replaced?"),
-        {textOr("CMDSave", "Save"), textOr("CMDDiscard", "Discard"), textOr("CMDCancel", "Cancel")});
+        textOr("ASKUnsaved"),
+        {textOr("CMDSave"), textOr("CMDDiscard"), textOr("CMDCancel")});
     if (choice == 2) {
         // Given up on purpose: no more reminders, and the next download counts as new.
         app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);

@@ -20,7 +20,6 @@ namespace {
 using Caption = const char*;
 constexpr Caption keep = nullptr;
 
-bool imperial(char unit) { return unit == 'I' || unit == 'F'; }
 
 std::string expand(Caption caption, char unit) {
     std::string text;

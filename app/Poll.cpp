@@ -13,6 +13,11 @@
 
 namespace {
 bool anyPending();
+
+// The reminders on the message line come once every 16 ticks (about 16 s), on the third tick of
+// each round so that they do not coincide with the first tries after start-up.
+constexpr unsigned reminderEveryTicks = 16;
+constexpr unsigned reminderOnTick = 3;
 }  // namespace
 
 int timeTickCallBack(int panel, int control, int event, void* callbackData, int eventData1,
@@ -42,7 +47,7 @@ int timeTickCallBack(int panel, int control, int event, void* callbackData, int 
     }
 
     ++app.warnCounter;
-    if ((app.warnCounter & 0x0F) == 3) {
+    if (static_cast<unsigned>(app.warnCounter) % reminderEveryTicks == reminderOnTick) {
         // A reconnect or search step just said what is going on; the reminder waits its turn.
         if (!(app.linkStatus & LINK_IDENTIFIED) && !toldUser) sendWarnMessage(uiText("WARN2"));
         if ((app.linkStatus & LINK_DOWNLOAD_DONE) && !(app.linkStatus & LINK_LIVE)) {

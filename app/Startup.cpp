@@ -104,8 +104,7 @@ int runMeltrix(const CommandLine& options) {
     lpInit();
     if (!app.storeReady) {
         ui::MessagePopup(local.localIniPath,
-                         textOr("ERRMemory", "Not enough memory for the record store. Meltrix "
-                                             "cannot run and will now close."));
+                         textOr("ERRMemory"));
         serial::CloseAllPorts();
         ui::DiscardPanel(app.monitorPanel);
         return 1;

@@ -1,5 +1,5 @@
 #pragma once
-// The main window module: start-up, the poll cycle, the request scheduler, the message line,
+// The main window's header (the name is historical). The main window module: start-up, the poll cycle, the request scheduler, the message line,
 // the monitor panel layout and the main menu.
 
 #include <cstdint>
@@ -37,9 +37,6 @@ extern AppState app;
 void resetAppState();  // tests
 // How the record buffer is obtained; tests replace it to see start-up without memory.
 extern bool (*allocateRecordStore)();
-// A language text, or the given English words when the language file lacks the key (texts this
-// program adds beyond the classic set: older language files do not have them).
-std::string textOr(const char* key, const char* fallback);
 // The file that keeps the saved panel states.
 std::string panelStateFile();
 

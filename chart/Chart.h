@@ -15,8 +15,8 @@ void resetChartState();
 void updateMonitorChart();
 void update2ndChart();
 void updateOthersChart();
-// Sets up both y axes for the current model (colours) and the x axis as a time scale from the
-// first record at the sample interval, in the configured date order.
+// Sets up the chart's axes, not only the x labels: axis colours per live channel, then the time
+// scale from the first record and the date order.
 void xLabelString();
 int sChartOffsetCallBack(int panel, int control, int event, void* callbackData, int eventData1,
                          int eventData2);

@@ -54,7 +54,7 @@ void keepCompletedDownload() {
     if (kept) {
         addRecentFile(path);
     } else if (!error.empty()) {
-        sendWarnMessage(textOr("WARNNotKept", "Download complete, but no copy could be kept:") + ' ' + error);
+        sendWarnMessage(textOr("WARNNotKept") + ' ' + error);
     }
 }
 
@@ -88,8 +88,6 @@ void completeAgain() {
     });
 }
 
-const char* const storeFullText = "Record store full: download stopped, later records are not kept.";
-
 // Records the logger holds by its own report, before the report was cut to what the store holds.
 int32_t reportedRecords() {
     const int channels = std::popcount(static_cast<uint32_t>(store.logChannelMask) & 0x1Fu);
@@ -99,18 +97,18 @@ int32_t reportedRecords() {
 void showRecordsNotKept() {
     const int32_t kept = store.recordCount;
     const int32_t notKept = std::max(download.droppedRecords, reportedRecords() - kept);
-    std::string message = textOr("WARNStoreFull", storeFullText);
+    std::string message = textOr("WARNStoreFull");
     message += "\n\n";
-    message += textOr("TXTRecordsKept", "Records kept:") + " " + std::to_string(kept) + "\n";
-    message += textOr("TXTRecordsNotKept", "Records not kept:") + " " + std::to_string(notKept);
-    ui::MessagePopup(textOr("WARNStoreFullTitle", "Record store full"), message);
+    message += textOr("TXTRecordsKept") + " " + std::to_string(kept) + "\n";
+    message += textOr("TXTRecordsNotKept") + " " + std::to_string(notKept);
+    ui::MessagePopup(textOr("WARNStoreFullTitle"), message);
 }
 
 // The logger has more to send than the store can hold: ask it to stop and say why, once with a
 // pop-up that the next reminder cannot overwrite.
 void reportStoreFull() {
     app.quitPending = true;
-    sendWarnMessage(textOr("WARNStoreFull", storeFullText));
+    sendWarnMessage(textOr("WARNStoreFull"));
     if (download.storeFullShown) return;
     download.storeFullShown = true;
     // Not from inside the line receiver: a modal dialog there would run the event loop under it.
@@ -141,7 +139,7 @@ int cStartCallBack(int, int, int event, void*, int, int) {
     // Without a logger nothing can arrive: clearing the store would only lose records.
     if (status < 0 || (status & serial::LINE_STATUS_DSR) == 0) {
         sendWarnMessage(
-            textOr("WARNNoLogger", "No logger is attached: nothing was downloaded, the records stay."));
+            textOr("WARNNoLogger"));
         return 0;
     }
     if (!confirmUnsavedRecords()) return 0;
@@ -208,7 +206,7 @@ void downloadStatusRead() {
     // still goes out, so records the logger took since its report are still appended.
     download.awaitingRecords = false;
     chartRecords();
-    sendUserMessage(textOr("MSGNoRecords", "The logger holds no records."));
+    sendUserMessage(textOr("MSGNoRecords"));
 }
 
 void downloadInterrupted() {

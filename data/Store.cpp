@@ -52,8 +52,6 @@ double convert(int32_t raw, model::Conversion conversion) {
     return field;
 }
 
-bool imperial(char unit) { return unit == 'I' || unit == 'F'; }
-
 // Zeroes the 32,400 values of the channel starting at `values`, when that region is a channel
 // region of the block; else the first channel region.
 void zeroChannelRegion(double* values) {
@@ -66,6 +64,8 @@ void zeroChannelRegion(double* values) {
 }
 
 }  // namespace
+
+bool imperial(char unit) { return unit == 'I' || unit == 'F'; }
 
 bool allocateStore() {
     if (store.block != nullptr) return true;

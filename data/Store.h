@@ -38,3 +38,6 @@ int32_t updateOneRecord();
 bool storeFull();
 // Channel (1..5) shown in display slot (1..5) for the current device type.
 int displaySlot(int slot);
+
+// 'I' and 'F' are the imperial unit codes, 'M' and 'C' metric.
+bool imperial(char unit);

@@ -21,6 +21,7 @@
 #include "link/Link.h"
 #include "local/Local.h"
 #include "model/Models.h"
+#include "platform/Ascii.h"
 #include "platform/FileOpen.h"
 #include "platform/Ui.h"
 #include "report/Report.h"
@@ -104,7 +105,6 @@ void skipBlanks(std::string_view text, std::size_t* pos) {
     }
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A decimal integer that saturates instead of overflowing.
 bool parseIndex(std::string_view text, std::size_t* pos, int64_t* value) {
@@ -273,11 +273,11 @@ std::string reorderedDate(std::string_view text, int order) {
 std::string dateOrderNote(int order) {
     switch (order) {
     case dateOrderYearFirst:
-        return textOr("MSGDatesYMD", "Dates read as year-month-day.");
+        return textOr("MSGDatesYMD");
     case dateOrderDayFirst:
-        return textOr("MSGDatesDMY", "Dates read as day-month-year.");
+        return textOr("MSGDatesDMY");
     default:
-        return textOr("MSGDatesMDY", "Dates read as month-day-year.");
+        return textOr("MSGDatesMDY");
     }
 }
 
@@ -496,11 +496,11 @@ std::string fileProblemText(fileopen::Problem problem, int error) {
     case fileopen::Problem::None:
         return {};
     case fileopen::Problem::NoSuchFile:
-        return textOr("ERRFileMissing", "no such file");
+        return textOr("ERRFileMissing");
     case fileopen::Problem::PermissionRefused:
-        return textOr("ERRFilePermission", "permission refused");
+        return textOr("ERRFilePermission");
     case fileopen::Problem::NotRegularFile:
-        return textOr("ERRFileNotRegular", "not a regular file (a folder, device or pipe)");
+        return textOr("ERRFileNotRegular");
     case fileopen::Problem::Other:
         break;
     }
@@ -533,8 +533,8 @@ bool loadDataFile(const std::string& path, std::string* error) {
     std::fclose(file);
     if (read.records.empty()) {
         // The records in memory may be a download that exists nowhere else.
-        return fail(readToEnd ? textOr("ERRFileNoRecords", "no record in it could be read")
-                              : textOr("ERRFileRead", "the file could not be read"));
+        return fail(readToEnd ? textOr("ERRFileNoRecords")
+                              : textOr("ERRFileRead"));
     }
     takeOver(read);
 
@@ -544,7 +544,7 @@ bool loadDataFile(const std::string& path, std::string* error) {
         message += dateOrderNote(read.dateOrder);
     }
     sendUserMessage(message);
-    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_STATUS_DISPLAY, textOr("TXTFileName", "File name:") + " " + path);
+    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_STATUS_DISPLAY, textOr("TXTFileName") + " " + path);
     // A file names no logger: what a later save writes and what the image is titled must show.
     linkState.loggerId.clear();
     ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, "ID1=" + linkState.loggerId);

@@ -21,6 +21,7 @@
 #include "link/Link.h"
 #include "local/Local.h"
 #include "model/Models.h"
+#include "platform/AtomicFile.h"
 #include "platform/Ui.h"
 #include "report/Report.h"
 
@@ -140,30 +141,6 @@ void appendMetadata(std::string& out, char sep, int32_t record, const std::strin
     out += '\n';
 }
 
-// Writes all of `text` to fd, through short writes and interruptions.
-bool writeAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-mode_t currentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
 }  // namespace
 
 std::string fileProgressText(const std::string& title, int32_t count) {
@@ -231,69 +208,18 @@ bool writeDataFileText(const std::string& path, const std::string& text, std::st
         return fail("no file name");
     }
 
-    // Through a symbolic link the file it points at is replaced, not the link.
-    std::string target = path;
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    mode_t mode = 0666 & ~currentUmask();
-    if (::stat(target.c_str(), &info) == 0) {
-        // A device or a folder must never be swapped for a regular file.
-        if (!S_ISREG(info.st_mode)) {
+    const atomicfile::Outcome outcome = atomicfile::writeText(path, text);
+    switch (outcome.refusal) {
+        case atomicfile::Refusal::None: return true;
+        case atomicfile::Refusal::NoName: return fail("no file name");
+        case atomicfile::Refusal::NotRegular:
             return fail(fileProblemText(fileopen::Problem::NotRegularFile, 0));
-        }
-        mode = info.st_mode & 07777;
-    } else if (errno != ENOENT) {
-        const int err = errno;
-        return fail(fileProblemText(fileopen::problemOf(err), err));
+        case atomicfile::Refusal::WriteProtected:
+        case atomicfile::Refusal::System:
+            if (outcome.written) return fail(std::strerror(outcome.error));
+            return fail(fileProblemText(fileopen::problemOf(outcome.error), outcome.error));
     }
-
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (base.empty()) {
-        return fail("no file name");
-    }
-    // Short enough to stay within a file-name limit whatever the target's name.
-    std::string temporary = folder + "/." + base.substr(0, 100) + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        const int err = errno;
-        return fail(fileProblemText(fileopen::problemOf(err), err));
-    }
-    const auto discard = [&](int err, bool open) {
-        if (open) {
-            ::close(fd);
-        }
-        ::unlink(temporary.c_str());
-        return fail(std::strerror(err));
-    };
-    if (::fchmod(fd, mode) != 0) {
-        return discard(errno, true);
-    }
-    if (!writeAll(fd, text)) {
-        return discard(errno, true);
-    }
-    if (::fsync(fd) != 0) {
-        return discard(errno, true);
-    }
-    if (::close(fd) != 0) {
-        return discard(errno, false);
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        return discard(errno, false);
-    }
-    // The new name itself lives in the folder; without this a power cut may lose it.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
-    return true;
+    return false;
 }
 
 bool saveDataFile(const std::string& path, std::string* error) {

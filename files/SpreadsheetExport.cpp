@@ -160,7 +160,7 @@ std::string columnTitle(const Selected& selected) {
     const ExportColumn& column = *selected.column;
     std::string name = column.nameKey[0] != '\0' ? trimmed(asUtf8(uiText(column.nameKey))) : std::string();
     if (name.empty()) {
-        name = textOr("ExportChannel", "Channel") + std::string(" ") + std::to_string(selected.slot);
+        name = textOr("ExportChannel") + std::string(" ") + std::to_string(selected.slot);
     }
     if (column.suffix[0] != '\0') {
         name += ' ';
@@ -231,7 +231,7 @@ std::string jsonString(const std::string& text) {
 }  // namespace
 
 std::vector<std::string> spreadsheetTitles() {
-    std::vector<std::string> titles{trimmed(asUtf8(textOr("ExportTime", "Date and time")))};
+    std::vector<std::string> titles{trimmed(asUtf8(textOr("ExportTime")))};
     for (const Selected& selected : selectedColumns()) {
         std::string title = columnTitle(selected);
         // Two equal titles would be renamed by the reading program; keep them apart here.
@@ -314,21 +314,21 @@ bool exportSpreadsheet(const std::string& csvPath, std::string* error) {
 int cExportFileCallBack(int, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT) return 0;
     if (recordsToExport() == 0) {
-        sendWarnMessage(textOr("WARNExportEmpty", "No records to export: download or open records first."));
+        sendWarnMessage(textOr("WARNExportEmpty"));
         return 0;
     }
     std::string path;
-    const int chosen = ui::FileSelectPopup("", "*.csv", textOr("ExportFileType", "CSV files (*.csv)"),
-                                           textOr("MenuExport", "Export for spreadsheet"), true, &path);
+    const int chosen = ui::FileSelectPopup("", "*.csv", textOr("ExportFileType"),
+                                           textOr("MenuExport"), true, &path);
     if ((chosen != ui::FILE_SELECT_EXISTING && chosen != ui::FILE_SELECT_NEW) || path.empty()) return 0;
     std::string error;
     if (!exportSpreadsheet(path, &error)) {
-        const std::string title = textOr("WARNExport", "Cannot create the spreadsheet file");
+        const std::string title = textOr("WARNExport");
         sendWarnMessage(title);
         ui::MessagePopup(title, error);
         return 0;
     }
     // The records stay marked unsaved: this file cannot be opened again as records.
-    sendUserMessage(textOr("MSGExported", "Spreadsheet file saved:") + " " + path);
+    sendUserMessage(textOr("MSGExported") + " " + path);
     return 0;
 }

@@ -135,18 +135,19 @@ enum TableCtrl : int {
 // Language keys that rename items: Menu11 Open, Menu12 Save, Menu13 Save as PNG, Menu14 Exit,
 // Menu21 Download, Menu31 Serial port, Menu32 Logger settings, Menu41 Print graph, Menu42 Print
 // window, Menu43 Print table, Menu51 About, MenuTable Data table; Menu1 to Menu5 title the menus.
+// Keyboard shortcuts are declared on the actions in layout/monitorPanel.ui and nowhere else.
 enum MenuItem : int {
-    MENU_OPEN = 1,            // "actionOpen"         Ctrl+O
-    MENU_SAVE,                // "actionSave"         Ctrl+S
-    MENU_PRINT_PNG,           // "actionSavePng"      Ctrl+Shift+S
-    MENU_EXIT,                // "actionExit"         Ctrl+Q
-    MENU_DOWNLOAD,            // "actionDownload"     Ctrl+D
-    MENU_DATA_TABLE,          // "actionDataTable"    Ctrl+T
-    MENU_COMM_PORT,           // "actionCommPort"     Ctrl+Shift+C
-    MENU_LOGGER,              // "actionLogger"       Ctrl+L
-    MENU_PRINT_GRAPH,         // "actionPrintGraph"   Ctrl+P
-    MENU_PRINT_WINDOW,        // "actionPrintWindow"  Ctrl+Shift+P
-    MENU_PRINT_TABLE,         // "actionPrintTable"   Ctrl+Shift+T
+    MENU_OPEN = 1,            // "actionOpen"
+    MENU_SAVE,                // "actionSave"
+    MENU_PRINT_PNG,           // "actionSavePng"
+    MENU_EXIT,                // "actionExit"
+    MENU_DOWNLOAD,            // "actionDownload"
+    MENU_DATA_TABLE,          // "actionDataTable"
+    MENU_COMM_PORT,           // "actionCommPort"
+    MENU_LOGGER,              // "actionLogger"
+    MENU_PRINT_GRAPH,         // "actionPrintGraph"
+    MENU_PRINT_WINDOW,        // "actionPrintWindow"
+    MENU_PRINT_TABLE,         // "actionPrintTable"
     MENU_ABOUT,               // "actionAbout"
     MENU_RECENT,              // "menuRecent"  the submenu of the last files saved, opened or kept
     MENU_RECENT_1,            // "actionRecent1" .. "actionRecent8", newest first

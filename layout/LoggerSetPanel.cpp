@@ -10,29 +10,20 @@
 namespace layout::qt {
 namespace {
 
-// The .ui file holds only the entry texts; the values the logic reads are set here.
-void setEntryValues(QWidget* root, const char* name, const std::vector<int>& values) {
-    auto* combo = root->findChild<QComboBox*>(QString::fromLatin1(name));
-    if (!combo) return;
-    for (int i = 0; i < combo->count() && i < static_cast<int>(values.size()); ++i) {
-        combo->setItemData(i, values[static_cast<size_t>(i)]);
-    }
-}
-
 QWidget* buildLoggerSetPanel() {
     auto* root = new QWidget();
     Ui::LoggerSetPanel form;
     form.setupUi(root);
     // Start-mode codes as the logger knows them: note the gap between 3 and 5.
-    setEntryValues(root, "startModeRing", {1, 2, 3, 5, 21});
-    setEntryValues(root, "unitRing", {'M', 'I'});
-    setEntryValues(root, "sleepSwitch", {0, 1});
+    setRingValues(root, "startModeRing", {1, 2, 3, 5, 21});
+    setRingValues(root, "unitRing", {'M', 'I'});
+    setRingValues(root, "sleepSwitch", {0, 1});
     return root;
 }
 
 }  // namespace
 
-const PanelDef* loggerSetPanelDef() {
+const PanelDef& loggerSetPanelDef() {
     static const PanelDef def{
         PANEL_LOGGER_SET,
         &buildLoggerSetPanel,
@@ -93,7 +84,7 @@ const PanelDef* loggerSetPanelDef() {
         },
         LOGGER_SET_TABS,
     };
-    return &def;
+    return def;
 }
 
 }  // namespace layout::qt

@@ -43,7 +43,10 @@ const MenuBarDef* findMenuBarDef(int layoutMenuBar);
 const PanelDef& monitorPanelDef();
 const PanelDef& portPanelDef();
 const PanelDef& tablePanelDef();
-const PanelDef* loggerSetPanelDef();  // nullptr until that layout exists
+const PanelDef& loggerSetPanelDef();
 const MenuBarDef& mainMenuBarDef();
+
+// Rings keep a value per entry beside the text; .ui files carry only the texts.
+void setRingValues(QWidget* root, const char* name, const std::vector<int>& values);
 
 }  // namespace layout::qt

@@ -21,15 +21,6 @@ QWidget* build() {
     return widget;
 }
 
-// Rings keep a value per entry beside the text; .ui files carry only the texts.
-void setRingValues(QWidget* root, const char* name, const std::vector<int>& values) {
-    auto* combo = root->findChild<QComboBox*>(QString::fromLatin1(name));
-    if (!combo) return;
-    for (int i = 0; i < combo->count() && i < static_cast<int>(values.size()); ++i) {
-        combo->setItemData(i, values[static_cast<size_t>(i)]);
-    }
-}
-
 QWidget* buildPortPanel() {
     QWidget* root = build<Ui::PortPanel, QWidget>();
     std::vector<int> ports;
@@ -175,12 +166,20 @@ const MenuBarDef& mainMenuBarDef() {
     return def;
 }
 
+void setRingValues(QWidget* root, const char* name, const std::vector<int>& values) {
+    auto* combo = root->findChild<QComboBox*>(QString::fromLatin1(name));
+    if (!combo) return;
+    for (int i = 0; i < combo->count() && i < static_cast<int>(values.size()); ++i) {
+        combo->setItemData(i, values[static_cast<size_t>(i)]);
+    }
+}
+
 const PanelDef* findPanelDef(int layoutPanel) {
     switch (layoutPanel) {
         case PANEL_MONITOR: return &monitorPanelDef();
         case PANEL_PORT: return &portPanelDef();
         case PANEL_TABLE: return &tablePanelDef();
-        case PANEL_LOGGER_SET: return loggerSetPanelDef();
+        case PANEL_LOGGER_SET: return &loggerSetPanelDef();
         default: return nullptr;
     }
 }

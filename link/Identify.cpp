@@ -11,13 +11,13 @@
 #include "link/Link.h"
 #include "local/Local.h"
 #include "model/Models.h"
+#include "platform/Ascii.h"
 #include "platform/Ui.h"
 
 namespace {
 
 char charAt(const std::string& text, std::size_t i) { return i < text.size() ? text[i] : '\0'; }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The decimal number at the start of `text`, read like a floating-point literal up to the first
 // character that does not belong to it; 0 when there are no digits. Locale-independent.
@@ -91,6 +91,10 @@ int chkDeviceMode(const std::string& modelCode) {
     linkState.firmwareVersion =
         charAt(tag, 0) == 'V' ? toFloat(leadingNumber(tag.substr(1))) : 1.0f;
     return deviceType;
+}
+
+bool hasAlarmStart() {
+    return model::modelOf(linkState.deviceType).settings.alarmStart && linkState.firmwareVersion >= 2.0f;
 }
 
 void updateId() {

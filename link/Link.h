@@ -117,6 +117,8 @@ int sStopBitsCallBack(int panel, int control, int event, void* callbackData, int
 // ---- line receiver and parser -------------------------------------------------------------
 void comPortCharDetCallBack(int port, int eventMask, void* callbackData);
 void analysisComPortData();
+// Parses the received line in linkState.rxLine and acts on every answer in it: identity, status,
+// records, acknowledgements (the name is historical: it is the parser and dispatcher both).
 void eiPaser();
 // Feeds one received line (without its carriage return) through the parser; the line is cut to
 // 1023 characters. Used by the receiver and by tests.
@@ -125,6 +127,8 @@ int isCommand();
 char* nextToken(bool firstToken);  // nullptr: no token
 bool delimits(char c);
 bool lookupCommand(const char* token, const char* keyword);
+// Take the next token and parse it: isString copies at most `capacity` bytes (empty when the line
+// ended); isNumber reads a signed decimal, saturating at the int32 range, 0 when none.
 void isString(std::string* destination, std::size_t capacity);
 int32_t isNumber();
 char isCharacter();
@@ -143,13 +147,15 @@ void updateDeviceName();
 // Takes the type of `modelCode` from the model table (unknown codes: type 2), lays the store out
 // for it and reads the firmware version from the version tag; returns the type.
 int chkDeviceMode(const std::string& modelCode);
+// The start on alarm (start-mode code 5) exists only on type 4, from firmware 2.0 on.
+bool hasAlarmStart();
 bool lookupDevice(const std::string& a, const std::string& b);
 // The catalogue's model code of a device type; empty outside 1..10.
 const char* catalogueModelCode(int deviceType);
 
 // ---- status report ------------------------------------------------------------------------
-// Takes in a status report: unit, panels and axes, the monitor's summary and channel list; cuts
-// the point count to what the store holds and tells a waiting download.
+// After a status report: lays out the monitor panel for the type and unit, shows the summary
+// and channels, caps the point count at the store, and hands the report to a waiting download.
 void updateSchedule();
 // The channel list text for a device type and recording mask, e.g. "(Temp,Hum) ".
 std::string channelListText(int deviceType, int32_t mask);

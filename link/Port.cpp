@@ -38,12 +38,7 @@ void onPortLost(int port, bool deviceGone) {
     linkState.awaitingReturn = true;
     app.linkStatus &= static_cast<uint8_t>(~(LINK_IDENTIFIED | LINK_STATUS_READ));
     showLoggerAttached(false);
-    sendWarnMessage(deviceGone ? textOr("ERRPortLost",
-                                        "Connection to the logger lost: the device was unplugged. "
-                                        "Meltrix reconnects when it is back, or click the title.")
-                               : textOr("ERRPortHangUp",
-                                        "Connection to the logger lost: the line stopped answering. "
-                                        "Check the cable; Meltrix reconnects by itself."));
+    sendWarnMessage(deviceGone ? textOr("ERRPortLost") : textOr("ERRPortHangUp"));
 }
 
 void setSearchDefaults() {
@@ -76,27 +71,18 @@ bool loggerPresent(int port) {
 std::string openFailureText(const std::string& device) {
     switch (serial::lastOpenFailure()) {
         case serial::OpenFailure::PermissionDenied:
-            return textOr("ERRPortPermission",
-                          "Permission denied. Add your user to the dialout group (sudo usermod -aG "
-                          "dialout $USER) and log in again. Device:") +
-                   " " + device;
+            return textOr("ERRPortPermission") + " " + device;
         case serial::OpenFailure::Busy: {
-            std::string text = textOr("ERRPortBusy",
-                                      "The port is in use by another program. Close that program "
-                                      "or choose another port. Device:") +
-                               " " + device;
+            std::string text = textOr("ERRPortBusy") + " " + device;
             const serial::PortHolder holder = serial::lastOpenHolder();
             if (holder.pid > 0) {
                 text += " (" + (holder.name.empty() ? std::string("?") : holder.name) + ", " +
-                        textOr("PortProcessId", "process id") + " " + std::to_string(holder.pid) + ")";
+                        textOr("PortProcessId") + " " + std::to_string(holder.pid) + ")";
             }
             return text;
         }
         case serial::OpenFailure::Other:
-            return textOr("ERRPortOpen",
-                          "The port could not be opened. Check the device and the port settings. "
-                          "Device:") +
-                   " " + device;
+            return textOr("ERRPortOpen") + " " + device;
         default:
             return {};
     }
@@ -213,22 +199,22 @@ bool openLoggerPort(int port, int baudRate, int parity, int dataBits, int stopBi
 
 std::string portListText(const serial::PortListing& port) {
     std::string text = comName(port.number) + "  " + port.device;
-    if (!port.present) return text + "  (" + textOr("PortAbsent", "absent") + ")";
+    if (!port.present) return text + "  (" + textOr("PortAbsent") + ")";
     const std::string& name = !port.description.empty() ? port.description : port.byId;
     if (!name.empty()) text += "  " + name;
     return text;
 }
 
 std::string portDetailText(const serial::PortListing& port) {
-    std::string text = textOr("PortDevice", "Device") + ": " + port.device;
-    if (!port.present) return text + " (" + textOr("PortAbsent", "absent") + ")";
-    auto add = [&text](const char* key, const char* fallback, const std::string& value) {
-        if (!value.empty()) text += "\n" + textOr(key, fallback) + ": " + value;
+    std::string text = textOr("PortDevice") + ": " + port.device;
+    if (!port.present) return text + " (" + textOr("PortAbsent") + ")";
+    auto add = [&text](const char* key, const std::string& value) {
+        if (!value.empty()) text += "\n" + textOr(key) + ": " + value;
     };
-    add("PortDescription", "Description", port.description);
-    add("PortMaker", "Maker", port.maker);
-    add("PortSerialNumber", "Serial number", port.serialNumber);
-    add("PortById", "By-id name", port.byId);
+    add("PortDescription", port.description);
+    add("PortMaker", port.maker);
+    add("PortSerialNumber", port.serialNumber);
+    add("PortById", port.byId);
     return text;
 }
 
@@ -236,7 +222,7 @@ void showLoggerAttached(bool attached) {
     if (!attached) {
         ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, "ID1=");
         ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_STATUS_DISPLAY,
-                       textOr("MSGNoLogger", "No logger attached"));
+                       textOr("MSGNoLogger"));
     }
     for (int control : {layout::MONITOR_ID_DISPLAY, layout::MONITOR_STATUS_DISPLAY,
                         layout::MONITOR_DATE_DISPLAY, layout::MONITOR_TIME_DISPLAY}) {
@@ -256,7 +242,7 @@ bool linkWatch() {
         linkState.probing = false;
         if (!linkState.searchQueue.empty()) {
             sendUserMessage(comName(linkState.comPort) + " " +
-                            textOr("MSGNoAnswer", "gives no answer. Trying the next port."));
+                            textOr("MSGNoAnswer"));
         }
         searchNext();
         return true;
@@ -272,7 +258,7 @@ bool linkWatch() {
         linkState.comPort = port;
         linkState.probing = false;
         sendUserMessage(comName(port) + " " +
-                        textOr("MSGReconnected", "is back. Reconnected; identifying the logger."));
+                        textOr("MSGReconnected"));
         return true;
     }
     return false;
@@ -409,7 +395,7 @@ int cOkCallBack(int panel, int control, int event, void* callbackData, int event
             noteOpenFailure(c.port);
             std::string lead = openFailureText(serial::portDevicePath(c.port));
             if (lead.empty()) {
-                lead = textOr("ERRPortAbsent", "The device of this port is not present. Device:") +
+                lead = textOr("ERRPortAbsent") +
                        " " + serial::portDevicePath(c.port);
             }
             linkState.searchProblems.clear();

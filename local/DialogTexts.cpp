@@ -96,7 +96,7 @@ void applyExtraStartModes(const DialogSection& texts, int page) {
     std::string timedStart = listItemText(page, LOGGING_START_MODE, 4);
     texts.with("StartMode5", [&](const std::string& text) { timedStart = text; });
     int keep = 0;
-    if (linkState.firmwareVersion < 2.0f) {
+    if (!hasAlarmStart()) {
         ui::ReplaceListItem(page, LOGGING_START_MODE, 3, timedStart, 21);
         keep = 4;
     } else {

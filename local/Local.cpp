@@ -6,6 +6,7 @@
 
 #include "app/Vrel.h"
 #include "layout/Layout.h"
+#include "local/EnglishTexts.h"
 #include "local/LanguageKeys.h"
 #include "local/LocalLoad.h"
 #include "platform/Chart.h"
@@ -76,44 +77,40 @@ constexpr MainWindowText kMainWindowTexts[] = {
     {"TXTCursorTime", MainTarget::Caption, layout::MONITOR_READOUT_TIME},
 };
 
-// Tooltips of the main window; the English words stand in for a language file without them.
+// Tooltips of the main window, by language key.
 // A control that does what a menu item does names that item's shortcut.
 struct MainWindowTip {
     const char* key;
-    const char* english;
     int control;
     int shortcutOf;  // menu item, 0 for none
 };
 constexpr MainWindowTip kMainWindowTips[] = {
-    {"TIPStart", "Download the records from the logger; stops live monitoring", layout::MONITOR_START_BUTTON,
-     layout::MENU_DOWNLOAD},
-    {"TIPEnd", "Stop the download; the records received so far stay", layout::MONITOR_END_BUTTON, 0},
-    {"TIPExit", "Close Meltrix", layout::MONITOR_EXIT_BUTTON, layout::MENU_EXIT},
-    {"TIPGetID", "Look for the logger again and read its identity", layout::MONITOR_GET_ID, 0},
-    {"TIPTitle", "Click to look for the logger again", layout::MONITOR_TITLE, 0},
-    {"TIPIdDisplay", "Identifier of the attached logger", layout::MONITOR_ID_DISPLAY, 0},
-    {"TIPStatus", "What the logger holds: records, interval, unit and start time", layout::MONITOR_STATUS_DISPLAY,
-     0},
-    {"TIPClockDate", "Today's date on this computer", layout::MONITOR_DATE_DISPLAY, 0},
-    {"TIPClockTime", "The time on this computer", layout::MONITOR_TIME_DISPLAY, 0},
-    {"TIPCursorDate", "Date of the record at the chart cursor", layout::MONITOR_READOUT_DATE, 0},
-    {"TIPCursorTime", "Time of the record at the chart cursor", layout::MONITOR_READOUT_TIME, 0},
-    {"TIPReadout", "Value of this channel at the chart cursor", layout::MONITOR_READOUT_1, 0},
-    {"TIPReadout", "Value of this channel at the chart cursor", layout::MONITOR_READOUT_2, 0},
-    {"TIPReadout", "Value of this channel at the chart cursor", layout::MONITOR_READOUT_3, 0},
-    {"TIPReadout", "Value of this channel at the chart cursor", layout::MONITOR_READOUT_4, 0},
-    {"TIPReadout", "Value of this channel at the chart cursor", layout::MONITOR_READOUT_5, 0},
-    {"TIPColour", "Colour of this channel's curve: click to choose another", layout::MONITOR_COLOUR_1, 0},
-    {"TIPColour", "Colour of this channel's curve: click to choose another", layout::MONITOR_COLOUR_2, 0},
-    {"TIPColour", "Colour of this channel's curve: click to choose another", layout::MONITOR_COLOUR_3, 0},
-    {"TIPColour", "Colour of this channel's curve: click to choose another", layout::MONITOR_COLOUR_4, 0},
-    {"TIPColour", "Colour of this channel's curve: click to choose another", layout::MONITOR_COLOUR_5, 0},
-    {"TIPOffset", "Chart offset: a change redraws the chart", layout::MONITOR_CHART_OFFSET, 0},
-    {"TIPGain", "Chart gain: a change redraws the chart", layout::MONITOR_CHART_GAIN, 0},
-    {"TIPChart", "Drag the cursor or use the arrow keys to read a record", layout::MONITOR_CHART, 0},
-    {"TIPStatistics", "Show or hide the statistics of the records on screen", layout::MONITOR_STATISTICS_TOGGLE,
-     0},
-    {"TIPLimits", "Low and high limits per channel for the statistics", layout::MONITOR_LIMITS_BUTTON, 0},
+    {"TIPStart", layout::MONITOR_START_BUTTON, layout::MENU_DOWNLOAD},
+    {"TIPEnd", layout::MONITOR_END_BUTTON, 0},
+    {"TIPExit", layout::MONITOR_EXIT_BUTTON, layout::MENU_EXIT},
+    {"TIPGetID", layout::MONITOR_GET_ID, 0},
+    {"TIPTitle", layout::MONITOR_TITLE, 0},
+    {"TIPIdDisplay", layout::MONITOR_ID_DISPLAY, 0},
+    {"TIPStatus", layout::MONITOR_STATUS_DISPLAY, 0},
+    {"TIPClockDate", layout::MONITOR_DATE_DISPLAY, 0},
+    {"TIPClockTime", layout::MONITOR_TIME_DISPLAY, 0},
+    {"TIPCursorDate", layout::MONITOR_READOUT_DATE, 0},
+    {"TIPCursorTime", layout::MONITOR_READOUT_TIME, 0},
+    {"TIPReadout", layout::MONITOR_READOUT_1, 0},
+    {"TIPReadout", layout::MONITOR_READOUT_2, 0},
+    {"TIPReadout", layout::MONITOR_READOUT_3, 0},
+    {"TIPReadout", layout::MONITOR_READOUT_4, 0},
+    {"TIPReadout", layout::MONITOR_READOUT_5, 0},
+    {"TIPColour", layout::MONITOR_COLOUR_1, 0},
+    {"TIPColour", layout::MONITOR_COLOUR_2, 0},
+    {"TIPColour", layout::MONITOR_COLOUR_3, 0},
+    {"TIPColour", layout::MONITOR_COLOUR_4, 0},
+    {"TIPColour", layout::MONITOR_COLOUR_5, 0},
+    {"TIPOffset", layout::MONITOR_CHART_OFFSET, 0},
+    {"TIPGain", layout::MONITOR_CHART_GAIN, 0},
+    {"TIPChart", layout::MONITOR_CHART, 0},
+    {"TIPStatistics", layout::MONITOR_STATISTICS_TOGGLE, 0},
+    {"TIPLimits", layout::MONITOR_LIMITS_BUTTON, 0},
 };
 
 
@@ -346,7 +343,7 @@ namespace {
 // What the main window shows whether or not the language file could be read.
 void applyMainWindowTipsAndMnemonics() {
     for (const MainWindowTip& tip : kMainWindowTips) {
-        std::string text = textOr(tip.key, tip.english);
+        std::string text = textOr(tip.key);
         if (tip.shortcutOf != 0) {
             const std::string shortcut = ui::GetMenuItemShortcut(app.menuBar, tip.shortcutOf);
             if (!shortcut.empty()) text += " (" + shortcut + ")";
@@ -355,7 +352,7 @@ void applyMainWindowTipsAndMnemonics() {
     }
     ui::AssignMenuMnemonics(app.menuBar);
     ui::SetChartIdleText(app.monitorPanel, layout::MONITOR_CHART,
-                         textOr("MSGIdleChart", "Connect a logger and press Start, or open a file."));
+                         textOr("MSGIdleChart"));
 }
 
 void loadMainWindowTexts(const std::string& path);
@@ -403,3 +400,31 @@ void loadMainWindowTexts(const std::string& path) {
 }
 
 }  // namespace
+// ---- English words -----------------------------------------------------------------------------
+
+namespace {
+
+void (*unknownTextKey)(std::string_view) = nullptr;
+
+}  // namespace
+
+const std::string& englishText(std::string_view key) {
+    static const ini::IniFile english = [] {
+        ini::IniFile file;
+        file.readFromString(kEnglishLanguageFile);
+        return file;
+    }();
+    static const std::string none;
+    for (const auto& section : english.sections()) {
+        if (const std::string* value = english.rawValue(section.name, key)) return *value;
+    }
+    if (unknownTextKey) unknownTextKey(key);
+    return none;
+}
+
+std::string textOr(std::string_view key) {
+    const std::string& text = uiText(key);
+    return text.empty() ? englishText(key) : text;
+}
+
+void setUnknownTextKeyHandler(void (*handler)(std::string_view key)) { unknownTextKey = handler; }

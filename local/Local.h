@@ -31,3 +31,11 @@ const std::string& uiText(std::string_view key);
 // Replaces a stored text (tests, and the loader); cut to the key's capacity.
 void setUiText(std::string_view key, std::string_view text);
 void clearUiTexts();
+
+// A language text, or its English words from lang/english.lng (built into the program) when the
+// loaded language file lacks the key: older language files do not have the texts added since.
+std::string textOr(std::string_view key);
+// The English words of a key as lang/english.lng has them; empty for a key it does not have.
+const std::string& englishText(std::string_view key);
+// Called with a key english.lng does not have; tests make it fail the test.
+void setUnknownTextKeyHandler(void (*handler)(std::string_view key));

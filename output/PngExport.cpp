@@ -25,7 +25,7 @@ int pngSaveFile(int panel) {
     const int result = Png_SavePanelControlToFile(panel, 0, path);
     if (result != 0) {
         // Without this the user would believe the image was saved.
-        sendUserMessage(textOr("ERRPngSave", "Image not saved:") + " " + path);
+        sendUserMessage(textOr("ERRPngSave") + " " + path);
     }
     return result;
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/Bitmap.h"
 #include "platform/Ui.h"
 
@@ -141,62 +142,24 @@ bool resolutionToUint32(double pixelsPerMetre, png_uint_32* value) {
     return true;
 }
 
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Writes the image to a temporary file beside the target and renames it into place, so a failed
-// save neither leaves half an image nor destroys the file that was there.
+// Through the program's one atomic writer: a failed save neither leaves half an image nor
+// destroys the file that was there, and a write-protected image stays as it is.
 int writeFileAtomically(PngJob* job, const std::string& path) {
-    if (path.empty() || path.back() == '/') {
-        return 1;
-    }
-    struct stat existing {};
-    const bool targetExists = ::stat(path.c_str(), &existing) == 0;
-    if (targetExists && (!S_ISREG(existing.st_mode) || ::access(path.c_str(), W_OK) != 0)) {
-        return 1;  // a write-protected image stays as it is
-    }
-    std::string pattern = folderOf(path) + "/.meltrix-png-XXXXXX";
-    std::vector<char> tempName(pattern.begin(), pattern.end());
-    tempName.push_back('\0');
-    const int fd = ::mkstemp(tempName.data());
-    if (fd < 0) {
-        return 1;
-    }
-    mode_t mode = 0;
-    if (targetExists) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
-    FILE* file = ::fdopen(fd, "wb");
-    if (file == nullptr) {
-        ::close(fd);
-        ::unlink(tempName.data());
-        return 1;
-    }
-    job->file = file;
-    int result = writePngStream(job);
-    if (result == 0 && (std::fflush(file) != 0 || std::ferror(file) != 0 || ::fsync(fd) != 0)) {
-        result = 1;
-    }
-    if (std::fclose(file) != 0) {
-        result = 1;
-    }
-    if (result == 0 && std::rename(tempName.data(), path.c_str()) != 0) {
-        result = 1;
-    }
-    if (result != 0) {
-        ::unlink(tempName.data());
-    }
-    return result;
+    int result = 1;
+    const atomicfile::Outcome outcome = atomicfile::write(path, [&](int fd) {
+        const int own = ::dup(fd);
+        FILE* file = own >= 0 ? ::fdopen(own, "wb") : nullptr;
+        if (file == nullptr) {
+            if (own >= 0) ::close(own);
+            return false;
+        }
+        job->file = file;
+        result = writePngStream(job);
+        if (result == 0 && (std::fflush(file) != 0 || std::ferror(file) != 0)) result = 1;
+        if (std::fclose(file) != 0) result = 1;
+        return result == 0;
+    });
+    return outcome && result == 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "link/Link.h"
 #include "local/Local.h"
 #include "output/Table.h"
+#include "platform/Ascii.h"
 #include "platform/Print.h"
 #include "platform/Table.h"
 #include "platform/Ui.h"
@@ -21,7 +22,6 @@ constexpr int printedRows = 70;  // rows on one page
 constexpr int maxAnswerLength = 20;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads an integer the way a "%d" conversion does (blanks, sign, digits), but holds an
 // out-of-range number at the int32 limit instead of overflowing.
@@ -69,7 +69,7 @@ PrintRange parseRange(const std::string& answer, int32_t recordCount) {
 
 // "Page %1 of %2" with the numbers put in; a text without the marks gets them appended.
 std::string pageText(int page, int pages) {
-    std::string text = textOr("PageOf", "Page %1 of %2");
+    std::string text = textOr("PageOf");
     const std::string n = std::to_string(page);
     const std::string m = std::to_string(pages);
     const size_t first = text.find("%1");
@@ -114,7 +114,7 @@ int cTablePrintCallBack(int panel, int control, int event, void* callbackData, i
     const int32_t recordCount = store.recordCount;
     // A prompt for "Records: 1-0" would lead nowhere.
     if (recordCount <= 0) {
-        ui::MessagePopup(uiText("MSG12"), textOr("MSGNoRecordsToPrint", "There are no records to print."));
+        ui::MessagePopup(uiText("MSG12"), textOr("MSGNoRecordsToPrint"));
         return 0;
     }
     std::string answer;
@@ -140,7 +140,7 @@ int cTablePrintCallBack(int panel, int control, int event, void* callbackData, i
         const int32_t pages = range.last >= range.first ? (range.last - range.first) / printedRows + 1 : 1;
         ui::PageFooter footer;
         footer.left = sourceText();
-        const std::string printed = textOr("PrintedOn", "Printed") + " " + dateStr() + " " + ui::TimeStr();
+        const std::string printed = textOr("PrintedOn") + " " + dateStr() + " " + ui::TimeStr();
         ui::BeginPrintJob();
         int32_t start = range.first;
         int32_t page = 1;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/AtomicFile.h"
 #include "platform/FileOpen.h"
 
 namespace ini {
@@ -236,38 +237,7 @@ std::string IniFile::toString() const {
 }
 
 bool IniFile::writeToFile(const std::string& path) const {
-    if (path.empty()) {
-        return false;
-    }
-    const std::string text = toString();
-    std::string temporary = path + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        return false;
-    }
-    // Keep the permissions of the file being replaced; a new file gets the usual rw-r--r--.
-    struct stat existing {};
-    ::fchmod(fd, ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644);
-
-    bool ok = true;
-    std::size_t written = 0;
-    while (ok && written < text.size()) {
-        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        ok = n > 0;
-        if (ok) {
-            written += static_cast<std::size_t>(n);
-        }
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-    }
-    return ok;
+    return static_cast<bool>(atomicfile::writeText(path, toString()));
 }
 
 }  // namespace ini

@@ -1,6 +1,7 @@
 #pragma once
-// A small reader and writer for ini-style text files: local.ini, the language files and the
-// saved panel states. Plain C++, no toolkit.
+// A small reader for ini-style text files: local.ini and the language files. Plain C++, no
+// toolkit. The program itself only reads them (panel states are kept by the toolkit); the writing
+// half (setValue, toString, writeToFile) serves the tests that build such files.
 //
 // Format: "[Section]" lines open a section; "name = value" lines inside a section are items;
 // lines whose first non-blank character is ';' are comments; blank lines and lines without '='
@@ -63,8 +64,7 @@ public:
 
     // The whole file as text: sections in order, "name = value" lines, LF line ends.
     std::string toString() const;
-    // Writes toString() to a temporary file next to `path` and renames it over `path`, so that a
-    // failed write never leaves a half-written file behind. False on any failure.
+    // Replaces `path` with toString() through platform/AtomicFile.h. False on any failure.
     bool writeToFile(const std::string& path) const;
 
 private:

@@ -39,9 +39,11 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVariant>
+#include <cassert>
 #include <clocale>
 #include <malloc.h>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -87,6 +89,7 @@ struct Registry {
     std::vector<PopupRequest> popupLog;
     std::function<LocalDateTime()> clock;
     int quitCode = 0;
+    WiringFaultHandler wiringFault;
 };
 
 Registry& reg() {
@@ -98,6 +101,19 @@ int g_argc = 1;
 char g_arg0[] = "meltrix";
 char* g_argv[] = {g_arg0, nullptr};
 
+void wiringFault(const std::string& what) {
+    if (reg().wiringFault) {
+        reg().wiringFault(what);
+        return;
+    }
+    assert(!"layout wiring fault" && what.c_str());
+    static bool warned = false;
+    if (!warned) {
+        warned = true;
+        std::fprintf(stderr, "meltrix: layout wiring fault: %s\n", what.c_str());
+    }
+}
+
 Panel* findPanel(int handle) {
     auto it = reg().panels.find(handle);
     if (it == reg().panels.end() || !it->second->widget) return nullptr;
@@ -108,7 +124,12 @@ Control* findControl(int panel, int control) {
     Panel* p = findPanel(panel);
     if (!p) return nullptr;
     auto it = p->controls.find(control);
-    if (it == p->controls.end() || !it->second.object) return nullptr;
+    if (it == p->controls.end()) {
+        wiringFault("control " + std::to_string(control) + " of panel " + std::to_string(p->layoutPanel) +
+                    " is not declared");
+        return nullptr;
+    }
+    if (!it->second.object) return nullptr;
     return &it->second;
 }
 
@@ -286,7 +307,10 @@ void resolveControls(Panel& p, QWidget* root, const std::vector<layout::qt::Cont
     for (const auto& def : defs) {
         Control c;
         auto* w = root->findChild<QWidget*>(QString::fromLatin1(def.name));
-        if (!w) continue;
+        if (!w) {
+            wiringFault(std::string("no widget \"") + def.name + "\" in panel " + std::to_string(p.layoutPanel));
+            continue;
+        }
         c.object = w;
         c.caption = root->findChild<QLabel*>(QString::fromLatin1(def.name) + QStringLiteral("Caption"));
         if (isColourControl(w) || isIndicator(w)) applyColours(w);
@@ -410,6 +434,7 @@ int LoadPanel(int parentPanel, int layoutPanel) {
     std::vector<int> pageHandles;
     for (const auto& pageDef : def->pages) {
         auto* pageWidget = root->findChild<QWidget*>(QString::fromLatin1(pageDef.pageName));
+        if (!pageWidget) wiringFault(std::string("no tab page \"") + pageDef.pageName + "\"");
         auto page = std::make_unique<Panel>();
         page->handle = newHandle();
         page->layoutPanel = pageDef.layoutPanel;
@@ -483,6 +508,15 @@ int DiscardPanel(int panel) {
 }
 
 bool PanelExists(int panel) { return findPanel(panel) != nullptr; }
+
+bool ControlExists(int panel, int control) {
+    Panel* p = findPanel(panel);
+    if (!p) return false;
+    auto it = p->controls.find(control);
+    return it != p->controls.end() && it->second.object;
+}
+
+void SetWiringFaultHandler(WiringFaultHandler handler) { reg().wiringFault = std::move(handler); }
 
 bool PanelVisible(int panel) {
     Panel* p = findPanel(panel);
@@ -663,7 +697,10 @@ int LoadMenuBar(int panel, int layoutMenuBar) {
             auto* menu = p->widget->findChild<QMenu*>(QString::fromLatin1(item.name));
             if (menu) action = menu->menuAction();
         }
-        if (!action) continue;
+        if (!action) {
+            wiringFault(std::string("no menu item \"") + item.name + "\"");
+            continue;
+        }
         mb->items[item.id] = action;
         int id = item.id;
         QObject::connect(action, &QAction::triggered, action, [handle, id]() { TriggerMenuItem(handle, id); });
@@ -785,6 +822,8 @@ int SetMenuItemDimmed(int menuBar, int menuItem, int dimmed) {
     action->setEnabled(dimmed == 0);
     return 0;
 }
+
+bool MenuItemExists(int menuBar, int menuItem) { return findMenuAction(menuBar, menuItem) != nullptr; }
 
 bool GetMenuItemVisible(int menuBar, int menuItem) {
     QAction* action = findMenuAction(menuBar, menuItem);

@@ -70,6 +70,12 @@ int DisplayPanel(int panel);  // shows and raises
 int HidePanel(int panel);
 int DiscardPanel(int panel);
 bool PanelExists(int panel);
+// Whether a control id of the panel resolved to a widget or timer when it was loaded.
+bool ControlExists(int panel, int control);
+// A control id, tab page or menu item that resolves to nothing is a wiring fault: debug builds
+// assert, release builds warn once on stderr; tests install a handler that fails the test.
+using WiringFaultHandler = std::function<void(const std::string& what)>;
+void SetWiringFaultHandler(WiringFaultHandler handler);  // empty restores the default
 bool PanelVisible(int panel);
 // Saves what the panel shows as an image file (format from the extension); 0 on success.
 int SavePanelScreenshot(int panel, const std::string& path);
@@ -104,6 +110,7 @@ std::string GetMenuItemShortcut(int menuBar, int menuItem);
 // Gives every menu title and item without a mnemonic one: the first letter of its text that no
 // sibling uses yet. Items whose text already marks a letter with "&" keep it.
 int AssignMenuMnemonics(int menuBar);
+bool MenuItemExists(int menuBar, int menuItem);
 
 // ---- Controls --------------------------------------------------------------------------------
 

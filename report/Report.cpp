@@ -120,68 +120,68 @@ void addChannelLines(std::vector<ui::PdfLine>& lines, const ReportData& data, co
     const ChannelStatistics& s = c.statistics;
     lines.push_back(
         {PdfStyle::Heading,
-         textOr("RptChannel", "Channel") + ": " + (c.name.empty() ? "#" + std::to_string(c.slot) : c.name),
+         textOr("RptChannel") + ": " + (c.name.empty() ? "#" + std::to_string(c.slot) : c.name),
          ""});
     if (s.count == 0) {
-        lines.push_back({PdfStyle::Text, textOr("RptNoValues", "No values recorded."), ""});
+        lines.push_back({PdfStyle::Text, textOr("RptNoValues"), ""});
         return;
     }
-    const std::string at = textOr("RptAt", "at");
-    lines.push_back({PdfStyle::Text, textOr("RptMinimum", "Minimum"),
+    const std::string at = textOr("RptAt");
+    lines.push_back({PdfStyle::Text, textOr("RptMinimum"),
                      valueWithUnit(s.minimum, c, data.imperial) + "   " + at + " " +
                          recordTime(store.recordTimes[s.minimumIndex])});
-    lines.push_back({PdfStyle::Text, textOr("RptMaximum", "Maximum"),
+    lines.push_back({PdfStyle::Text, textOr("RptMaximum"),
                      valueWithUnit(s.maximum, c, data.imperial) + "   " + at + " " +
                          recordTime(store.recordTimes[s.maximumIndex])});
     lines.push_back(
-        {PdfStyle::Text, textOr("RptMean", "Mean"), valueWithUnit(s.mean(), c, data.imperial, 1)});
+        {PdfStyle::Text, textOr("RptMean"), valueWithUnit(s.mean(), c, data.imperial, 1)});
     if (c.temperature) {
-        lines.push_back({PdfStyle::Text, textOr("RptMkt", "Mean kinetic temperature"),
+        lines.push_back({PdfStyle::Text, textOr("RptMkt"),
                          valueWithUnit(c.meanKinetic, c, data.imperial, 1) + "   (" +
-                             fill(textOr("RptActivation", "activation energy %1 kJ/mol"),
+                             fill(textOr("RptActivation"),
                                   number(data.activationEnergy, 5)) +
                              ")"});
     }
     if (!c.hasLimits()) {
-        lines.push_back({PdfStyle::Text, textOr("RptLimits", "Limits"), textOr("RptNoLimits", "none set")});
+        lines.push_back({PdfStyle::Text, textOr("RptLimits"), textOr("RptNoLimits")});
         return;
     }
-    lines.push_back({PdfStyle::Text, textOr("RptLimits", "Limits"),
-                     c.limitsTyped ? textOr("RptLimitsTyped", "typed for the chart")
-                                   : textOr("RptLimitsAlarm", "alarm limits of the logger settings")});
+    lines.push_back({PdfStyle::Text, textOr("RptLimits"),
+                     c.limitsTyped ? textOr("RptLimitsTyped")
+                                   : textOr("RptLimitsAlarm")});
     const double interval = data.interval;
     if (c.limits.hasHigh) {
-        lines.push_back({PdfStyle::Text, textOr("RptHighLimit", "High limit"),
+        lines.push_back({PdfStyle::Text, textOr("RptHighLimit"),
                          valueWithUnit(c.limits.high, c, data.imperial)});
     }
     if (c.limits.hasLow) {
-        lines.push_back({PdfStyle::Text, textOr("RptLowLimit", "Low limit"),
+        lines.push_back({PdfStyle::Text, textOr("RptLowLimit"),
                          valueWithUnit(c.limits.low, c, data.imperial)});
     }
-    lines.push_back({PdfStyle::Text, textOr("RptExcursions", "Excursions"),
+    lines.push_back({PdfStyle::Text, textOr("RptExcursions"),
                      std::to_string(s.excursionsAbove + s.excursionsBelow)});
     if (c.limits.hasHigh) {
-        lines.push_back({PdfStyle::Text, textOr("RptTimeAbove", "Time above the high limit"),
+        lines.push_back({PdfStyle::Text, textOr("RptTimeAbove"),
                          durationText(s.secondsAbove(interval)) + "   (" + std::to_string(s.excursionsAbove) +
-                             " " + textOr("RptExcursionsShort", "excursions") + ", " +
-                             std::to_string(s.recordsAbove) + " " + textOr("RptRecordsShort", "records") +
+                             " " + textOr("RptExcursionsShort") + ", " +
+                             std::to_string(s.recordsAbove) + " " + textOr("RptRecordsShort") +
                              ")"});
     }
     if (c.limits.hasLow) {
-        lines.push_back({PdfStyle::Text, textOr("RptTimeBelow", "Time below the low limit"),
+        lines.push_back({PdfStyle::Text, textOr("RptTimeBelow"),
                          durationText(s.secondsBelow(interval)) + "   (" + std::to_string(s.excursionsBelow) +
-                             " " + textOr("RptExcursionsShort", "excursions") + ", " +
-                             std::to_string(s.recordsBelow) + " " + textOr("RptRecordsShort", "records") +
+                             " " + textOr("RptExcursionsShort") + ", " +
+                             std::to_string(s.recordsBelow) + " " + textOr("RptRecordsShort") +
                              ")"});
     }
-    lines.push_back({PdfStyle::Text, textOr("RptFirstExcursion", "First excursion starts"),
+    lines.push_back({PdfStyle::Text, textOr("RptFirstExcursion"),
                      s.firstExcursionIndex >= 0 ? recordTime(store.recordTimes[s.firstExcursionIndex])
-                                                : textOr("RptNone", "none")});
+                                                : textOr("RptNone")});
     if (c.passed()) {
-        lines.push_back({PdfStyle::Pass, textOr("RptPass", "PASS: every record is within the limits."), ""});
+        lines.push_back({PdfStyle::Pass, textOr("RptPass"), ""});
     } else {
         lines.push_back({PdfStyle::Fail,
-                         fill(textOr("RptFail", "FAIL: %1 excursions beyond the limits."),
+                         fill(textOr("RptFail"),
                               std::to_string(s.excursionsAbove + s.excursionsBelow)),
                          ""});
     }
@@ -190,11 +190,11 @@ void addChannelLines(std::vector<ui::PdfLine>& lines, const ReportData& data, co
 std::string originText(const ReportData& data) {
     switch (data.origin) {
         case RecordsOrigin::Download:
-            return textOr("RptFromDownload", "downloaded from the logger");
+            return textOr("RptFromDownload");
         case RecordsOrigin::File:
-            return textOr("RptFromFile", "opened from a data file");
+            return textOr("RptFromFile");
         case RecordsOrigin::Live:
-            return textOr("RptFromLive", "live readings");
+            return textOr("RptFromLive");
         case RecordsOrigin::None:
             break;
     }
@@ -204,56 +204,56 @@ std::string originText(const ReportData& data) {
 ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& settings) {
     using ui::PdfStyle;
     ui::PdfDocument doc;
-    const std::string title = textOr("RptTitle", "Recording report");
+    const std::string title = textOr("RptTitle");
     doc.title = title + (data.loggerId.empty() ? "" : " " + data.loggerId);
     doc.creator = data.program;
     doc.letter = settings.paper == 2 || (settings.paper == 0 && ui::LocaleUsesLetter());
-    doc.pageText = textOr("PageOf", "Page %1 of %2");
+    doc.pageText = textOr("PageOf");
     doc.footer = title + "  " + (data.loggerId.empty() ? "" : "ID1=" + data.loggerId + "  ") + data.created;
 
     auto& lines = doc.lines;
     lines.push_back({PdfStyle::Title, title, ""});
-    lines.push_back({PdfStyle::Heading, textOr("RptIdentity", "Identity"), ""});
-    lines.push_back({PdfStyle::Text, textOr("RptLoggerId", "Logger identifier"),
+    lines.push_back({PdfStyle::Heading, textOr("RptIdentity"), ""});
+    lines.push_back({PdfStyle::Text, textOr("RptLoggerId"),
                      data.loggerId.empty() ? "-" : data.loggerId});
     std::string model = data.modelCode.empty() ? "-" : data.modelCode;
-    model += " (" + textOr("RptType", "type") + " " + std::to_string(data.deviceType) + ")";
-    lines.push_back({PdfStyle::Text, textOr("RptModel", "Model"), model});
-    lines.push_back({PdfStyle::Text, textOr("RptFirmware", "Firmware version"),
+    model += " (" + textOr("RptType") + " " + std::to_string(data.deviceType) + ")";
+    lines.push_back({PdfStyle::Text, textOr("RptModel"), model});
+    lines.push_back({PdfStyle::Text, textOr("RptFirmware"),
                      data.firmware.empty() ? "-" : data.firmware});
-    lines.push_back({PdfStyle::Text, textOr("RptOrigin", "Records"), originText(data)});
+    lines.push_back({PdfStyle::Text, textOr("RptOrigin"), originText(data)});
     if (!data.downloadTime.empty()) {
-        lines.push_back({PdfStyle::Text, textOr("RptDownloaded", "Downloaded"), data.downloadTime});
+        lines.push_back({PdfStyle::Text, textOr("RptDownloaded"), data.downloadTime});
     }
     lines.push_back(
-        {PdfStyle::Text, textOr("RptFile", "Data file"),
-         data.filePath.empty() ? textOr("RptNoFile", "none: the records have no file yet") : data.filePath});
+        {PdfStyle::Text, textOr("RptFile"),
+         data.filePath.empty() ? textOr("RptNoFile") : data.filePath});
     std::string hash = data.sha256;
     if (data.filePath.empty()) {
-        hash = textOr("RptNoHash", "none: save the records to get a file the report can be matched with");
+        hash = textOr("RptNoHash");
     } else if (hash.empty()) {
-        hash = textOr("RptHashFailed", "the file could not be read:") + " " + data.fileProblem;
+        hash = textOr("RptHashFailed") + " " + data.fileProblem;
     }
     lines.push_back({data.sha256.empty() ? PdfStyle::Text : PdfStyle::Mono, "SHA-256", hash});
-    lines.push_back({PdfStyle::Text, textOr("RptProgram", "Program"), data.program});
-    lines.push_back({PdfStyle::Text, textOr("RptCreated", "Report created"), data.created});
+    lines.push_back({PdfStyle::Text, textOr("RptProgram"), data.program});
+    lines.push_back({PdfStyle::Text, textOr("RptCreated"), data.created});
 
-    lines.push_back({PdfStyle::Heading, textOr("RptSummary", "Recording"), ""});
+    lines.push_back({PdfStyle::Heading, textOr("RptSummary"), ""});
     if (data.records > 0) {
         lines.push_back(
-            {PdfStyle::Text, textOr("RptFirstRecord", "First record"), recordTime(data.firstTime)});
-        lines.push_back({PdfStyle::Text, textOr("RptLastRecord", "Last record"), recordTime(data.lastTime)});
+            {PdfStyle::Text, textOr("RptFirstRecord"), recordTime(data.firstTime)});
+        lines.push_back({PdfStyle::Text, textOr("RptLastRecord"), recordTime(data.lastTime)});
     }
     lines.push_back(
-        {PdfStyle::Text, textOr("RptRecordCount", "Number of records"), std::to_string(data.records)});
-    lines.push_back({PdfStyle::Text, textOr("RptInterval", "Interval"),
+        {PdfStyle::Text, textOr("RptRecordCount"), std::to_string(data.records)});
+    lines.push_back({PdfStyle::Text, textOr("RptInterval"),
                      std::to_string(data.interval) + " s  (" + durationText(data.interval) + ")"});
     lines.push_back(
-        {PdfStyle::Text, textOr("RptTrip", "Trip length"),
+        {PdfStyle::Text, textOr("RptTrip"),
          durationText(data.records > 0 ? static_cast<double>(data.lastTime - data.firstTime) : 0.0)});
     const std::string unit =
-        data.imperial ? textOr("Unit2", "Imperial (°F)") : textOr("Unit1", "Metric (°C)");
-    lines.push_back({PdfStyle::Text, textOr("RptUnit", "Unit"), unit});
+        data.imperial ? textOr("Unit2") : textOr("Unit1");
+    lines.push_back({PdfStyle::Text, textOr("RptUnit"), unit});
 
     bool anyLimits = false, allPassed = true;
     for (const ReportChannel& c : data.channels) {
@@ -263,20 +263,20 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
             allPassed = allPassed && c.passed();
         }
     }
-    lines.push_back({PdfStyle::Heading, textOr("RptResult", "Result"), ""});
+    lines.push_back({PdfStyle::Heading, textOr("RptResult"), ""});
     if (!anyLimits) {
         lines.push_back({PdfStyle::Text,
-                         textOr("RptNoLimitsAtAll", "No channel has limits: nothing to pass or fail."), ""});
+                         textOr("RptNoLimitsAtAll"), ""});
     } else if (allPassed) {
         lines.push_back(
-            {PdfStyle::Pass, textOr("RptAllPass", "PASS: every channel stayed within its limits."), ""});
+            {PdfStyle::Pass, textOr("RptAllPass"), ""});
     } else {
         lines.push_back({PdfStyle::Fail,
-                         textOr("RptSomeFail", "FAIL: at least one channel went beyond its limits."), ""});
+                         textOr("RptSomeFail"), ""});
     }
 
     // The chart of the whole recording.
-    doc.chart.title = textOr("RptChart", "Chart of the whole recording");
+    doc.chart.title = textOr("RptChart");
     doc.chart.dateOrder = local.dateFormat;
     doc.chart.keys.reserve(data.records);
     for (int32_t i = 0; i < data.records; ++i) doc.chart.keys.push_back(store.recordTimes[i] + deviceEpoch);
@@ -293,9 +293,9 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
     }
 
     // Every record.
-    doc.table.title = textOr("RptTable", "Records");
+    doc.table.title = textOr("RptTable");
     doc.table.rows = data.records;
-    doc.table.headers = {textOr("RptIndex", "No."), uiText("TXTDate").empty() ? "Date" : uiText("TXTDate"),
+    doc.table.headers = {textOr("RptIndex"), uiText("TXTDate").empty() ? "Date" : uiText("TXTDate"),
                          uiText("TXTTime").empty() ? "Time" : uiText("TXTTime")};
     for (const ReportChannel& c : data.channels) {
         doc.table.headers.push_back(c.temperature ? c.name + (data.imperial ? " (°F)" : " (°C)") : c.name);
@@ -442,9 +442,9 @@ bool writeReport(const ReportData& data, const ReportSettings& settings, const s
 
 int cReportCallBack(int, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT) return 0;
-    const std::string title = textOr("MenuReport", "Report as PDF...");
+    const std::string title = textOr("MenuReport");
     if (store.recordCount <= 0) {
-        ui::MessagePopup(title, textOr("RptNoRecords", "There are no records to report."));
+        ui::MessagePopup(title, textOr("RptNoRecords"));
         return 0;
     }
     std::string path;
@@ -452,7 +452,7 @@ int cReportCallBack(int, int, int event, void*, int, int) {
         ui::FileSelectPopup(local.fileSavePath, "*.pdf", "PDF files (*.pdf)", title, true, &path);
     if ((chosen != ui::FILE_SELECT_EXISTING && chosen != ui::FILE_SELECT_NEW) || path.empty()) return 0;
 
-    sendUserMessage(textOr("RptWriting", "Writing the report..."));
+    sendUserMessage(textOr("RptWriting"));
     ui::ProcessSystemEvents();
     const ReportSettings settings = readReportSettings();
     // Records that came after the file was written (a late record, live readings) are in no file.
@@ -460,10 +460,10 @@ int cReportCallBack(int, int, int event, void*, int, int) {
     const ReportData data = collectReport(report.origin, file, report.downloadTime, settings);
     std::string error;
     if (!writeReport(data, settings, path, &error)) {
-        sendWarnMessage(textOr("RptFailed", "The report could not be written."));
+        sendWarnMessage(textOr("RptFailed"));
         ui::MessagePopup(title, path + ": " + error);
         return 0;
     }
-    sendUserMessage(textOr("RptWritten", "Report written:") + " " + path);
+    sendUserMessage(textOr("RptWritten") + " " + path);
     return 0;
 }

@@ -103,7 +103,7 @@ const char* datePatternText() {
 std::string dateRefusal(const std::string& text) {
     int f[3] = {};
     if (splitDigits(text, "-/", f) != 3) {
-        return textOr("ERRDateForm", "Date refused: write it as") + ' ' + datePatternText() + '.';
+        return textOr("ERRDateForm") + ' ' + datePatternText() + '.';
     }
     int year = 0, month = 0, day = 0;
     switch (local.dateFormat) {
@@ -118,11 +118,11 @@ std::string dateRefusal(const std::string& text) {
             break;
     }
     if (year < firstLoggerYear || year > lastLoggerYear) {
-        return textOr("ERRDateTime", "Date refused: the logger holds years from 2010 to 2100 only.");
+        return textOr("ERRDateTime");
     }
-    if (month < 1 || month > 12) return textOr("ERRDateMonth", "Date refused: the month must be 1 to 12.");
+    if (month < 1 || month > 12) return textOr("ERRDateMonth");
     if (day < 1 || day > daysInMonth(year, month)) {
-        return textOr("ERRDateDay", "Date refused: that day does not exist in that month.");
+        return textOr("ERRDateDay");
     }
     return {};
 }
@@ -130,10 +130,10 @@ std::string dateRefusal(const std::string& text) {
 std::string timeRefusal(const std::string& text) {
     int f[3] = {};
     const int count = splitDigits(text, ":", f);
-    if (count < 2) return textOr("ERRTimeForm", "Time refused: write it as hh:mm:ss.");
-    if (f[0] > 23) return textOr("ERRTimeHour", "Time refused: the hour must be 0 to 23.");
-    if (f[1] > 59) return textOr("ERRTimeMinute", "Time refused: the minute must be 0 to 59.");
-    if (count == 3 && f[2] > 59) return textOr("ERRTimeSecond", "Time refused: the second must be 0 to 59.");
+    if (count < 2) return textOr("ERRTimeForm");
+    if (f[0] > 23) return textOr("ERRTimeHour");
+    if (f[1] > 59) return textOr("ERRTimeMinute");
+    if (count == 3 && f[2] > 59) return textOr("ERRTimeSecond");
     return {};
 }
 
@@ -175,7 +175,7 @@ void startLiveMonitoring() {
     // showing nothing or a value of the records just cleared.
     clrCursorLocation();
     ui::SetCtrlAttribute(app.monitorPanel, MONITOR_START_BUTTON, ui::Attr::Caption,
-                         textOr("cmdStop", "Stop"));
+                         textOr("cmdStop"));
     ui::SetCtrlAttribute(app.monitorPanel, MONITOR_LIVE_INDICATOR, ui::Attr::Visible, 1);
     xLabelString();
     updateUnit(p.settingsUnit);
@@ -193,8 +193,7 @@ void confirmIdentifier(bool withMessage) {
         ui::MessagePopup(
             dialogTitle(),
             reason + "\n\n" +
-                textOr("ERRIdentifier",
-                       "Identifier refused: use 1 to 20 letters, digits or signs, no blanks."));
+                textOr("ERRIdentifier"));
         return;
     }
     pendingSettings.sleepMode = intVal(page, SLEEP_SWITCH) != 0 ? 1 : 0;
@@ -208,7 +207,7 @@ void confirmIdentifier(bool withMessage) {
 }  // namespace
 
 std::string loggerIdRefusal(const std::string& id) {
-    if (id.empty()) return textOr("ERRIdEmpty", "Identifier refused: it is empty.");
+    if (id.empty()) return textOr("ERRIdEmpty");
     bool blank = false, control = false, notAscii = false;
     for (char c : id) {
         const auto byte = static_cast<unsigned char>(c);
@@ -217,15 +216,14 @@ std::string loggerIdRefusal(const std::string& id) {
         else if (byte > 0x7F) notAscii = true;
     }
     if (control) {
-        return textOr("ERRIdControl", "Identifier refused: it holds a control character (tab, line break).");
+        return textOr("ERRIdControl");
     }
-    if (blank) return textOr("ERRIdBlank", "Identifier refused: it holds a blank.");
+    if (blank) return textOr("ERRIdBlank");
     if (notAscii) {
-        return textOr("ERRIdNotAscii",
-                      "Identifier refused: only ASCII letters, digits and signs (no umlauts or accents).");
+        return textOr("ERRIdNotAscii");
     }
     if (id.size() > maxLoggerIdLength) {
-        return textOr("ERRIdLong", "Identifier refused: more than 20 characters.");
+        return textOr("ERRIdLong");
     }
     return {};
 }

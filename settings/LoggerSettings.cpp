@@ -50,10 +50,9 @@ void setClockFollow(bool follow) {
 }
 
 // The start-mode ring must hold the codes this model and firmware understand, whether or not the
-// language file could dress it: firmware before 2.0 has no start on alarm (code 5).
+// language file could dress it: only type 4 has more than three, and not always code 5.
 void fitStartModes() {
-    const bool alarmStart = model::modelOf(linkState.deviceType).settings.alarmStart;
-    if (!alarmStart || linkState.firmwareVersion >= 2.0f) return;
+    if (!model::modelOf(linkState.deviceType).settings.alarmStart || hasAlarmStart()) return;
     const int page = loggerSettings.loggingPage;
     int count = 0;
     if (ui::GetNumListItems(page, LOGGING_START_MODE, &count) != 0) return;
@@ -163,8 +162,8 @@ void followLoggerClock(const std::string& date, const std::string& time) {
 
 void updatePanelLogSetting() {
     const int alarmPage = loggerSettings.alarmPage;
-    const bool imperial = store.unitCode == 'I' || store.unitCode == 'F';
-    ui::SetCtrlVal(loggerSettings.loggingPage, LOGGING_UNIT, imperial ? 'I' : 'M');
+    const bool imperialUnit = imperial(store.unitCode);
+    ui::SetCtrlVal(loggerSettings.loggingPage, LOGGING_UNIT, imperialUnit ? 'I' : 'M');
 
     const model::SettingsDialog& row = model::modelOf(linkState.deviceType).settings;
     if (row.operableChannels >= 0) {

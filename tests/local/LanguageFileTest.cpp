@@ -20,6 +20,15 @@ namespace {
 
 const std::string kLangDir = std::string(MELTRIX_SOURCE_DIR) + "/lang/";
 
+// Every language file shipped, whatever its name.
+std::vector<std::string> shippedLanguageFiles() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(kLangDir)) {
+        if (entry.path().extension() == ".lng") names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
 bool validUtf8(const std::string& text) {
     std::size_t i = 0;
     while (i < text.size()) {
@@ -69,11 +78,7 @@ const std::string k602 = kTitle + "ERROR 602: Error reading [General] items !";
 }  // namespace
 
 TEST_F(LanguageFileTest, ShippedLanguageFilesHaveEveryKeyWithinItsLength) {
-    // Every language file shipped, not a list of them: a new one is checked the day it is added.
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(kLangDir)) {
-        if (entry.path().extension() == ".lng") names.push_back(entry.path().filename().string());
-    }
+    const std::vector<std::string> names = shippedLanguageFiles();
     ASSERT_GE(names.size(), 4u);
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
@@ -121,11 +126,34 @@ TEST_F(LanguageFileTest, ShippedLocalIniNamesTheEnglishFileBesideIt) {
     EXPECT_EQ(uiText("CMDStart"), "Start");
 
     // The build folder carries the same files next to the program.
-    for (const char* name : {"local.ini", "english.lng", "deutsch.lng"}) {
+    std::vector<std::string> names = shippedLanguageFiles();
+    names.push_back("local.ini");
+    for (const std::string& name : names) {
         EXPECT_EQ(localtest::readWhole(std::string(MELTRIX_BINARY_DIR) + "/" + name),
                   localtest::readWhole(kLangDir + name))
             << name;
     }
+}
+
+// A language file without a key still shows the English words, taken from english.lng as built.
+TEST_F(LanguageFileTest, MissingTextsFallBackToEnglishLng) {
+    ini::IniFile english;
+    ASSERT_TRUE(english.readFromFile(kLangDir + "english.lng"));
+    clearUiTexts();
+    for (const auto& section : english.sections()) {
+        for (const auto& item : section.items) {
+            EXPECT_EQ(englishText(item.name), item.value) << item.name;
+            EXPECT_EQ(textOr(item.name), item.value) << item.name;
+        }
+    }
+    setUiText("CMDStart", "Los");
+    EXPECT_EQ(textOr("CMDStart"), "Los");
+
+    static std::vector<std::string> unknown;
+    setUnknownTextKeyHandler([](std::string_view key) { unknown.emplace_back(key); });
+    EXPECT_EQ(textOr("NoSuchKey"), "");
+    setUnknownTextKeyHandler([](std::string_view key) { ADD_FAILURE() << "no English text for key " << key; });
+    EXPECT_EQ(unknown, std::vector<std::string>{"NoSuchKey"});
 }
 
 TEST_F(LanguageFileTest, FailuresShowTheirPopups) {

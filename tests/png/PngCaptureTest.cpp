@@ -12,6 +12,7 @@
 #include "PngTestSupport.h"
 #include "app/Vrel.h"
 #include "layout/Layout.h"
+#include "tests/support/WiringFaults.h"
 #include "link/Link.h"
 #include "local/Local.h"
 #include "output/PngExport.h"
@@ -136,7 +137,9 @@ TEST_F(PngCaptureTest, SavedPanelIsAnRgbImageOfThePanel) {
 
 TEST_F(PngCaptureTest, CaptureFailureSavesNothingAndSaysNothing) {
     EXPECT_EQ(Png_SavePanelControlToFile(panel + 1000, 0, pathOf("none.png")), 1);
+    ExpectWiringFaults faults;
     EXPECT_EQ(Png_SavePanelControlToFile(panel, layout::TABLE_CTRL_END + 5, pathOf("none.png")), 1);
+    EXPECT_GT(faults.count, 0);
     EXPECT_TRUE(messagePopups().empty());
     EXPECT_TRUE(folderEntries().empty());
 }

@@ -30,6 +30,7 @@
 #include "platform/QtAccess.h"
 #include "platform/Table.h"
 #include "platform/Ui.h"
+#include "tests/support/WiringFaults.h"
 
 namespace {
 
@@ -287,7 +288,11 @@ TEST_F(Printing, ErrorTextsAreDistinct) {
 
 TEST_F(Printing, BadRequestsFailWithoutAsking) {
     EXPECT_EQ(ui::PrintPanel(9999, "", 1, 1, 1), ui::PRINT_ERR_NOT_FOUND);
-    EXPECT_EQ(ui::PrintCtrl(app.tablePanel, 99, "", 1, 1), ui::PRINT_ERR_NOT_FOUND);
+    {
+        ExpectWiringFaults faults;
+        EXPECT_EQ(ui::PrintCtrl(app.tablePanel, 99, "", 1, 1), ui::PRINT_ERR_NOT_FOUND);
+        EXPECT_EQ(faults.count, 1);
+    }
     EXPECT_EQ(ui::PrintPanel(app.monitorPanel, "", 2, 1, 1), ui::PRINT_ERR_ARGUMENT);
     EXPECT_EQ(printRequests, 0);
     // A file name prints without a dialog; no printer without one either.

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "local/Local.h"
 #include "platform/Ui.h"
+#include "tests/support/WiringFaults.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -19,6 +21,10 @@ int main(int argc, char** argv) {
     if (ui::InitRunTime(argc, argv) != 0) {
         return 2;
     }
+    // A control id or menu item that resolves to nothing fails the test that touched it.
+    failOnWiringFault();
+    // Every text the program asks for has its English words in lang/english.lng.
+    setUnknownTextKeyHandler([](std::string_view key) { ADD_FAILURE() << "no English text for key " << key; });
     const int result = RUN_ALL_TESTS();
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);

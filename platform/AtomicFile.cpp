@@ -1,0 +1,85 @@
+// Replacing a file whole or not at all.
+
+#include "platform/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace atomicfile {
+namespace {
+
+Outcome refused(Refusal refusal, int error = 0) { return Outcome{refusal, error}; }
+
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0644 & ~mask;
+}
+
+}  // namespace
+
+Outcome write(const std::string& path, const std::function<bool(int fd)>& fill) {
+    if (path.empty() || path.back() == '/') return refused(Refusal::NoName);
+    std::string target = path;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    mode_t mode = newFileMode();
+    if (::stat(target.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) return refused(Refusal::NotRegular);
+        if (::access(target.c_str(), W_OK) != 0) return refused(Refusal::WriteProtected, errno);
+        mode = info.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return refused(Refusal::System, errno);
+    }
+
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    // Short enough to stay within a file-name limit whatever the target's name.
+    std::string temporary = folder + "/." + base.substr(0, 100) + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return refused(Refusal::System, errno);
+    const auto discard = [&](int err, bool open) {
+        if (open) ::close(fd);
+        ::unlink(temporary.c_str());
+        Outcome outcome = refused(Refusal::System, err);
+        outcome.written = true;
+        return outcome;
+    };
+    if (::fchmod(fd, mode) != 0) return discard(errno, true);
+    if (!fill(fd)) return discard(errno != 0 ? errno : EIO, true);
+    if (::fsync(fd) != 0) return discard(errno, true);
+    if (::close(fd) != 0) return discard(errno, false);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) return discard(errno, false);
+    // The new name itself lives in the folder; without this a power cut may lose it.
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return {};
+}
+
+Outcome writeText(const std::string& path, const std::string& text) {
+    return write(path, [&text](int fd) {
+        std::size_t written = 0;
+        while (written < text.size()) {
+            const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            written += static_cast<std::size_t>(n);
+        }
+        return true;
+    });
+}
+
+}  // namespace atomicfile

@@ -1,0 +1,32 @@
+#pragma once
+// The one way this program replaces a file: everything that saves goes through here.
+//
+// The new contents go to a temporary file beside the target, are synced, and renamed over the
+// target; the folder is synced too, so a crash or power cut leaves the old file or the new one,
+// never half of either. Policy:
+// - a symbolic link is written through: the file it points at is replaced, the link stays;
+// - a target that is not a regular file (folder, device, FIFO) is refused, never swapped;
+// - a target the user may not write is refused: a write-protected file stays as it is;
+// - the new file keeps the mode of the file it replaces, else gets 0644 minus the umask.
+
+#include <functional>
+#include <string>
+
+namespace atomicfile {
+
+enum class Refusal { None, NoName, NotRegular, WriteProtected, System };
+
+struct Outcome {
+    Refusal refusal = Refusal::None;
+    int error = 0;         // errno of a System refusal
+    bool written = false;  // the System refusal came while writing, not while opening
+    explicit operator bool() const { return refusal == Refusal::None; }
+};
+
+// Replaces `path` with what `fill` writes to the open descriptor; fill returns false on failure
+// (errno set), and nothing is replaced then.
+Outcome write(const std::string& path, const std::function<bool(int fd)>& fill);
+// The same for a text already in memory.
+Outcome writeText(const std::string& path, const std::string& text);
+
+}  // namespace atomicfile

@@ -1,0 +1,46 @@
+# Which folder's code may include which other folder's headers. The toolkit layer (platform/,
+# layout/) sits at the bottom and includes nothing of the program; clock/ sits just above it,
+# and model/, the table of the logger models, includes nothing either.
+# The program folders above still include each other (most through app/Vrel.h): the list holds
+# the edges of today, so a new include between folders, and with it a new cycle, fails the test.
+# Remove an edge once the code no longer needs it; add one only with a reason.
+cmake_minimum_required(VERSION 3.25)
+
+set(ALLOWED
+  "platform: layout"
+  "layout: platform"
+  "clock: platform local"
+  "local: platform layout link settings app model"
+  "link: platform layout clock local data chart app model"
+  "data: platform layout clock local link chart analysis files app model report"
+  "chart: platform layout clock local link data analysis output app model"
+  "analysis: platform layout clock local link data chart app model"
+  "files: platform layout clock local link data chart app model report"
+  "output: platform layout clock local link data files app model"
+  "settings: platform layout clock local link data chart app model report"
+  "app: platform layout clock local link data chart analysis files output settings model report"
+  "model:"
+  "report: platform clock local link data chart analysis app model")
+
+set(failures "")
+foreach(row ${ALLOWED})
+  string(REGEX MATCH "^([a-z]+):" _ "${row}")
+  set(folder ${CMAKE_MATCH_1})
+  string(REGEX REPLACE "^[a-z]+: *" "" targets "${row}")
+  separate_arguments(targets)
+  file(GLOB sources ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
+  foreach(source ${sources})
+    file(STRINGS ${source} includes REGEX "^#include \"[a-z]+/")
+    foreach(line ${includes})
+      string(REGEX MATCH "^#include \"([a-z]+)/" _ "${line}")
+      set(target ${CMAKE_MATCH_1})
+      if(NOT target STREQUAL folder AND NOT target IN_LIST targets AND IS_DIRECTORY ${SOURCE_DIR}/${target})
+        list(APPEND failures "${source}: ${folder}/ may not include ${target}/")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "${text}")
+endif()
