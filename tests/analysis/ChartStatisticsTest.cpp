@@ -19,6 +19,7 @@
 #include "platform/Serial.h"
 #include "settings/LoggerSettings.h"
 #include "sim/Simulator.h"
+#include "tests/support/SimulatedLogger.h"
 
 namespace {
 
@@ -58,21 +59,7 @@ class ChartStatisticsFixture : public ChartFixture {
 
     // Downloads `config` from the simulated logger through the poll cycle.
     static void download(sim::Simulator& logger) {
-        serial::setPortDevice(1, logger.slavePath());
-        auto tick = [] {
-            timeTickCallBack(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::EVENT_TIMER_TICK, nullptr, 0,
-                             0);
-        };
-        linkState.comPort = 1;
-        comPortInit(false);
-        ASSERT_TRUE(linkState.portOpen);
-        tick();
-        ASSERT_TRUE(ui::ProcessEventsFor(3000, [] { return (app.linkStatus & LINK_IDENTIFIED) != 0; }));
-        tick();
-        ASSERT_TRUE(ui::ProcessEventsFor(3000, [] { return (app.linkStatus & LINK_STATUS_READ) != 0; }));
-        cStartCallBack(app.monitorPanel, layout::MONITOR_START_BUTTON, ui::EVENT_COMMIT, nullptr, 0, 0);
-        tick();
-        ASSERT_TRUE(ui::ProcessEventsFor(10000, [] { return (app.linkStatus & LINK_DOWNLOAD_DONE) != 0; }));
+        ASSERT_NO_FATAL_FAILURE(testsupport::downloadFromSimulatedLogger(logger));
     }
 
     static void closePort() {

@@ -20,12 +20,12 @@
 #include "files/KeptDownloads.h"
 #include "platform/Serial.h"
 #include "sim/Simulator.h"
+#include "tests/support/SimulatedLogger.h"
 
 namespace {
 
-void tick() {
-    timeTickCallBack(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::EVENT_TIMER_TICK, nullptr, 0, 0);
-}
+using testsupport::pollTick;
+const auto tick = pollTick;
 
 class DownloadFixture : public ChartFixture {
 protected:
@@ -392,24 +392,6 @@ TEST_F(DownloadFixture, LoggerWithoutRecordsEndsTheDownloadAtOnce) {
     }
 }
 
-// Identifies the simulated logger on port 1 over its pseudo-terminal and reads its status.
-void identifySimulatedLogger(meltrix::sim::Simulator& logger) {
-    serial::setPortDevice(1, logger.slavePath());
-    linkState.comPort = 1;
-    comPortInit(false);
-    ASSERT_TRUE(linkState.portOpen);
-    tick();
-    ASSERT_TRUE(ui::ProcessEventsFor(3000, [] { return (app.linkStatus & LINK_IDENTIFIED) != 0; }));
-    tick();
-    ASSERT_TRUE(ui::ProcessEventsFor(3000, [] { return (app.linkStatus & LINK_STATUS_READ) != 0; }));
-}
-
-void closeSimulatedLogger(meltrix::sim::Simulator& logger) {
-    logger.stop();
-    serial::CloseCom(1);
-    serial::setPortDevice(1, "");
-}
-
 // The whole road: identification, status, Start, "D\r" on the next tick, the records, the chart.
 TEST_F(DownloadFixture, DownloadsEveryRecordFromTheSimulatedLogger) {
     namespace sim = meltrix::sim;
@@ -420,7 +402,7 @@ TEST_F(DownloadFixture, DownloadsEveryRecordFromTheSimulatedLogger) {
     sim::Simulator logger(config);
     std::string error;
     ASSERT_TRUE(logger.start(&error)) << error;
-    ASSERT_NO_FATAL_FAILURE(identifySimulatedLogger(logger));
+    ASSERT_NO_FATAL_FAILURE(testsupport::identifySimulatedLogger(logger));
     ASSERT_EQ(linkState.loggerPointCount, 300);
 
     cStartCallBack(app.monitorPanel, layout::MONITOR_START_BUTTON, ui::EVENT_COMMIT, nullptr, 0, 0);
@@ -444,7 +426,7 @@ TEST_F(DownloadFixture, DownloadsEveryRecordFromTheSimulatedLogger) {
     while (std::getline(in, line)) ++lines;
     EXPECT_EQ(lines, 101);
 
-    closeSimulatedLogger(logger);
+    testsupport::closeSimulatedLogger(&logger);
 }
 
 
@@ -465,20 +447,7 @@ TEST_F(DownloadFixture, ImperialFiveChannelDownloadIsLabelledInFahrenheitAndTheD
     sim::Simulator logger(config);
     std::string error;
     ASSERT_TRUE(logger.start(&error)) << error;
-    serial::setPortDevice(1, logger.slavePath());
-    auto tick = [] {
-        timeTickCallBack(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::EVENT_TIMER_TICK, nullptr, 0, 0);
-    };
-    linkState.comPort = 1;
-    comPortInit(false);
-    ASSERT_TRUE(linkState.portOpen);
-    tick();
-    ASSERT_TRUE(ui::ProcessEventsFor(3000, [] { return (app.linkStatus & LINK_IDENTIFIED) != 0; }));
-    tick();
-    ASSERT_TRUE(ui::ProcessEventsFor(3000, [] { return (app.linkStatus & LINK_STATUS_READ) != 0; }));
-    cStartCallBack(app.monitorPanel, layout::MONITOR_START_BUTTON, ui::EVENT_COMMIT, nullptr, 0, 0);
-    tick();
-    ASSERT_TRUE(ui::ProcessEventsFor(10000, [] { return (app.linkStatus & LINK_DOWNLOAD_DONE) != 0; }));
+    ASSERT_NO_FATAL_FAILURE(testsupport::downloadFromSimulatedLogger(logger));
     ASSERT_EQ(store.recordCount, 10);
     EXPECT_EQ(store.unitCode, 'F');
 
@@ -493,10 +462,7 @@ TEST_F(DownloadFixture, ImperialFiveChannelDownloadIsLabelledInFahrenheitAndTheD
     cRtc2Rtc(config.start, &date, &time);
     EXPECT_EQ(ui::GetXLabel(app.monitorPanel, layout::MONITOR_CHART, 0.0), date + "\n" + time);
     EXPECT_EQ(readout(layout::MONITOR_READOUT_DATE), date);
-
-    logger.stop();
-    serial::CloseCom(1);
-    serial::setPortDevice(1, "");
+    testsupport::closeSimulatedLogger(&logger);
 }
 
 TEST_F(DownloadFixture, SimulatedLoggerWithoutRecordsEndsTheDownloadAtOnce) {
@@ -506,7 +472,7 @@ TEST_F(DownloadFixture, SimulatedLoggerWithoutRecordsEndsTheDownloadAtOnce) {
     sim::Simulator logger(config);
     std::string error;
     ASSERT_TRUE(logger.start(&error)) << error;
-    ASSERT_NO_FATAL_FAILURE(identifySimulatedLogger(logger));
+    ASSERT_NO_FATAL_FAILURE(testsupport::identifySimulatedLogger(logger));
     ASSERT_EQ(linkState.loggerPointCount, 0);
 
     cStartCallBack(app.monitorPanel, layout::MONITOR_START_BUTTON, ui::EVENT_COMMIT, nullptr, 0, 0);
@@ -516,7 +482,7 @@ TEST_F(DownloadFixture, SimulatedLoggerWithoutRecordsEndsTheDownloadAtOnce) {
     ui::ProcessEventsFor(200);
     EXPECT_EQ(store.recordCount, 0);
     EXPECT_EQ(message(), "The logger holds no records.");
-    closeSimulatedLogger(logger);
+    testsupport::closeSimulatedLogger(&logger);
 }
 
 // A two- and a three-channel logger recording one channel hold 32,400 records; every one of them
@@ -535,7 +501,7 @@ TEST_F(DownloadFixture, OneChannelOfAMultiChannelLoggerDownloadsAndSavesInFull) 
         sim::Simulator logger(config);
         std::string error;
         ASSERT_TRUE(logger.start(&error)) << error;
-        ASSERT_NO_FATAL_FAILURE(identifySimulatedLogger(logger));
+        ASSERT_NO_FATAL_FAILURE(testsupport::identifySimulatedLogger(logger));
         ASSERT_EQ(store.logChannelMask, 0x01);
         ASSERT_EQ(linkState.loggerPointCount, 32400);
         app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);  // the previous round's
@@ -550,7 +516,7 @@ TEST_F(DownloadFixture, OneChannelOfAMultiChannelLoggerDownloadsAndSavesInFull) 
         const sim::RawFields last = sim::recordFields(config, maxStoreRecords - 1);
         EXPECT_NEAR(store.channelData[0][maxStoreRecords - 1], last[0] / 10.0 + 0.00001, 1e-9);
         EXPECT_EQ(plot()->graph(0)->data()->size(), maxStoreRecords);
-        closeSimulatedLogger(logger);
+        testsupport::closeSimulatedLogger(&logger);
 
         const std::string path = std::string(folder) + "/type" + std::to_string(deviceType) + ".csv";
         ASSERT_TRUE(saveDataFile(path, &error)) << error;

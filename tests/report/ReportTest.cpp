@@ -21,6 +21,7 @@
 #include "platform/Serial.h"
 #include "report/Report.h"
 #include "sim/Simulator.h"
+#include "tests/support/SimulatedLogger.h"
 
 namespace {
 
@@ -314,23 +315,8 @@ TEST_P(ReportLanguage, TheMenuReportsADownloadedType7RecordingWithItsKeptSavedAn
     sim::Simulator logger(config);
     std::string error;
     ASSERT_TRUE(logger.start(&error)) << error;
-    serial::setPortDevice(1, logger.slavePath());
-    auto tick = [] {
-        timeTickCallBack(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::EVENT_TIMER_TICK, nullptr, 0, 0);
-    };
-    linkState.comPort = 1;
-    comPortInit(false);
-    ASSERT_TRUE(linkState.portOpen);
-    tick();
-    ASSERT_TRUE(ui::ProcessEventsFor(3000, [] { return (app.linkStatus & LINK_IDENTIFIED) != 0; }));
-    tick();
-    ASSERT_TRUE(ui::ProcessEventsFor(3000, [] { return (app.linkStatus & LINK_STATUS_READ) != 0; }));
-    cStartCallBack(app.monitorPanel, layout::MONITOR_START_BUTTON, ui::EVENT_COMMIT, nullptr, 0, 0);
-    tick();
-    ASSERT_TRUE(ui::ProcessEventsFor(10000, [] { return (app.linkStatus & LINK_DOWNLOAD_DONE) != 0; }));
-    logger.stop();
-    serial::CloseCom(1);
-    serial::setPortDevice(1, "");
+    ASSERT_NO_FATAL_FAILURE(testsupport::downloadFromSimulatedLogger(logger));
+    testsupport::closeSimulatedLogger(&logger);
     ASSERT_EQ(store.recordCount, 500);
     ASSERT_FALSE(keptDownloads.lastKeptPath.empty());
 
