@@ -14,6 +14,7 @@
 #include "files/DataFile.h"
 #include "link/Link.h"
 #include "local/Local.h"
+#include "model/Models.h"
 #include "platform/Ui.h"
 
 namespace {
@@ -28,52 +29,16 @@ struct ExportColumn {
     int8_t decimals;
 };
 
-struct ExportLayout {
-    int8_t count;
-    ExportColumn columns[5];
-};
-
-constexpr ExportColumn temperature1{1, 0, "Sensor-1", "", true, 1.0, 1};
-constexpr ExportColumn humidity2{2, 0x02, "Sensor-2", "", false, 1.0, 1};
-constexpr ExportColumn unnamed3{3, 0x01, "", "", false, 1.0, 0};
-
-constexpr ExportLayout twoChannels{2, {temperature1, humidity2}};
-
-// Indexed by device type; types outside 1..10 use the two-channel layout, as the data file does.
-// Channels, bits and scaling are those of the table window.
-constexpr ExportLayout exportLayouts[11] = {
-    twoChannels,
-    {1, {temperature1}},
-    twoChannels,
-    twoChannels,
-    {3, {temperature1, humidity2, {3, 0x04, "Sensor-3", "", false, 1.0, 0}}},
-    {3, {unnamed3, {1, 0x02, "Sensor-1", "", true, 1.0, 1}, {2, 0x04, "Sensor-2", "", false, 1.0, 1}}},
-    {1, {unnamed3}},
-    {5,
-     {{1, 0x01, "Sensor-3", "", false, 1.0, 2},
-      {2, 0x02, "Sensor-5", "", false, 1.0, 1},
-      {3, 0x04, "Sensor-1", "", true, 1.0, 1},
-      {4, 0x08, "Sensor-2", "", false, 1.0, 1},
-      {5, 0x10, "Sensor-7", "", false, 1000.0, 0}}},
-    {3,
-     {{1, 0x01, "Sensor-1", "1", true, 1.0, 1},
-      {2, 0x02, "Sensor-2", "", false, 1.0, 1},
-      {3, 0x04, "Sensor-1", "2", true, 1.0, 1}}},
-    {2, {{1, 0x01, "Sensor-1", "1", true, 1.0, 1}, {2, 0x02, "Sensor-1", "2", true, 1.0, 1}}},
-    {5,
-     {{1, 0x01, "Sensor-3", "", false, 1.0, 2},
-      {2, 0x02, "Sensor-5", "", false, 1.0, 1},
-      {3, 0x04, "Sensor-1", "", true, 1.0, 1},
-      {4, 0x08, "Sensor-2", "", false, 1.0, 1},
-      {5, 0x10, "Sensor-7", "", false, 1.0, 0}}},
-};
-
-const ExportLayout& layoutFor(int deviceType) {
-    return deviceType >= 1 && deviceType <= 10 ? exportLayouts[deviceType] : twoChannels;
-}
-
-bool imperial() {
-    return store.unitCode == 'I' || store.unitCode == 'F';
+// The export's columns are the table window's: its channels, bits, decimals and scaling.
+ExportColumn exportColumn(const model::Model& row, int c) {
+    const model::TableColumn& column = row.table.column[c];
+    return {column.channel,
+            column.bit,
+            column.name.key,
+            column.name.suffix,
+            model::isTemperature(row, column.channel),
+            model::shownScale(row, column.channel),
+            column.decimals >= 0 ? column.decimals : row.table.textDecimals};
 }
 
 int32_t recordsToExport() {
@@ -83,19 +48,19 @@ int32_t recordsToExport() {
 }
 
 struct Selected {
-    const ExportColumn* column;
+    ExportColumn column;
     int slot;  // 1..5, display position
 };
 
 // Columns of channels that the records hold: an unrecorded channel would be stale or zero.
 std::vector<Selected> selectedColumns() {
-    const ExportLayout& layout = layoutFor(linkState.deviceType);
+    const model::Model& row = model::modelOf(linkState.deviceType);
     std::vector<Selected> selected;
-    for (int c = 0; c < layout.count; ++c) {
-        const ExportColumn& column = layout.columns[c];
+    for (int c = 0; c < row.channels; ++c) {
+        const ExportColumn column = exportColumn(row, c);
         if (column.bit != 0 && (store.logChannelMask & column.bit) == 0) continue;
         if (store.channelData[column.channel - 1] == nullptr) continue;
-        selected.push_back({&column, c + 1});
+        selected.push_back({column, c + 1});
     }
     return selected;
 }
@@ -157,7 +122,7 @@ std::string unitOf(const std::string& caption) {
 }
 
 std::string columnTitle(const Selected& selected) {
-    const ExportColumn& column = *selected.column;
+    const ExportColumn& column = selected.column;
     std::string name = column.nameKey[0] != '\0' ? trimmed(asUtf8(uiText(column.nameKey))) : std::string();
     if (name.empty()) {
         name = textOr("ExportChannel") + std::string(" ") + std::to_string(selected.slot);
@@ -169,7 +134,7 @@ std::string columnTitle(const Selected& selected) {
     if (column.nameKey[0] != '\0') {
         // The unit comes from the unit-dependent caption the main window shows for the channel.
         const std::string captionKey =
-            std::string(column.nameKey) + (column.temperature && imperial() ? "-I" : "-M");
+            std::string(column.nameKey) + (column.temperature && imperial(store.unitCode) ? "-I" : "-M");
         const std::string unit = unitOf(asUtf8(uiText(captionKey)));
         if (!unit.empty()) name += " (" + unit + ")";
     }
@@ -257,7 +222,7 @@ std::string formatSpreadsheet() {
     for (int32_t n = 0; n < count; ++n) {
         appendTimestamp(out, store.recordTimes[n]);
         for (const Selected& selected : columns) {
-            const ExportColumn& column = *selected.column;
+            const ExportColumn& column = selected.column;
             out += ',';
             appendNumber(out, store.channelData[column.channel - 1][n] * column.scale, column.decimals);
         }
@@ -277,8 +242,8 @@ std::string formatSpreadsheetMeta(const std::string& dataFileName) {
     out += "  \"model\": " + jsonString(code) + ",\n";
     out += "  \"deviceType\": " + std::to_string(type) + ",\n";
     out += "  \"sampleIntervalSeconds\": " + std::to_string(linkState.sampleInterval) + ",\n";
-    out += "  \"unit\": " + jsonString(imperial() ? "imperial" : "metric") + ",\n";
-    out += "  \"temperatureUnit\": " + jsonString(imperial() ? "°F" : "°C") + ",\n";
+    out += "  \"unit\": " + jsonString(imperial(store.unitCode) ? "imperial" : "metric") + ",\n";
+    out += "  \"temperatureUnit\": " + jsonString(imperial(store.unitCode) ? "°F" : "°C") + ",\n";
     out += "  \"records\": " + std::to_string(recordsToExport()) + "\n";
     out += "}\n";
     return out;

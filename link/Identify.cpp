@@ -65,7 +65,7 @@ float toFloat(double value) {
 }  // namespace
 
 const char* catalogueModelCode(int deviceType) {
-    return deviceType >= 1 && deviceType <= model::modelCount ? model::modelOf(deviceType).code : "";
+    return model::isModel(deviceType) ? model::modelOf(deviceType).code : "";
 }
 
 bool lookupDevice(const std::string& a, const std::string& b) {

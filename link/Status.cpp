@@ -21,7 +21,7 @@ char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a'
 }  // namespace
 
 std::string channelListText(int deviceType, int32_t mask) {
-    if (deviceType < 1 || deviceType > model::modelCount) return "(,,,) ";
+    if (!model::isModel(deviceType)) return "(,,,) ";
     const model::Model& row = model::modelOf(deviceType);
     if (row.bitNames.name[0] != nullptr) {
         std::string text = "(";

@@ -13,7 +13,6 @@
 #include "model/Models.h"
 #include "platform/Ini.h"
 #include "platform/Table.h"
-#include "settings/LoggerSettings.h"
 #include "platform/Ui.h"
 #include "settings/LoggerSettings.h"
 
@@ -248,50 +247,22 @@ void localTableWindow() {
     texts.with("TIPTable", [&](const std::string& text) { ui::SetCtrlToolTip(panel, TABLE_DATA, text); });
 
     // Value columns, from column 4 on, named after the channels the device type records.
-    auto sensors = [&](std::initializer_list<std::string_view> keys) {
-        int column = 4;
-        for (std::string_view key : keys) {
-            if (key == "blankSensorName") {
-                label(column, uiText(key));  // always empty: that channel has no name of its own
-            } else {
-                withStored(key, [&](const std::string& text) { label(column, text); });
-            }
-            ++column;
-        }
-    };
-    switch (linkState.deviceType) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-        sensors({"Sensor-1", "Sensor-2"});
-        break;
-    case 4:
-        sensors({"Sensor-1", "Sensor-2", "Sensor-3"});
-        break;
-    case 5:
-    case 6:
-        sensors({"blankSensorName", "Sensor-1", "Sensor-2"});
-        break;
-    case 7:
-    case 10:
-        sensors({"Sensor-3", "Sensor-5", "Sensor-1", "Sensor-2", "Sensor-7"});
-        ui::SetTableColumnPrecision(panel, TABLE_DATA, 4, 2);
-        break;
-    case 8:
-        sensors({"Sensor-1", "Sensor-2", "Sensor-1"});
-        break;
-    case 9:
-        // Two temperature channels: the same name told apart by a digit.
-        withStored("Sensor-1", [&](const std::string& text) {
-            label(4, text + "1");
-            label(5, text + "2");
-        });
-        break;
-    default:
+    if (!model::hasRow(linkState.deviceType)) {
         texts.with("Col4", [&](const std::string& text) { label(4, text); });
         texts.with("Col5", [&](const std::string& text) { label(5, text); });
         texts.with("Col6", [&](const std::string& text) { label(6, text); });
-        break;
+        return;
+    }
+    const model::TableColumns& table = model::modelOf(linkState.deviceType).table;
+    for (int c = 0; c < 5 && table.titles[c].key != nullptr; ++c) {
+        const model::Name& title = table.titles[c];
+        if (std::string_view(title.key) == "blankSensorName") {
+            label(4 + c, uiText(title.key));  // always empty: that channel has no name of its own
+        } else {
+            withStored(title.key, [&](const std::string& text) { label(4 + c, text + title.suffix); });
+        }
+        if (table.column[c].decimals < 0 && table.textDecimals >= 0) {
+            ui::SetTableColumnPrecision(panel, TABLE_DATA, 4 + c, table.textDecimals);
+        }
     }
 }

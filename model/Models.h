@@ -100,6 +100,7 @@ struct TableColumn {
     int8_t channel;   // 0: the column is not filled for this model
     int8_t bit;       // recording-mask bit that fills it; 0: always filled
     int8_t decimals;  // -1: left as the window texts set it
+    Name name;        // the channel as a spreadsheet export titles it
 };
 
 // Table columns of live monitoring: the channel and the logChannelMask bit it needs.
@@ -158,6 +159,10 @@ struct ChartSlots {
 struct TableColumns {
     int8_t visibleColumns;  // 0 leaves the count as it is
     TableColumn column[5];  // table columns 4 to 8
+    // Titles of columns 4 on as the window texts set them, from the stored sensor names; a
+    // suffix is appended without a space. Types without a row take Col4..Col6 instead.
+    Name titles[5];
+    int8_t textDecimals;  // decimals the window texts give a column whose own decimals are -1
 };
 struct LiveColumns {
     LiveColumn column[5];
@@ -245,6 +250,15 @@ constexpr double shownScale(const Model& m, int channel) {
     return m.channel5PerMille && channel == 5 ? 1000.0 : 1.0;
 }
 
+// Whether `channel` holds a temperature, which follows the unit in force.
+constexpr bool isTemperature(const Model& m, int channel) {
+    for (const ChannelRule& rule : m.conversions.rule) {
+        if (rule.channel == 0) break;
+        if (rule.channel == channel) return rule.temperature;
+    }
+    return false;
+}
+
 namespace parts {
 
 constexpr Name S1{"Sensor-1", ""};
@@ -257,7 +271,7 @@ constexpr Name S1second{"Sensor-1", "2"};
 constexpr Name blank{"blankSensorName", ""};
 
 constexpr CursorReadout noCursor{0, 0, 0, 0};
-constexpr TableColumn noColumn{0, 0, -1};
+constexpr TableColumn noColumn{0, 0, -1, {}};
 constexpr SlotPlot unused{0, SlotAxis::Left, "", 0, false};
 
 constexpr StoreLayout oneChannel{{1, 0, 0, 0, 0}};
@@ -284,7 +298,9 @@ constexpr LiveFormats liveThree{{"%04.1f", "%03.1f", "%04.0f", nullptr, nullptr}
 constexpr LiveFormats liveCounterFirst{{"%05.0f", "%04.1f", "%03.1f", nullptr, nullptr}};
 
 constexpr BitNames byMask{};
-constexpr BitNames fiveNames{{"Sensor-3", "Sensor-5", "Sensor-1", "Sensor-2", "Sensor-7"}};
+// The five-channel models' channels by raw field, in every list that names them.
+constexpr Name five[5] = {S3, S5, S1, S2, S7};
+constexpr BitNames fiveNames{{five[0].key, five[1].key, five[2].key, five[3].key, five[4].key}};
 
 constexpr LiveStatus statusThree{{S1}, {S1, S2, S3}, {S1, S2}};
 constexpr LiveStatus statusCounterFirst{{blank}, {blank, S1, S2}, {blank, S1}};
@@ -335,10 +351,25 @@ constexpr LiveChart liveChartFive{
     {{0, When::Always, 0, 0, false, 0}, {0, When::Always, 0, 0, false, 0}},
 };
 
-constexpr TableColumn tableThree[5] = {{1, 0, 1}, {2, 0x02, 1}, {3, 0x04, 0}, noColumn, noColumn};
-constexpr TableColumn tableCounterFirst[5] = {{3, 0x01, 0}, {1, 0x02, 1}, {2, 0x04, 1}, noColumn, noColumn};
+constexpr TableColumn tableThree[5] = {{1, 0, 1, S1}, {2, 0x02, 1, S2}, {3, 0x04, 0, S3}, noColumn, noColumn};
+constexpr TableColumn tableCounterFirst[5] = {
+    {3, 0x01, 0, {"", ""}}, {1, 0x02, 1, S1}, {2, 0x04, 1, S2}, noColumn, noColumn};
+constexpr TableColumns tableOfThree(int8_t visibleColumns, Name title1, Name title2, Name title3 = {}) {
+    return {visibleColumns, {tableThree[0], tableThree[1], tableThree[2], noColumn, noColumn},
+            {title1, title2, title3, {}, {}}, -1};
+}
+constexpr TableColumns tableOfCounterFirst(int8_t visibleColumns) {
+    return {visibleColumns,
+            {tableCounterFirst[0], tableCounterFirst[1], tableCounterFirst[2], noColumn, noColumn},
+            {blank, S1, S2, {}, {}},
+            -1};
+}
 // Column 4 of the five-channel types gets its two decimals from the window texts.
-constexpr TableColumns tableFive{8, {{1, 0x01, -1}, {2, 0x02, 1}, {3, 0x04, 1}, {4, 0x08, 1}, {5, 0x10, 0}}};
+constexpr TableColumns tableFive{
+    8,
+    {{1, 0x01, -1, five[0]}, {2, 0x02, 1, five[1]}, {3, 0x04, 1, five[2]}, {4, 0x08, 1, five[3]}, {5, 0x10, 0, five[4]}},
+    {five[0], five[1], five[2], five[3], five[4]},
+    2};
 
 constexpr LiveColumns liveTableTwo{{{1, 0}, {2, 0x02}}};
 constexpr LiveColumns liveTableThree{{{1, 0}, {2, 0x02}, {3, 0x04}}};
@@ -348,7 +379,7 @@ constexpr LiveColumns liveTableFive{{{1, 0x01}, {2, 0x02}, {3, 0x04}, {4, 0x08},
 constexpr FileWriter writerTwo{'\t', {S1, S2}, {{1, 5, 1, false}, {2, 5, 1, false}}};
 constexpr FileWriter writerFive{
     ',',
-    {S3, S5, S1, S2, S7},
+    {five[0], five[1], five[2], five[3], five[4]},
     {{1, 3, 2, false}, {2, 3, 1, false}, {3, 5, 1, false}, {4, 5, 1, false}, {5, 5, 0, false}}};
 
 constexpr FileReader readInOrder{{1, 2, 3, 0, 0}};
@@ -378,7 +409,7 @@ inline constexpr Model models[typeCount] = {
         .liveChart = parts::liveChartThree,
         .panel =
             {1, "{Sensor-2-M}", "{Sensor-1-U}", {nullptr, nullptr, nullptr, nullptr, nullptr}, 0, {0, 0}},
-        .table = {0, {parts::tableThree[0], parts::tableThree[1], parts::tableThree[2]}},
+        .table = parts::tableOfThree(0, parts::S1, parts::S2),
         .liveTable = parts::liveTableTwo,
         .writer = parts::writerTwo,
         .reader = parts::readInOrder,
@@ -401,7 +432,7 @@ inline constexpr Model models[typeCount] = {
         .chart = parts::chartThree,
         .liveChart = parts::liveChartThree,
         .panel = {0, "", "{Sensor-1-U}", {"{Sensor-1}", nullptr, nullptr, nullptr, nullptr}, 0x01, {4, 0}},
-        .table = {4, {parts::tableThree[0], parts::tableThree[1], parts::tableThree[2]}},
+        .table = parts::tableOfThree(4, parts::S1, parts::S2),
         .liveTable = parts::liveTableTwo,
         .writer = {'\t', {parts::S1}, {{1, 5, 1, false}}},
         .reader = parts::readInOrder,
@@ -429,7 +460,7 @@ inline constexpr Model models[typeCount] = {
                   {"{Sensor-1}", "{Sensor-2}", nullptr, nullptr, nullptr},
                   0x03,
                   {4, 0}},
-        .table = {5, {parts::tableThree[0], parts::tableThree[1], parts::tableThree[2]}},
+        .table = parts::tableOfThree(5, parts::S1, parts::S2),
         .liveTable = parts::liveTableTwo,
         .writer = parts::writerTwo,
         .reader = parts::readInOrder,
@@ -457,7 +488,7 @@ inline constexpr Model models[typeCount] = {
                   {"{Sensor-1}", "{Sensor-2}", nullptr, nullptr, nullptr},
                   0x03,
                   {4, 0}},
-        .table = {5, {parts::tableThree[0], parts::tableThree[1], parts::tableThree[2]}},
+        .table = parts::tableOfThree(5, parts::S1, parts::S2),
         .liveTable = parts::liveTableTwo,
         .writer = parts::writerTwo,
         .reader = parts::readInOrder,
@@ -488,7 +519,7 @@ inline constexpr Model models[typeCount] = {
                   {"{Sensor-1}", "{Sensor-2}", "{Sensor-3}", nullptr, nullptr},
                   0x07,
                   {4, 0}},
-        .table = {6, {parts::tableThree[0], parts::tableThree[1], parts::tableThree[2]}},
+        .table = parts::tableOfThree(6, parts::S1, parts::S2, parts::S3),
         .liveTable = parts::liveTableThree,
         .writer = {'\t',
                    {parts::S1, parts::S2, parts::S3},
@@ -521,7 +552,7 @@ inline constexpr Model models[typeCount] = {
                   {"{blankSensorName}", "{Sensor-1}", "{Sensor-2}", nullptr, nullptr},
                   0x07,
                   {5, 0}},
-        .table = {6, {parts::tableCounterFirst[0], parts::tableCounterFirst[1], parts::tableCounterFirst[2]}},
+        .table = parts::tableOfCounterFirst(6),
         .liveTable = parts::liveTableCounterFirst,
         .writer = {'\t',
                    {parts::blank, parts::S1, parts::S2},
@@ -552,7 +583,7 @@ inline constexpr Model models[typeCount] = {
                   {"{blankSensorName}", nullptr, nullptr, nullptr, nullptr},
                   0x01,
                   {0, 0}},
-        .table = {4, {parts::tableCounterFirst[0], parts::tableCounterFirst[1], parts::tableCounterFirst[2]}},
+        .table = parts::tableOfCounterFirst(4),
         .liveTable = {{{3, 0}}},
         .writer = {'\t', {parts::blank}, {{3, 5, 0, false}}},
         .reader = parts::readCounterFirst,
@@ -629,7 +660,11 @@ inline constexpr Model models[typeCount] = {
                   {"{Sensor-1}", "{Sensor-2}", "{Sensor-1}", nullptr, nullptr},
                   0x07,
                   {4, 6}},
-        .table = {6, {{1, 0x01, 1}, {2, 0x02, 1}, {3, 0x04, 1}, parts::noColumn, parts::noColumn}},
+        .table = {6,
+                  {{1, 0x01, 1, parts::S1first}, {2, 0x02, 1, parts::S2}, {3, 0x04, 1, parts::S1second}, parts::noColumn,
+                   parts::noColumn},
+                  {parts::S1, parts::S2, parts::S1},
+                  -1},
         .liveTable = parts::liveTableThree,
         .writer = {'\t',
                    {parts::S1, parts::S2, parts::S1},
@@ -674,7 +709,11 @@ inline constexpr Model models[typeCount] = {
                   {"{Sensor-1}1", "{Sensor-1}2", nullptr, nullptr, nullptr},
                   0x03,
                   {4, 5}},
-        .table = {5, {{1, 0x01, 1}, {2, 0x02, 1}, parts::noColumn, parts::noColumn, parts::noColumn}},
+        .table = {5,
+                  {{1, 0x01, 1, parts::S1first}, {2, 0x02, 1, parts::S1second}, parts::noColumn, parts::noColumn,
+                   parts::noColumn},
+                  {parts::S1first, parts::S1second},
+                  -1},
         .liveTable = parts::liveTableTwo,
         .writer = {'\t', {parts::S1first, parts::S1second}, {{1, 5, 0, true}, {2, 5, 1, false}}},
         .reader = parts::readInOrder,
@@ -714,6 +753,12 @@ inline constexpr Model models[typeCount] = {
         .settings = {0x00, AlarmControls::AllEnabled, nullptr, {3, 4}, false},
     },
 };
+
+// A logger model's type, as against the values that take row 0.
+constexpr bool isModel(int type) { return type >= 1 && type <= modelCount; }
+// Type 0 is row 0 itself; other values outside 1..10 borrow it, and the table window titles
+// their columns with its own generic texts.
+constexpr bool hasRow(int type) { return type >= 0 && type <= modelCount; }
 
 // The row of `type`; any value outside 1..10 gets row 0.
 constexpr const Model& modelOf(int type) {

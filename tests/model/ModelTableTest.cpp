@@ -93,6 +93,13 @@ TEST(ModelTable, EverySlotOfTheModelHasFormatsAndCaptions) {
             for (const model::ChannelList& list : row.channelLists.list) listed |= list.mask == row.mask;
             EXPECT_TRUE(listed) << "no status channel list for all channels";
         }
+        // Every value column has a window title, a spreadsheet name and its decimals.
+        for (int c = 0; c < row.channels; ++c) {
+            const model::TableColumn& column = row.table.column[c];
+            EXPECT_NE(row.table.titles[c].key, nullptr) << "table title " << c + 4;
+            EXPECT_NE(column.name.key, nullptr) << "export name " << c + 1;
+            EXPECT_GE(column.decimals >= 0 ? column.decimals : row.table.textDecimals, 0) << "column " << c + 4;
+        }
         if (row.type != 0) {
             EXPECT_EQ(row.table.visibleColumns, 3 + row.channels);
             EXPECT_EQ(row.panel.operableSlots, row.mask);
