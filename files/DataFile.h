@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/FileOpen.h"
+#include "local/FileTexts.h"  // the reasons loadDataFile and saveDataFile give
 
 struct DataFileState {
     std::string dataFilePath;  // the path last chosen in the open or save dialog
@@ -89,5 +89,3 @@ int dateOrderOf(const std::vector<std::string>& dateTexts, int setting);
 // file cannot be opened or holds no readable record; `error` then says why, in the user's words.
 bool loadDataFile(const std::string& path, std::string* error);
 
-// The reason an open failed, in the user's words.
-std::string fileProblemText(fileopen::Problem problem, int error);

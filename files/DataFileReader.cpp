@@ -19,6 +19,7 @@
 #include "files/DataFile.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
+#include "local/FileTexts.h"
 #include "local/Local.h"
 #include "model/Models.h"
 #include "platform/Ascii.h"
@@ -489,22 +490,6 @@ int dateOrderOf(const std::vector<std::string>& dateTexts, int setting) {
         return setting == dateOrderYearFirst ? dateOrderMonthFirst : setting;
     }
     return dayFirstFits ? dateOrderDayFirst : dateOrderMonthFirst;
-}
-
-std::string fileProblemText(fileopen::Problem problem, int error) {
-    switch (problem) {
-    case fileopen::Problem::None:
-        return {};
-    case fileopen::Problem::NoSuchFile:
-        return textOr("ERRFileMissing");
-    case fileopen::Problem::PermissionRefused:
-        return textOr("ERRFilePermission");
-    case fileopen::Problem::NotRegularFile:
-        return textOr("ERRFileNotRegular");
-    case fileopen::Problem::Other:
-        break;
-    }
-    return std::strerror(error);
 }
 
 bool loadDataFile(const std::string& path, std::string* error) {

@@ -19,6 +19,7 @@
 #include "data/Store.h"
 #include "files/DataFile.h"
 #include "link/Link.h"
+#include "local/FileTexts.h"
 #include "local/Local.h"
 #include "model/Models.h"
 #include "platform/AtomicFile.h"
@@ -133,7 +134,7 @@ void appendMetadata(std::string& out, char sep, int32_t record, const std::strin
         item("Total_Records=", std::to_string(count));
         break;
     case 4:
-        item("Unit=", store.unitCode == 'I' || store.unitCode == 'F' ? "Imperial(oF)" : "Metric(oC)");
+        item("Unit=", imperial(store.unitCode) ? "Imperial(oF)" : "Metric(oC)");
         break;
     default:
         break;
@@ -209,17 +210,7 @@ bool writeDataFileText(const std::string& path, const std::string& text, std::st
     }
 
     const atomicfile::Outcome outcome = atomicfile::writeText(path, text);
-    switch (outcome.refusal) {
-        case atomicfile::Refusal::None: return true;
-        case atomicfile::Refusal::NoName: return fail("no file name");
-        case atomicfile::Refusal::NotRegular:
-            return fail(fileProblemText(fileopen::Problem::NotRegularFile, 0));
-        case atomicfile::Refusal::WriteProtected:
-        case atomicfile::Refusal::System:
-            if (outcome.written) return fail(std::strerror(outcome.error));
-            return fail(fileProblemText(fileopen::problemOf(outcome.error), outcome.error));
-    }
-    return false;
+    return outcome || fail(saveRefusalText(outcome));
 }
 
 bool saveDataFile(const std::string& path, std::string* error) {

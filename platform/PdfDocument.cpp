@@ -9,7 +9,6 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "platform/QtAccess.h"
@@ -243,9 +242,9 @@ QString pageLabel(const std::string& pattern, int page, int pages) {
 
 }  // namespace
 
-bool WritePdfDocument(const PdfDocument& document, const std::string& path, std::string* error) {
-    QSaveFile file(qs(path));
-    if (!file.open(QIODevice::WriteOnly)) {
+bool WritePdfDocument(const PdfDocument& document, int fd, std::string* error) {
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
         if (error) *error = qt::ss(file.errorString());
         return false;
     }
@@ -286,7 +285,6 @@ bool WritePdfDocument(const PdfDocument& document, const std::string& path, std:
     QCPPainter painter;
     if (!painter.begin(&writer)) {
         if (error) *error = "the PDF writer could not start";
-        file.cancelWriting();
         return false;
     }
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -323,7 +321,8 @@ bool WritePdfDocument(const PdfDocument& document, const std::string& path, std:
     }
     footer();
     painter.end();
-    if (!file.commit()) {
+    // A write that failed on the way (a full disk) shows only here.
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
         if (error) *error = qt::ss(file.errorString());
         return false;
     }

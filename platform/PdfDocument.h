@@ -53,9 +53,10 @@ struct PdfDocument {
     std::string pageText;  // "Page %1 of %2"
 };
 
-// Writes the document to `path` (replaced through a temporary file); false with `error` set when
-// it cannot be written. Pages: the lines, then the chart, then the table.
-bool WritePdfDocument(const PdfDocument& document, const std::string& path, std::string* error);
+// Draws the document into the open descriptor `fd`, which stays open and is the caller's (saving
+// goes through atomicfile::write); false with `error` set when it cannot be written. Pages: the
+// lines, then the chart, then the table.
+bool WritePdfDocument(const PdfDocument& document, int fd, std::string* error);
 
 // The paper the user's locale uses: true for Letter (the United States and Canada, and the other
 // places whose locale measures in US units).

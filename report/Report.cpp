@@ -14,8 +14,10 @@
 #include "clock/Clock.h"
 #include "data/Store.h"
 #include "link/Link.h"
+#include "local/FileTexts.h"
 #include "local/Local.h"
 #include "model/Models.h"
+#include "platform/AtomicFile.h"
 #include "platform/Ini.h"
 #include "platform/PdfDocument.h"
 #include "platform/Ui.h"
@@ -397,7 +399,7 @@ ReportData collectReport(RecordsOrigin origin, const std::string& filePath, cons
     data.created = dateStr() + " " + ui::TimeStr();
     data.records = std::clamp(store.recordCount, 0, std::min(store.recordLimit, maxStoreRecords));
     data.interval = linkState.sampleInterval;
-    data.imperial = store.unitCode == 'I' || store.unitCode == 'F';
+    data.imperial = imperial(store.unitCode);
     data.activationEnergy = settings.activationEnergy;
     if (origin == RecordsOrigin::File) {
         // The logger that wrote the file is named in it; the one attached now may be another.
@@ -437,7 +439,13 @@ ReportData collectReport(RecordsOrigin origin, const std::string& filePath, cons
 
 bool writeReport(const ReportData& data, const ReportSettings& settings, const std::string& path,
                  std::string* error) {
-    return ui::WritePdfDocument(buildDocument(data, settings), path, error);
+    const ui::PdfDocument document = buildDocument(data, settings);
+    std::string drawError;
+    const atomicfile::Outcome outcome =
+        atomicfile::write(path, [&](int fd) { return ui::WritePdfDocument(document, fd, &drawError); });
+    if (outcome) return true;
+    if (error) *error = outcome.written && !drawError.empty() ? drawError : saveRefusalText(outcome);
+    return false;
 }
 
 int cReportCallBack(int, int, int event, void*, int, int) {

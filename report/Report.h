@@ -88,8 +88,9 @@ struct ReportData {
 ReportData collectReport(RecordsOrigin origin, const std::string& filePath, const std::string& downloadTime,
                          const ReportSettings& settings);
 
-// Writes the report of the store's records as a PDF to `path`; false with `error` set when it
-// cannot be written. Needs the toolkit running, but no window.
+// Writes the report of the store's records as a PDF to `path`, replaced whole or not at all as
+// every saved file is (atomicfile); false with `error` set when it cannot be written. Needs the
+// toolkit running, but no window.
 bool writeReport(const ReportData& data, const ReportSettings& settings, const std::string& path,
                  std::string* error);
 

@@ -3,6 +3,9 @@
 // and for a type 7 recording downloaded from the simulated logger.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <cstdio>
@@ -268,6 +271,33 @@ TEST_F(ReportFixture, AnUnwritablePathIsRefusedWithAReason) {
     EXPECT_FALSE(writeReport(collectReport(RecordsOrigin::None, "", "", settings), settings,
                              (folder / "missing-folder" / "r.pdf").string(), &error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST_F(ReportFixture, AWriteThatFailsOnTheWayLeavesTheOldReportWhole) {
+    fillTemperatures({2, 8, 5});
+    const fs::path kept = folder / "kept";
+    fs::remove_all(kept);
+    fs::create_directories(kept);
+    const fs::path pdf = kept / "report.pdf";
+    std::ofstream(pdf) << "the report of yesterday";
+    // A file-size limit far below any PDF makes the writes fail half-way, as a full disk would.
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 512;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    const ReportSettings settings;
+    const bool written =
+        writeReport(collectReport(RecordsOrigin::None, "", "", settings), settings, pdf.string(), &error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.empty());
+    std::ifstream in(pdf);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the report of yesterday");
+    EXPECT_EQ(std::distance(fs::directory_iterator(kept), {}), 1) << "a temporary file was left";
 }
 
 TEST(ReportSettingsFromLocalIni, ActivationEnergyAndPaperAreTakenWhenUnderstood) {
