@@ -12,7 +12,7 @@ apt-get install -y -qq --no-install-recommends \
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev \
   libqcustomplot-dev libpng-dev zlib1g-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  clang-14 libclang-rt-14-dev \
+  clang-14 libclang-rt-14-dev clang-format \
   xvfb xauth x11-utils fonts-dejavu-core \
   qt6-qpa-plugins libqt6svg6 poppler-utils \
   locales \
