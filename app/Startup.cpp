@@ -35,7 +35,7 @@ bool createMainWindows() {
 void lpInit() {
     localInit();
     localized();
-    localMainWindow();
+    localMainWindow(app.monitorPanel, app.menuBar);
 
     comPortInit(true);
 

@@ -536,7 +536,7 @@ std::string runIni(const uint8_t* data, std::size_t size) {
         return "a local setting is longer than its capacity";
     }
     if (local.dateFormat > 2 || local.defaultUnit > 1) return "date format or unit out of range";
-    localMainWindowFrom(path);
+    localMainWindowFrom(path, app.monitorPanel, app.menuBar);
     for (const LanguageKey& key : kLanguageKeys) {
         if (key.stored && countCharacters(uiText(key.key)) > key.capacity) {
             return "text " + std::string(key.key) + " is longer than its capacity";

@@ -361,7 +361,7 @@ int cSettingCallBack(int panel, int control, int event, void* callbackData, int 
     ui::InstallCtrlCallback(dialog, layout::PORT_DATA_BITS, &sDataBitsCallBack, nullptr);
     ui::InstallCtrlCallback(dialog, layout::PORT_PARITY, &sParityCallBack, nullptr);
     ui::InstallCtrlCallback(dialog, layout::PORT_STOP_BITS, &sStopBitsCallBack, nullptr);
-    localCommSetWindow();
+    localCommSetWindow(dialog);
     // Open on the settings in force, so that OK without changes switches nothing.
     if (linkState.comPort >= 1) ui::SetCtrlVal(dialog, layout::PORT_NUMBER, linkState.comPort);
     ui::SetCtrlVal(dialog, layout::PORT_BAUD_RATE, linkState.baudRate);

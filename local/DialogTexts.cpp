@@ -4,9 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/Vrel.h"
 #include "layout/Layout.h"
-#include "link/Link.h"
 #include "local/LanguageKeys.h"
 #include "local/Local.h"
 #include "local/LocalLoad.h"
@@ -14,7 +12,6 @@
 #include "platform/Ini.h"
 #include "platform/Table.h"
 #include "platform/Ui.h"
-#include "settings/LoggerSettings.h"
 
 namespace {
 
@@ -90,12 +87,12 @@ std::string listItemText(int panel, int control, int index) {
 
 // Start modes beyond the first three exist only on device type 4: firmware 2.0 added the
 // mode with value 5, and the timed start (21) is last in either case.
-void applyExtraStartModes(const DialogSection& texts, int page) {
+void applyExtraStartModes(const DialogSection& texts, int page, bool firmwareAlarmStart) {
     using namespace layout;
     std::string timedStart = listItemText(page, LOGGING_START_MODE, 4);
     texts.with("StartMode5", [&](const std::string& text) { timedStart = text; });
     int keep = 0;
-    if (!hasAlarmStart()) {
+    if (!firmwareAlarmStart) {
         ui::ReplaceListItem(page, LOGGING_START_MODE, 3, timedStart, 21);
         keep = 4;
     } else {
@@ -113,7 +110,7 @@ void applyExtraStartModes(const DialogSection& texts, int page) {
 
 }  // namespace
 
-void localCommSetWindow() {
+void localCommSetWindow(int portPanel) {
     using namespace layout;
     const DialogSection texts("CommSetWindow", {"ERROR 616: Error reading ini file !",
                                                 "ERROR 618: Error reading ini sections !",
@@ -121,7 +118,7 @@ void localCommSetWindow() {
     if (!texts.ok()) {
         return;
     }
-    const int panel = linkState.portPanel;
+    const int panel = portPanel;
     texts.with("CommSetTitle", [&](const std::string& text) { ui::SetPanelTitle(panel, text); });
     texts.with("CommSectionName", [&](const std::string& text) { ui::SetCtrlVal(panel, PORT_HEADING, text); });
     texts.with("PortNo", [&](const std::string& text) { caption(panel, PORT_NUMBER, text); });
@@ -138,11 +135,7 @@ void localCommSetWindow() {
     }
 }
 
-void localLoggerSetWindow() { applyLoggerSetTexts(loggerSetPanelForTexts()); }
-
-int loggerSetPanelForTexts() { return loggerSettings.panel; }
-
-void applyLoggerSetTexts(int loggerSetPanel) {
+void localLoggerSetWindow(int loggerSetPanel, int deviceType, bool firmwareAlarmStart) {
     using namespace layout;
     const DialogSection texts("LoggerSetWindow", {"ERROR 628: Error reading ini file !",
                                                   "ERROR 630: Error reading ini sections !",
@@ -174,8 +167,8 @@ void applyLoggerSetTexts(int loggerSetPanel) {
         texts.with(kStartModes[i],
                    [&](const std::string& text) { ui::ReplaceListItem(loggingPage, LOGGING_START_MODE, i, text, i + 1); });
     }
-    if (model::modelOf(linkState.deviceType).settings.alarmStart) {
-        applyExtraStartModes(texts, loggingPage);
+    if (model::modelOf(deviceType).settings.alarmStart) {
+        applyExtraStartModes(texts, loggingPage, firmwareAlarmStart);
     }
     withStored("Unit1", [&](const std::string& text) { ui::ReplaceListItem(loggingPage, LOGGING_UNIT, 0, text, 'M'); });
     withStored("Unit2", [&](const std::string& text) { ui::ReplaceListItem(loggingPage, LOGGING_UNIT, 1, text, 'I'); });
@@ -225,7 +218,7 @@ void applyLoggerSetTexts(int loggerSetPanel) {
     texts.with("TIPPoints", tip(loggingPage, LOGGING_POINTS));
 }
 
-void localTableWindow() {
+void localTableWindow(int tablePanel, int deviceType) {
     using namespace layout;
     const DialogSection texts("TableWindow", {"ERROR 619: Error reading ini file !",
                                               "ERROR 621: Error reading ini sections !",
@@ -233,7 +226,7 @@ void localTableWindow() {
     if (!texts.ok()) {
         return;
     }
-    const int panel = app.tablePanel;
+    const int panel = tablePanel;
     auto label = [&](int column, const std::string& text) { ui::SetTableColumnLabel(panel, TABLE_DATA, column, text); };
     texts.with("TableTitle", [&](const std::string& text) { ui::SetPanelTitle(panel, text); });
     texts.with("TableSectionName", [&](const std::string& text) { caption(panel, TABLE_DATA, text); });
@@ -247,13 +240,13 @@ void localTableWindow() {
     texts.with("TIPTable", [&](const std::string& text) { ui::SetCtrlToolTip(panel, TABLE_DATA, text); });
 
     // Value columns, from column 4 on, named after the channels the device type records.
-    if (!model::hasRow(linkState.deviceType)) {
+    if (!model::hasRow(deviceType)) {
         texts.with("Col4", [&](const std::string& text) { label(4, text); });
         texts.with("Col5", [&](const std::string& text) { label(5, text); });
         texts.with("Col6", [&](const std::string& text) { label(6, text); });
         return;
     }
-    const model::TableColumns& table = model::modelOf(linkState.deviceType).table;
+    const model::TableColumns& table = model::modelOf(deviceType).table;
     for (int c = 0; c < 5 && table.titles[c].key != nullptr; ++c) {
         const model::Name& title = table.titles[c];
         if (std::string_view(title.key) == "blankSensorName") {

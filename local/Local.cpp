@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "app/Vrel.h"
 #include "layout/Layout.h"
 #include "local/EnglishTexts.h"
 #include "local/LanguageKeys.h"
@@ -114,32 +113,38 @@ constexpr MainWindowTip kMainWindowTips[] = {
 };
 
 
-void applyMainWindowText(std::string_view key, const std::string& text) {
+// The main window's panel and menu bar.
+struct MainWindow {
+    int panel;
+    int menuBar;
+};
+
+void applyMainWindowText(const MainWindow& window, std::string_view key, const std::string& text) {
     for (const MainWindowText& entry : kMainWindowTexts) {
         if (entry.key != key) {
             continue;
         }
         switch (entry.target) {
         case MainTarget::PanelTitle:
-            ui::SetPanelTitle(app.monitorPanel, text);
+            ui::SetPanelTitle(window.panel, text);
             break;
         case MainTarget::MenuItem:
-            ui::SetMenuItemName(app.menuBar, entry.id, text);
+            ui::SetMenuItemName(window.menuBar, entry.id, text);
             break;
         case MainTarget::DialogItem:
-            ui::SetMenuItemName(app.menuBar, entry.id, withEllipsis(text));
+            ui::SetMenuItemName(window.menuBar, entry.id, withEllipsis(text));
             break;
         case MainTarget::ChannelCaptions:
             for (int slot = 0; slot < 5; ++slot) {
-                ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_READOUT_1 + slot, ui::Attr::Caption,
+                ui::SetCtrlAttribute(window.panel, layout::MONITOR_READOUT_1 + slot, ui::Attr::Caption,
                                      text + " " + std::to_string(slot + 1));
             }
             break;
         case MainTarget::Caption:
-            ui::SetCtrlAttribute(app.monitorPanel, entry.id, ui::Attr::Caption, text);
+            ui::SetCtrlAttribute(window.panel, entry.id, ui::Attr::Caption, text);
             break;
         case MainTarget::ChartCaption:
-            ui::SetChartCaption(app.monitorPanel, entry.id, text);
+            ui::SetChartCaption(window.panel, entry.id, text);
             break;
         }
         return;
@@ -321,13 +326,13 @@ std::size_t uiTextCapacity(std::string_view key) {
 
 // ---- the language file: main window and stored texts --------------------------------------------
 
-void localMainWindow() {
+void localMainWindow(int panel, int menuBar) {
     // A language file in the user's own settings folder comes first; otherwise it lies beside the
     // local.ini in use, which is next to the program unless only the installed one exists.
     if (!local.languageFileName.empty()) {
         const std::string own = ui::MakePathname(ui::UserConfigDir(), local.languageFileName);
         if (isFile(own)) {
-            localMainWindowFrom(own);
+            localMainWindowFrom(own, panel, menuBar);
             return;
         }
     }
@@ -335,38 +340,39 @@ void localMainWindow() {
     if (!local.localIniPath.empty()) {
         directory = std::filesystem::path(local.localIniPath).parent_path().string();
     }
-    localMainWindowFrom(ui::MakePathname(directory, local.languageFileName));
+    localMainWindowFrom(ui::MakePathname(directory, local.languageFileName), panel, menuBar);
 }
 
 namespace {
 
 // What the main window shows whether or not the language file could be read.
-void applyMainWindowTipsAndMnemonics() {
+void applyMainWindowTipsAndMnemonics(const MainWindow& window) {
     for (const MainWindowTip& tip : kMainWindowTips) {
         std::string text = textOr(tip.key);
         if (tip.shortcutOf != 0) {
-            const std::string shortcut = ui::GetMenuItemShortcut(app.menuBar, tip.shortcutOf);
+            const std::string shortcut = ui::GetMenuItemShortcut(window.menuBar, tip.shortcutOf);
             if (!shortcut.empty()) text += " (" + shortcut + ")";
         }
-        ui::SetCtrlToolTip(app.monitorPanel, tip.control, text);
+        ui::SetCtrlToolTip(window.panel, tip.control, text);
     }
-    ui::AssignMenuMnemonics(app.menuBar);
-    ui::SetChartIdleText(app.monitorPanel, layout::MONITOR_CHART,
+    ui::AssignMenuMnemonics(window.menuBar);
+    ui::SetChartIdleText(window.panel, layout::MONITOR_CHART,
                          textOr("MSGIdleChart"));
 }
 
-void loadMainWindowTexts(const std::string& path);
+void loadMainWindowTexts(const std::string& path, const MainWindow& window);
 
 }  // namespace
 
-void localMainWindowFrom(const std::string& path) {
-    loadMainWindowTexts(path);
-    applyMainWindowTipsAndMnemonics();
+void localMainWindowFrom(const std::string& path, int panel, int menuBar) {
+    const MainWindow window{panel, menuBar};
+    loadMainWindowTexts(path, window);
+    applyMainWindowTipsAndMnemonics(window);
 }
 
 namespace {
 
-void loadMainWindowTexts(const std::string& path) {
+void loadMainWindowTexts(const std::string& path, const MainWindow& window) {
     local.languageFilePath = path;
     ini::IniFile file;
     if (!file.readFromFile(path)) {
@@ -390,7 +396,7 @@ void loadMainWindowTexts(const std::string& path) {
             const std::string* value = file.rawValue(section.name, entry.key);
             std::string text = value ? cutToCharacters(*value, entry.capacity) : std::string();
             if (value) {
-                applyMainWindowText(entry.key, text);
+                applyMainWindowText(window, entry.key, text);
             }
             if (entry.stored) {
                 uiTexts.texts[i] = std::move(text);

@@ -20,10 +20,16 @@ extern LocalSettings local;
 
 void localInit();
 void localized();
-void localMainWindow();
-void localCommSetWindow();
-void localLoggerSetWindow();
-void localTableWindow();
+// The language file's texts: stored for uiText and put on the main window `panel` and its
+// `menuBar`. The windows are their owners'; each hands its own handles in.
+void localMainWindow(int panel, int menuBar);
+// A dialog's texts, read afresh from the language file each time it opens.
+void localCommSetWindow(int portPanel);
+// The logger settings dialog and its three tab pages; the start modes beyond the first three
+// follow the model and whether its firmware starts on an alarm.
+void localLoggerSetWindow(int loggerSetPanel, int deviceType, bool firmwareAlarmStart);
+// The data table, its value columns titled after the channels of `deviceType`.
+void localTableWindow(int tablePanel, int deviceType);
 
 // A stored language text by key ("MSG3", "Sensor-1", "CMDStart", ...); empty when not loaded.
 // "blankSensorName" is always empty.

@@ -1,6 +1,6 @@
 #pragma once
 // Entry points of the localization module beyond local/Local.h: reading from a given path (the
-// start-up functions find the path themselves) and the worker behind localLoggerSetWindow.
+// start-up functions find the path themselves).
 
 #include <string>
 #include <vector>
@@ -17,12 +17,7 @@ std::string userLocalIniPath();
 // local.userIniPath; an unreadable file is named in an error pop-up.
 void localizedOverFrom(const std::string& path);
 // localMainWindow() with a chosen file: sets local.languageFilePath to path and loads it.
-void localMainWindowFrom(const std::string& path);
-
-// Applies section LoggerSetWindow to a logger settings dialog and its three tab pages.
-void applyLoggerSetTexts(int loggerSetPanel);
-// The logger settings dialog that localLoggerSetWindow() dresses; 0 while none is open.
-int loggerSetPanelForTexts();
+void localMainWindowFrom(const std::string& path, int panel, int menuBar);
 
 // A command's caption with the ellipsis that says a dialog follows ("Open" -> "Open…"); a text
 // that ends in dots already keeps them.

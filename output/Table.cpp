@@ -123,7 +123,7 @@ void updateTable() {
 int cDataTableCallBack(int, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT) return 0;
     table.tableOpen = 1;
-    localTableWindow();
+    localTableWindow(app.tablePanel, linkState.deviceType);
     ui::DisplayPanel(app.tablePanel);
     updatePanelTable();
     updateTable();

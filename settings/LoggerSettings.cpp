@@ -130,7 +130,7 @@ int cSetLoggerCallBack(int, int, int event, void*, int, int) {
     ui::GetPanelHandleFromTabPage(panel, LOGGER_SET_TABS, 2, &s.loggingPage);
     installCallbacks();
 
-    localLoggerSetWindow();
+    localLoggerSetWindow(panel, linkState.deviceType, hasAlarmStart());
     fitStartModes();
     updatePanelLogSetting();
     ui::DisplayPanel(panel);

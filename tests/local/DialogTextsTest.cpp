@@ -92,11 +92,11 @@ TEST_F(DialogTextsTest, EachWindowReportsItsOwnFailures) {
         const char* itemsError;
     };
     const Case cases[] = {
-        {"serial port", localCommSetWindow, "ERROR 616: Error reading ini file !",
+        {"serial port", [] { localCommSetWindow(linkState.portPanel); }, "ERROR 616: Error reading ini file !",
          "ERROR 618: Error reading ini sections !", "ERROR 617: Error reading [General] items !"},
-        {"logger settings", [] { applyLoggerSetTexts(0); }, "ERROR 628: Error reading ini file !",
+        {"logger settings", [] { localLoggerSetWindow(0, linkState.deviceType, hasAlarmStart()); }, "ERROR 628: Error reading ini file !",
          "ERROR 630: Error reading ini sections !", "ERROR 629: Error reading [General] items !"},
-        {"data table", localTableWindow, "ERROR 619: Error reading ini file !",
+        {"data table", [] { localTableWindow(app.tablePanel, linkState.deviceType); }, "ERROR 619: Error reading ini file !",
          "ERROR 621: Error reading ini sections !", "ERROR 620: Error reading [TableWindows] items !"},
     };
     const std::string title = local.localIniPath + " | ";
@@ -121,7 +121,7 @@ TEST_F(DialogTextsTest, SerialPortDialogTakesItsTextsEachTimeItOpens) {
     ASSERT_GT(linkState.portPanel, 0);
     const int panel = linkState.portPanel;
     const std::string layoutStopBits = caption(panel, layout::PORT_STOP_BITS);
-    localCommSetWindow();
+    localCommSetWindow(linkState.portPanel);
     EXPECT_TRUE(popups.messages().empty());
     EXPECT_EQ(ui::GetPanelTitle(panel), "Port settings");
     std::string heading;
@@ -140,12 +140,12 @@ TEST_F(DialogTextsTest, SerialPortDialogTakesItsTextsEachTimeItOpens) {
     linkState.portPanel = ui::LoadPanel(0, layout::PANEL_PORT);
     const std::string layoutPort = caption(linkState.portPanel, layout::PORT_NUMBER);
     dir.write("lang.lng", "[CommSetWindow]\nPortNo = Line\n");
-    localCommSetWindow();
+    localCommSetWindow(linkState.portPanel);
     EXPECT_EQ(caption(linkState.portPanel, layout::PORT_NUMBER), "Line");
     ui::DiscardPanel(linkState.portPanel);
     linkState.portPanel = ui::LoadPanel(0, layout::PANEL_PORT);
     std::filesystem::remove(local.languageFilePath);
-    localCommSetWindow();
+    localCommSetWindow(linkState.portPanel);
     EXPECT_EQ(popups.messages().back(), local.localIniPath + " | ERROR 616: Error reading ini file !");
     EXPECT_EQ(caption(linkState.portPanel, layout::PORT_NUMBER), layoutPort);
 }
@@ -174,7 +174,7 @@ TEST_F(DialogTextsTest, TableColumnsFollowTheDeviceType) {
             ui::SetTableColumnLabel(app.tablePanel, layout::TABLE_DATA, column, "old");
         }
         linkState.deviceType = static_cast<uint8_t>(c.deviceType);
-        localTableWindow();
+        localTableWindow(app.tablePanel, linkState.deviceType);
         std::vector<std::string> expected = {"Nr", "Day", "Clock"};
         expected.insert(expected.end(), c.labels.begin(), c.labels.end());
         expected.resize(8, "old");

@@ -63,7 +63,7 @@ protected:
     std::vector<std::string> load(const std::string& text) {
         ui::ClearPopupLog();
         local.localIniPath = "/etc/meltrix/local.ini";
-        localMainWindowFrom(dir.write("lang.lng", text));
+        localMainWindowFrom(dir.write("lang.lng", text), app.monitorPanel, app.menuBar);
         return popups.messages();
     }
 
@@ -106,7 +106,7 @@ TEST_F(LanguageFileTest, ShippedLanguageFilesHaveEveryKeyWithinItsLength) {
         }
 
         local.localIniPath = "local.ini";
-        localMainWindowFrom(path);
+        localMainWindowFrom(path, app.monitorPanel, app.menuBar);
         EXPECT_TRUE(popups.messages().empty());
         EXPECT_EQ(uiText("MSG3"), *file.rawValue("Message", "MSG3"));
         // The pressure axis of type 7 appends its unit letters straight to this name.
@@ -120,7 +120,7 @@ TEST_F(LanguageFileTest, ShippedLocalIniNamesTheEnglishFileBesideIt) {
     EXPECT_EQ(local.dateFormat, 2);
     EXPECT_EQ(local.defaultUnit, 0);
     EXPECT_EQ(local.fileOpenPath, "");
-    localMainWindow();
+    localMainWindow(app.monitorPanel, app.menuBar);
     EXPECT_EQ(std::filesystem::path(local.languageFilePath), std::filesystem::path(kLangDir + "english.lng"));
     EXPECT_TRUE(popups.messages().empty());
     EXPECT_EQ(uiText("CMDStart"), "Start");
@@ -178,13 +178,13 @@ TEST_F(LanguageFileTest, FailuresShowTheirPopups) {
     EXPECT_EQ(uiText("CMDOk"), "");
 
     ui::ClearPopupLog();
-    localMainWindowFrom(dir.file("missing.lng"));
+    localMainWindowFrom(dir.file("missing.lng"), app.monitorPanel, app.menuBar);
     EXPECT_EQ(popups.messages(), std::vector<std::string>{kTitle + "ERROR 610: Error reading ini file !"});
 
     // No language file named in local.ini.
     localizedFrom(dir.write("local.ini", "[General]\nDate Format = Y-M-D\n"));
     ui::ClearPopupLog();
-    localMainWindow();
+    localMainWindow(app.monitorPanel, app.menuBar);
     EXPECT_EQ(popups.messages(), std::vector<std::string>{local.localIniPath + " | ERROR 610: Error reading ini file !"});
 }
 
@@ -290,7 +290,7 @@ TEST_F(LanguageFileTest, TranslatedMenusHaveTheirOwnWordsAndMnemonics) {
         ini::IniFile file;
         ASSERT_TRUE(file.readFromFile(kLangDir + name));
         local.localIniPath = "local.ini";
-        localMainWindowFrom(kLangDir + name);
+        localMainWindowFrom(kLangDir + name, app.monitorPanel, app.menuBar);
         for (const auto& group : groups) {
             std::string mnemonics;
             for (const auto& [item, key] : group) {

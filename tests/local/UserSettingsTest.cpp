@@ -7,6 +7,7 @@
 #include <string>
 
 #include "LocalTestSupport.h"
+#include "app/Vrel.h"
 #include "link/Link.h"
 #include "local/Local.h"
 #include "local/LocalLoad.h"
@@ -115,11 +116,11 @@ TEST_F(UserSettingsTest, UnreadableUserFileIsNamed) {
 TEST_F(UserSettingsTest, LanguageFileInTheUserFolderComesFirst) {
     const std::string installedLanguage = installed("deutsch.lng", "[MainWindow]\nCMDStart = Start\n");
     localizedFrom(installed("local.ini", "[General]\nLanguage File = deutsch.lng\n"));
-    localMainWindow();
+    localMainWindow(app.monitorPanel, app.menuBar);
     EXPECT_EQ(local.languageFilePath, installedLanguage);
 
     const std::string ownLanguage = own("deutsch.lng", "[MainWindow]\nCMDStart = Los\n");
-    localMainWindow();
+    localMainWindow(app.monitorPanel, app.menuBar);
     EXPECT_EQ(local.languageFilePath, ownLanguage);
 }
 

@@ -93,7 +93,7 @@ protected:
         ASSERT_GT(app.tablePanel, 0);
         ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, 0);
         clearUiTexts();
-        localMainWindowFrom(std::string(MELTRIX_SOURCE_DIR) + "/lang/english.lng");
+        localMainWindowFrom(std::string(MELTRIX_SOURCE_DIR) + "/lang/english.lng", app.monitorPanel, app.menuBar);
         ASSERT_FALSE(uiText("WARN7").empty());
 
         ui::ClearPopupLog();
@@ -442,7 +442,7 @@ TEST_F(Printing, TablePagesCarryIdentifierDateAndPageNumber) {
     linkState.loggerId.clear();
     dataFile.dataFilePath = "/home/lab/run 12.csv";
     clearUiTexts();
-    localMainWindowFrom(std::string(MELTRIX_SOURCE_DIR) + "/lang/deutsch.lng");
+    localMainWindowFrom(std::string(MELTRIX_SOURCE_DIR) + "/lang/deutsch.lng", app.monitorPanel, app.menuBar);
     ASSERT_EQ(printTable("71-80"), 0);
     ASSERT_EQ(ui::printState.pages.size(), 1u);
     EXPECT_EQ(ui::printState.pages[0].footer.substr(0, 13), "run 12.csv | ");

@@ -75,7 +75,7 @@ TEST_F(SettingsTest, LanguageTextsFitTheDialog) {
     // The shipped English file on the real dialog: every control it names is there and of the
     // kind it expects, and the rings keep the values the capture reads.
     open(4, 1.5f);
-    applyLoggerSetTexts(loggerSettings.panel);
+    localLoggerSetWindow(loggerSettings.panel, linkState.deviceType, hasAlarmStart());
     EXPECT_TRUE(ui::PopupLog().empty());
     EXPECT_EQ(ui::GetTabPageLabel(loggerSettings.panel, LOGGER_SET_TABS, 0), "Clock and ID");
     EXPECT_EQ(ui::GetTabPageLabel(loggerSettings.panel, LOGGER_SET_TABS, 2), "Recording");
