@@ -1,6 +1,7 @@
 # Which folder's code may include which other folder's headers. The toolkit layer (platform/,
-# layout/) sits at the bottom and includes nothing of the program; clock/ sits just above it,
-# and model/, the table of the logger models, includes nothing either.
+# layout/) sits at the bottom and includes nothing of the program; model/, the table of the
+# logger models, includes nothing either; local/ (language and window texts) and clock/ stand
+# on those alone, each a library of its own (see CMakeLists.txt).
 # The program folders above still include each other (most through app/Vrel.h): the list holds
 # the edges of today, so a new include between folders, and with it a new cycle, fails the test.
 # Remove an edge once the code no longer needs it; add one only with a reason.
@@ -10,7 +11,7 @@ set(ALLOWED
   "platform: layout"
   "layout: platform"
   "clock: platform local"
-  "local: platform layout link settings app model"
+  "local: platform layout model"
   "link: platform layout clock local data chart app model"
   "data: platform layout clock local link chart analysis files app model report"
   "chart: platform layout clock local link data analysis output app model"
