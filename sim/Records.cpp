@@ -82,7 +82,7 @@ bool hasLineBreak(const std::string& text) {
 }  // namespace
 
 const ModelInfo* modelInfo(int deviceType) {
-    if (deviceType < 1 || deviceType > static_cast<int>(modelCatalogue.size())) {
+    if (!model::isModel(deviceType)) {
         return nullptr;
     }
     return &modelCatalogue[static_cast<size_t>(deviceType - 1)];
