@@ -338,6 +338,21 @@ ColumnModel* modelOf(int panel, int control, QTableView** viewOut = nullptr) {
     return model;
 }
 
+// A range of numbers into the column buffer `buffer` of the column's new `kind`.
+template <typename Value, typename Buffer>
+int writeValues(int panel, int control, int column, int firstRow, const Value* values, int count,
+                ColumnModel::Kind kind, Buffer buffer) {
+    ColumnModel* m = modelOf(panel, control);
+    if (!m) return -1;
+    if (count > 0 && !values) return -2;
+    const int c = column - 1;
+    const int r = firstRow - 1;
+    const bool ok = m->writeRange(c, r, count, kind, [&](auto&) {
+        std::copy(values, values + count, (m->*buffer)(c).begin() + r);
+    });
+    return ok ? 0 : -2;
+}
+
 }  // namespace
 
 int InsertTableRows(int panel, int control, int beforeRow, int count) {
@@ -382,28 +397,14 @@ int GetTableCellVal(int panel, int control, int row, int column, std::string* sh
 
 int SetTableCellRangeVals(int panel, int control, int column, int firstRow, const int32_t* values,
                           int count) {
-    ColumnModel* m = modelOf(panel, control);
-    if (!m) return -1;
-    if (count > 0 && !values) return -2;
-    int c = column - 1;
-    int r = firstRow - 1;
-    bool ok = m->writeRange(c, r, count, ColumnModel::Kind::Integer, [&](auto&) {
-        std::copy(values, values + count, m->ints(c).begin() + r);
-    });
-    return ok ? 0 : -2;
+    return writeValues(panel, control, column, firstRow, values, count, ColumnModel::Kind::Integer,
+                       &ColumnModel::ints);
 }
 
 int SetTableCellRangeVals(int panel, int control, int column, int firstRow, const float* values,
                           int count) {
-    ColumnModel* m = modelOf(panel, control);
-    if (!m) return -1;
-    if (count > 0 && !values) return -2;
-    int c = column - 1;
-    int r = firstRow - 1;
-    bool ok = m->writeRange(c, r, count, ColumnModel::Kind::Number, [&](auto&) {
-        std::copy(values, values + count, m->numbers(c).begin() + r);
-    });
-    return ok ? 0 : -2;
+    return writeValues(panel, control, column, firstRow, values, count, ColumnModel::Kind::Number,
+                       &ColumnModel::numbers);
 }
 
 int SetTableCellRangeVals(int panel, int control, int column, int firstRow,
