@@ -88,4 +88,3 @@ int dateOrderOf(const std::vector<std::string>& dateTexts, int setting);
 // two records, chart and status refreshed. False, with the store and window untouched, when the
 // file cannot be opened or holds no readable record; `error` then says why, in the user's words.
 bool loadDataFile(const std::string& path, std::string* error);
-

@@ -112,7 +112,6 @@ constexpr MainWindowTip kMainWindowTips[] = {
     {"TIPLimits", layout::MONITOR_LIMITS_BUTTON, 0},
 };
 
-
 // The main window's panel and menu bar.
 struct MainWindow {
     int panel;
@@ -356,8 +355,7 @@ void applyMainWindowTipsAndMnemonics(const MainWindow& window) {
         ui::SetCtrlToolTip(window.panel, tip.control, text);
     }
     ui::AssignMenuMnemonics(window.menuBar);
-    ui::SetChartIdleText(window.panel, layout::MONITOR_CHART,
-                         textOr("MSGIdleChart"));
+    ui::SetChartIdleText(window.panel, layout::MONITOR_CHART, textOr("MSGIdleChart"));
 }
 
 void loadMainWindowTexts(const std::string& path, const MainWindow& window);

@@ -355,8 +355,10 @@ constexpr TableColumn tableThree[5] = {{1, 0, 1, S1}, {2, 0x02, 1, S2}, {3, 0x04
 constexpr TableColumn tableCounterFirst[5] = {
     {3, 0x01, 0, {"", ""}}, {1, 0x02, 1, S1}, {2, 0x04, 1, S2}, noColumn, noColumn};
 constexpr TableColumns tableOfThree(int8_t visibleColumns, Name title1, Name title2, Name title3 = {}) {
-    return {visibleColumns, {tableThree[0], tableThree[1], tableThree[2], noColumn, noColumn},
-            {title1, title2, title3, {}, {}}, -1};
+    return {visibleColumns,
+            {tableThree[0], tableThree[1], tableThree[2], noColumn, noColumn},
+            {title1, title2, title3, {}, {}},
+            -1};
 }
 constexpr TableColumns tableOfCounterFirst(int8_t visibleColumns) {
     return {visibleColumns,
@@ -365,11 +367,14 @@ constexpr TableColumns tableOfCounterFirst(int8_t visibleColumns) {
             -1};
 }
 // Column 4 of the five-channel types gets its two decimals from the window texts.
-constexpr TableColumns tableFive{
-    8,
-    {{1, 0x01, -1, five[0]}, {2, 0x02, 1, five[1]}, {3, 0x04, 1, five[2]}, {4, 0x08, 1, five[3]}, {5, 0x10, 0, five[4]}},
-    {five[0], five[1], five[2], five[3], five[4]},
-    2};
+constexpr TableColumns tableFive{8,
+                                 {{1, 0x01, -1, five[0]},
+                                  {2, 0x02, 1, five[1]},
+                                  {3, 0x04, 1, five[2]},
+                                  {4, 0x08, 1, five[3]},
+                                  {5, 0x10, 0, five[4]}},
+                                 {five[0], five[1], five[2], five[3], five[4]},
+                                 2};
 
 constexpr LiveColumns liveTableTwo{{{1, 0}, {2, 0x02}}};
 constexpr LiveColumns liveTableThree{{{1, 0}, {2, 0x02}, {3, 0x04}}};
@@ -661,7 +666,10 @@ inline constexpr Model models[typeCount] = {
                   0x07,
                   {4, 6}},
         .table = {6,
-                  {{1, 0x01, 1, parts::S1first}, {2, 0x02, 1, parts::S2}, {3, 0x04, 1, parts::S1second}, parts::noColumn,
+                  {{1, 0x01, 1, parts::S1first},
+                   {2, 0x02, 1, parts::S2},
+                   {3, 0x04, 1, parts::S1second},
+                   parts::noColumn,
                    parts::noColumn},
                   {parts::S1, parts::S2, parts::S1},
                   -1},
@@ -710,7 +718,10 @@ inline constexpr Model models[typeCount] = {
                   0x03,
                   {4, 5}},
         .table = {5,
-                  {{1, 0x01, 1, parts::S1first}, {2, 0x02, 1, parts::S1second}, parts::noColumn, parts::noColumn,
+                  {{1, 0x01, 1, parts::S1first},
+                   {2, 0x02, 1, parts::S1second},
+                   parts::noColumn,
+                   parts::noColumn,
                    parts::noColumn},
                   {parts::S1first, parts::S1second},
                   -1},
@@ -755,10 +766,14 @@ inline constexpr Model models[typeCount] = {
 };
 
 // A logger model's type, as against the values that take row 0.
-constexpr bool isModel(int type) { return type >= 1 && type <= modelCount; }
+constexpr bool isModel(int type) {
+    return type >= 1 && type <= modelCount;
+}
 // Type 0 is row 0 itself; other values outside 1..10 borrow it, and the table window titles
 // their columns with its own generic texts.
-constexpr bool hasRow(int type) { return type >= 0 && type <= modelCount; }
+constexpr bool hasRow(int type) {
+    return type >= 0 && type <= modelCount;
+}
 
 // The row of `type`; any value outside 1..10 gets row 0.
 constexpr const Model& modelOf(int type) {

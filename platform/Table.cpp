@@ -347,9 +347,8 @@ int writeValues(int panel, int control, int column, int firstRow, const Value* v
     if (count > 0 && !values) return -2;
     const int c = column - 1;
     const int r = firstRow - 1;
-    const bool ok = m->writeRange(c, r, count, kind, [&](auto&) {
-        std::copy(values, values + count, (m->*buffer)(c).begin() + r);
-    });
+    const bool ok = m->writeRange(
+        c, r, count, kind, [&](auto&) { std::copy(values, values + count, (m->*buffer)(c).begin() + r); });
     return ok ? 0 : -2;
 }
 

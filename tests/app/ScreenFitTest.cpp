@@ -30,7 +30,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(resetProgramWithMainWindows());
         local.localIniPath = "local.ini";
-        localMainWindowFrom(std::string(MELTRIX_SOURCE_DIR) + "/lang/" + GetParam(), app.monitorPanel, app.menuBar);
+        localMainWindowFrom(std::string(MELTRIX_SOURCE_DIR) + "/lang/" + GetParam(), app.monitorPanel,
+                            app.menuBar);
         updatePanelMonitor();
         ui::ClearPopupLog();
         ui::SetPopupResponder([](const ui::PopupRequest&) { return ui::PopupAnswer{}; });

@@ -92,12 +92,15 @@ TEST_F(DialogTextsTest, EachWindowReportsItsOwnFailures) {
         const char* itemsError;
     };
     const Case cases[] = {
-        {"serial port", [] { localCommSetWindow(linkState.portPanel); }, "ERROR 616: Error reading ini file !",
-         "ERROR 618: Error reading ini sections !", "ERROR 617: Error reading [General] items !"},
-        {"logger settings", [] { localLoggerSetWindow(0, linkState.deviceType, hasAlarmStart()); }, "ERROR 628: Error reading ini file !",
-         "ERROR 630: Error reading ini sections !", "ERROR 629: Error reading [General] items !"},
-        {"data table", [] { localTableWindow(app.tablePanel, linkState.deviceType); }, "ERROR 619: Error reading ini file !",
-         "ERROR 621: Error reading ini sections !", "ERROR 620: Error reading [TableWindows] items !"},
+        {"serial port", [] { localCommSetWindow(linkState.portPanel); },
+         "ERROR 616: Error reading ini file !", "ERROR 618: Error reading ini sections !",
+         "ERROR 617: Error reading [General] items !"},
+        {"logger settings", [] { localLoggerSetWindow(0, linkState.deviceType, hasAlarmStart()); },
+         "ERROR 628: Error reading ini file !", "ERROR 630: Error reading ini sections !",
+         "ERROR 629: Error reading [General] items !"},
+        {"data table", [] { localTableWindow(app.tablePanel, linkState.deviceType); },
+         "ERROR 619: Error reading ini file !", "ERROR 621: Error reading ini sections !",
+         "ERROR 620: Error reading [TableWindows] items !"},
     };
     const std::string title = local.localIniPath + " | ";
     for (const Case& c : cases) {

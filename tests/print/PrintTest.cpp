@@ -93,7 +93,8 @@ protected:
         ASSERT_GT(app.tablePanel, 0);
         ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, 0);
         clearUiTexts();
-        localMainWindowFrom(std::string(MELTRIX_SOURCE_DIR) + "/lang/english.lng", app.monitorPanel, app.menuBar);
+        localMainWindowFrom(std::string(MELTRIX_SOURCE_DIR) + "/lang/english.lng", app.monitorPanel,
+                            app.menuBar);
         ASSERT_FALSE(uiText("WARN7").empty());
 
         ui::ClearPopupLog();
