@@ -5,7 +5,6 @@
 
 #include "layout/Layout.h"
 #include "layout/PanelDefs.h"
-#include "platform/Serial.h"
 #include "ui_monitorPanel.h"
 #include "ui_portPanel.h"
 #include "ui_tablePanel.h"
@@ -23,14 +22,11 @@ QWidget* build() {
 
 QWidget* buildPortPanel() {
     QWidget* root = build<Ui::PortPanel, QWidget>();
+    // Entry k is port number k + 1; the serial dialog writes each port's device beside it when it
+    // opens.
     std::vector<int> ports;
-    auto* portRing = root->findChild<QComboBox*>(QStringLiteral("portNoRing"));
-    for (int n = 1; n <= serial::maxPorts; ++n) {
-        ports.push_back(n);
-        if (portRing && n - 1 < portRing->count()) {
-            portRing->setItemText(n - 1, QStringLiteral("%1   %2").arg(n).arg(
-                                             QString::fromStdString(serial::portDevicePath(n))));
-        }
+    if (auto* portRing = root->findChild<QComboBox*>(QStringLiteral("portNoRing"))) {
+        for (int n = 1; n <= portRing->count(); ++n) ports.push_back(n);
     }
     setRingValues(root, "portNoRing", ports);
     setRingValues(root, "baudRateRing", {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200});

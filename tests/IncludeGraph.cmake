@@ -1,7 +1,7 @@
-# Which folder's code may include which other folder's headers. The toolkit layer (platform/,
-# layout/) sits at the bottom and includes nothing of the program; model/, the table of the
-# logger models, includes nothing either; local/ (language and window texts) and clock/ stand
-# on those alone, each a library of its own (see CMakeLists.txt).
+# Which folder's code may include which other folder's headers. The layout resource (layout/)
+# sits at the bottom with the toolkit layer (platform/) on it, and neither includes anything of
+# the program; model/, the table of the logger models, includes nothing either; local/ (language
+# and window texts) and clock/ stand on those alone. Each of these is a library of its own.
 # The program folders above still include each other (most through app/Vrel.h): the list holds
 # the edges of today, so a new include between folders, and with it a new cycle, fails the test.
 # Remove an edge once the code no longer needs it; add one only with a reason.
@@ -9,7 +9,7 @@ cmake_minimum_required(VERSION 3.25)
 
 set(ALLOWED
   "platform: layout"
-  "layout: platform"
+  "layout:"
   "clock: platform local"
   "local: platform layout model"
   "link: platform layout clock local data chart app model"
