@@ -96,16 +96,6 @@ std::string fileLoggerId(const std::string& path) {
     return {};
 }
 
-// Temperature channels of the model (bit k - 1: channel k), as the conversion of readings has them.
-int temperatureChannels(int deviceType) {
-    int bits = 0;
-    for (const model::ChannelRule& rule : model::modelOf(deviceType).conversions.rule) {
-        if (rule.channel == 0) break;
-        if (rule.temperature) bits |= 1 << (rule.channel - 1);
-    }
-    return bits;
-}
-
 double slotValue(const ReportChannel& channel, int32_t index) {
     const double* values = store.channelData[displaySlot(channel.slot) - 1];
     return values[index] * slotScale(channel.slot);
@@ -316,7 +306,7 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
 }  // namespace
 
 bool channelIsTemperature(int deviceType, int channel) {
-    return channel >= 1 && channel <= 5 && (temperatureChannels(deviceType) & (1 << (channel - 1))) != 0;
+    return model::isTemperature(model::modelOf(deviceType), channel);
 }
 
 double meanKineticTemperature(const double* values, int32_t first, int32_t last, double activationEnergyKj,
