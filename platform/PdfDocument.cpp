@@ -2,6 +2,7 @@
 
 #include <qcustomplot.h>
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFontMetricsF>
@@ -244,6 +245,11 @@ QString pageLabel(const std::string& pattern, int page, int pages) {
 }  // namespace
 
 bool WritePdfDocument(const PdfDocument& document, const std::string& path, std::string* error) {
+    // The chart inside is a widget: without the widget run time it would abort the program.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        if (error) *error = "no widget run time for the chart";
+        return false;
+    }
     QSaveFile file(qs(path));
     if (!file.open(QIODevice::WriteOnly)) {
         if (error) *error = qt::ss(file.errorString());
