@@ -320,7 +320,7 @@ TEST_F(CliTest, ProgramSendsTheDialogsEncodings) {
     local.dateFormat = 2;  // the shipped local.ini: Y-M-D
     rtc2CRtc("2027-01-04", "08:30:00", &at);
     const Case cases[] = {
-        {"plan", 2, {"--points", "8000", "--interval", "0:05:00"}, {"S 300 M 1 8 3"}},
+        {"plan", 2, {"--points", "8000", "--interval", "1:30:15"}, {"S 5415 M 1 8 3"}},
         {"seconds and key start", 2, {"--points", "2500", "--interval", "90", "--start", "key"}, {"S 90 M 3 2 3"}},
         {"timed start, imperial, one channel",
          4,
@@ -340,8 +340,10 @@ TEST_F(CliTest, ProgramSendsTheDialogsEncodings) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         const Result r = cli(args);
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        ASSERT_TRUE(logger.sim.waitFor(
-            [&](const sim::SimulatorState& s) { return s.commandLines >= 1 + c.commands.size(); }, 3000ms));
+        // The tool has ended once its bytes left; the logger may still be reading them.
+        for (int i = 0; i < 150 && commandsAfterStatus(logger.sim).size() < c.commands.size(); ++i) {
+            std::this_thread::sleep_for(20ms);
+        }
         EXPECT_EQ(commandsAfterStatus(logger.sim), c.commands);
     }
 }
