@@ -683,6 +683,30 @@ int SavePanelState(int panel, const std::string& file, int state) {
     return settings.status() == QSettings::NoError ? 0 : -2;
 }
 
+int GetSavedCtrlVal(const std::string& file, int state, int layoutPanel, int control, int* value) {
+    const layout::qt::PanelDef* def = layout::qt::findPanelDef(layoutPanel);
+    if (!def || !value) return -1;
+    const char* name = nullptr;
+    for (const layout::qt::ControlDef& c : def->controls) {
+        if (c.id == control) name = c.name;
+    }
+    if (!name) return -1;
+    if (!QFileInfo::exists(qs(file))) return -2;
+    if (fileopen::checkReplaceable(file, nullptr) != fileopen::Problem::None) return -2;
+    QSettings settings(qs(file), QSettings::IniFormat);
+    bool ok = false;
+    const int saved = settings.value(QStringLiteral("State%1/%2").arg(state).arg(QString::fromLatin1(name))).toInt(&ok);
+    if (!ok) return -3;
+    const std::vector<int>* ring = layout::qt::ringValues(layoutPanel, name);
+    if (!ring) {
+        *value = saved;
+        return 0;
+    }
+    if (saved < 0 || saved >= static_cast<int>(ring->size())) return -3;
+    *value = (*ring)[static_cast<std::size_t>(saved)];
+    return 0;
+}
+
 int RecallPanelState(int panel, const std::string& file, int state) {
     Panel* p = findPanel(panel);
     if (!p) return -1;

@@ -98,6 +98,9 @@ int InstallCtrlCallback(int panel, int control, CtrlCallback callback, void* cal
 // Saves or restores the values of a panel's value controls under a state number in an ini file.
 int SavePanelState(int panel, const std::string& file, int state);
 int RecallPanelState(int panel, const std::string& file, int state);  // negative when none saved
+// One control's value in a saved panel state, read without loading the panel (a program without
+// windows): a number, or the value of a ring's saved entry. Negative when none is saved.
+int GetSavedCtrlVal(const std::string& file, int state, int layoutPanel, int control, int* value);
 
 // ---- Menu bar ------------------------------------------------------------------------------
 
