@@ -244,6 +244,28 @@ TEST_F(CliTest, StatusShowsIdentityAndSummaryAsTextAndJson) {
     EXPECT_EQ(o["device"].toString().toStdString(), logger.port());
 }
 
+// Without --port: the port saved by the serial settings dialog first, then the search, with the
+// [Ports] mapping in both.
+TEST_F(CliTest, WithoutAPortTheSavedPortComesFirstThenTheSearch) {
+    sim::Config first = loggerConfig(2, 100);
+    first.loggerId = "FIRST";
+    sim::Config saved = loggerConfig(2, 100);
+    saved.loggerId = "SAVED";
+    Logger a(first);
+    Logger b(saved);
+    ASSERT_TRUE(a.started && b.started);
+    writeUserIni("[Ports]\nCOM2=" + a.port() + "\nCOM12=" + b.port() + "\n");
+    Result r = cli({"status", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\"identifier\": \"FIRST\""), std::string::npos) << r.out;
+    // The dialog keeps list positions: port 12 is the twelfth entry, 38400 baud the sixth.
+    std::ofstream(dir_ / "config" / "Vrel.ini") << "[State1]\nportNoRing=11\nbaudRateRing=5\n";
+    r = cli({"status", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\"identifier\": \"SAVED\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"port\": 12"), std::string::npos) << r.out;
+}
+
 // The tool's file and the window's Save of the same records are the same bytes.
 TEST_F(CliTest, DownloadWritesTheFileTheWindowProgramSaves) {
     for (int deviceType : {7, 2, 10}) {
