@@ -374,10 +374,11 @@ TEST_F(PollCycle, TicksWithoutAPanelTimerRunTheSameScheduler) {
     // A short interval ticks by itself until stopped.
     startPollWithoutPanel(50);
     app.clockPending = true;
-    pendingSettings.clockDateText = "2021-03-04";
+    pendingSettings.clockDateText = "03-04-2021";
     pendingSettings.clockTimeText = "05:06:07";
     EXPECT_TRUE(ui::ProcessEventsFor(2000, [] { return !app.clockPending; }));
     stopPollWithoutPanel();
+    EXPECT_TRUE(ui::ProcessEventsFor(2000, [&] { return simulator->received().find("\rC ") != std::string::npos; }));
     const std::string sent = simulator->received();
     app.quitPending = true;
     pollSoon();
