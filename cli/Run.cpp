@@ -140,7 +140,9 @@ int connect(const Options& o) {
     const bool settled = waitFor(o.timeoutSeconds, [] { return (app.linkStatus & LINK_IDENTIFIED) != 0 || searchOver(); });
     if (app.linkStatus & LINK_IDENTIFIED) return EXIT_DONE;
     if (!settled) {
-        say(comName(linkState.comPort) + " " + serial::portDevicePath(linkState.comPort) + ": " +
+        // The search was still trying ports when the time ran out.
+        const int port = linkState.comPort;
+        say((port >= 1 ? comName(port) + " " + serial::portDevicePath(port) + ": " : std::string()) +
             textOr("WARN2"));
         return EXIT_TIMEOUT;
     }
