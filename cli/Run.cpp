@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -40,11 +41,28 @@ struct Session {
 };
 Session session;
 
-void say(const std::string& text) { std::fprintf(stderr, "meltrix-cli: %s\n", text.c_str()); }
+// Ctrl+C or SIGTERM: every wait ends at once, the port is closed (its lock file goes with it) and
+// nothing half done is written.
+volatile std::sig_atomic_t stopSignal = 0;
+void onStopSignal(int signal) { stopSignal = signal; }
 
-// Runs the event loop until `done` holds; false when the time ran out first.
+void catchStopSignals() {
+    stopSignal = 0;
+    struct sigaction action = {};
+    action.sa_handler = &onStopSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+void say(const std::string& text) {
+    if (stopSignal == 0) std::fprintf(stderr, "meltrix-cli: %s\n", text.c_str());
+}
+
+// Runs the event loop until `done` holds; false when the time ran out first or a stop signal came.
 bool waitFor(double seconds, const std::function<bool()>& done) {
-    return ui::WaitForEvents(static_cast<int>(seconds * 1000.0), done);
+    return ui::WaitForEvents(static_cast<int>(seconds * 1000.0), [&] { return stopSignal != 0 || done(); }) &&
+           stopSignal == 0;
 }
 
 void drawProgress() {
@@ -460,10 +478,16 @@ int run(const Options& o, int argc, char** argv) {
         return EXIT_FAILED;
     }
     linkInit();
-    const int rc = dispatch(o);
+    catchStopSignals();
+    int rc = dispatch(o);
     stopPollWithoutPanel();
     // Closing the ports removes their lock files.
     serial::CloseAllPorts();
+    if (stopSignal != 0) {
+        endProgress();
+        std::fprintf(stderr, "meltrix-cli: stopped by signal %d\n", static_cast<int>(stopSignal));
+        rc = 128 + stopSignal;
+    }
     return rc;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <pty.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -452,6 +453,31 @@ TEST_F(CliTest, ReportWritesThePdfWithoutADisplay) {
     ASSERT_TRUE(text.waitForFinished(30000));
     const std::string words = text.readAllStandardOutput().toStdString();
     EXPECT_NE(words.find("type4.csv"), std::string::npos) << words.substr(0, 400);
+}
+
+// Ctrl+C or SIGTERM in the middle of a download: the port's lock goes, no file is written.
+TEST_F(CliTest, AStopSignalEndsTheDownloadAndFreesThePort) {
+    sim::Config config = loggerConfig(2, 3000);
+    config.baud = 2400;  // minutes for the whole download
+    Logger logger(config);
+    ASSERT_TRUE(logger.started);
+    const std::string file = path("stopped.csv");
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MELTRIX_CONFIG_DIR", QString::fromStdString((dir_ / "config").string()));
+    env.insert("XDG_DATA_HOME", QString::fromStdString((dir_ / "data").string()));
+    process.setProcessEnvironment(env);
+    process.start(MELTRIX_BINARY_DIR "/meltrix-cli",
+                  {"--port", QString::fromStdString(logger.port()), "download", "-o", QString::fromStdString(file)});
+    ASSERT_TRUE(logger.sim.waitFor([](const sim::SimulatorState& s) { return s.downloading; }, 10000ms));
+    const std::string lock = serial::lockFilePath(logger.port());
+    EXPECT_TRUE(fs::exists(lock)) << lock;
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 128 + SIGTERM);
+    EXPECT_EQ(process.readAllStandardError().toStdString(), "meltrix-cli: stopped by signal 15\n");
+    EXPECT_FALSE(fs::exists(lock));
+    EXPECT_FALSE(fs::exists(file));
 }
 
 // Every failure has its own exit code and one line on standard error.
