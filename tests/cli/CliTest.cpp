@@ -490,6 +490,8 @@ TEST_F(CliTest, EachFailureHasItsExitCode) {
     ASSERT_TRUE(busy.started);
     Logger good(loggerConfig(2, 100));
     ASSERT_TRUE(good.started);
+    Logger empty(loggerConfig(2, 0));
+    ASSERT_TRUE(empty.started);
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);  // nothing answers on it
     const std::string mute = ttyname(slave);
@@ -517,6 +519,7 @@ TEST_F(CliTest, EachFailureHasItsExitCode) {
         {"nothing answers", {"--port", mute, "status"}, {}, 3, "No logger answers"},
         {"port busy", {"--port", busy.port(), "status"}, {}, 4, "in use by another program"},
         {"permission", {"--port", locked, "status"}, asUser, 5, "dialout"},
+        {"no records", {"--port", empty.port(), "download", "-o", path("e.csv")}, {}, 1, "holds no records"},
         {"write to a device", {"--port", good.port(), "download", "-o", "/dev/full"}, {}, 7, "/dev/full"},
         {"no such folder", {"convert", MELTRIX_FIXTURES_DIR "/files/type2.csv", "-o", path("missing/out.csv")}, {}, 7,
          "missing/out.csv"},
@@ -532,6 +535,7 @@ TEST_F(CliTest, EachFailureHasItsExitCode) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     EXPECT_FALSE(fs::exists(path("s.csv")));
+    EXPECT_FALSE(fs::exists(path("e.csv")));
     serial::CloseCom(15);
     serial::setPortDevice(15, "");
     ::close(slave);
