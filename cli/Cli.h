@@ -9,15 +9,15 @@ namespace cli {
 // Exit codes; --help and the man page list them.
 enum Exit : int {
     EXIT_DONE = 0,
-    EXIT_FAILED = 1,        // anything not below (e.g. a logger without records, a report)
-    EXIT_USAGE = 2,         // unknown subcommand or option, missing or malformed value
-    EXIT_NO_LOGGER = 3,     // no port, or nothing answers on it
-    EXIT_PORT_BUSY = 4,     // another program holds the port
-    EXIT_PERMISSION = 5,    // the port may not be opened (dialout group)
-    EXIT_REFUSED = 6,       // a value the logger cannot take; nothing was sent
-    EXIT_WRITE_ERROR = 7,   // the output file could not be written
-    EXIT_TIMEOUT = 8,       // the logger stopped answering
-    EXIT_READ_ERROR = 9,    // the input file could not be read
+    EXIT_FAILED = 1,       // anything not below (e.g. a logger without records, a report)
+    EXIT_USAGE = 2,        // unknown subcommand or option, missing or malformed value
+    EXIT_NO_LOGGER = 3,    // no port, or nothing answers on it
+    EXIT_PORT_BUSY = 4,    // another program holds the port
+    EXIT_PERMISSION = 5,   // the port may not be opened (dialout group)
+    EXIT_REFUSED = 6,      // a value the logger cannot take; nothing was sent
+    EXIT_WRITE_ERROR = 7,  // the output file could not be written
+    EXIT_TIMEOUT = 8,      // the logger stopped answering
+    EXIT_READ_ERROR = 9,   // the input file could not be read
 };
 
 // The recording plan options of `program`; unset ones take the settings dialog's defaults.
@@ -27,8 +27,8 @@ struct PlanOptions {
     std::optional<int> startMode;  // 1, 2, 3, 5, 21
     std::string startDate;         // with start mode 21
     std::string startTime;
-    std::optional<char> unit;      // 'M' or 'I'
-    std::optional<int> channels;   // mask of channels 1..3
+    std::optional<char> unit;     // 'M' or 'I'
+    std::optional<int> channels;  // mask of channels 1..3
     // Channel 1 high, 1 low, 2 high, 2 low: a given limit switches its alarm on.
     std::optional<double> alarm[4];
     bool any() const;

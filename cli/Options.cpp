@@ -116,7 +116,8 @@ bool toDouble(const std::string& text, double* value) {
 }
 
 bool isCommand(const std::string& word) {
-    for (const char* c : {"ports", "status", "download", "set-clock", "program", "stop", "convert", "report"}) {
+    for (const char* c :
+         {"ports", "status", "download", "set-clock", "program", "stop", "convert", "report"}) {
         if (word == c) return true;
     }
     return false;
@@ -244,7 +245,8 @@ bool parseOptions(int argc, char** argv, Options* options) {
         } else if (options->command.empty()) {
             if (!isCommand(arg)) return fail(options, "unknown command " + arg);
             options->command = arg;
-        } else if ((options->command == "convert" || options->command == "report") && options->input.empty()) {
+        } else if ((options->command == "convert" || options->command == "report") &&
+                   options->input.empty()) {
             options->input = arg;
         } else {
             return fail(options, "unexpected argument " + arg);
@@ -252,7 +254,8 @@ bool parseOptions(int argc, char** argv, Options* options) {
     }
     const std::string& c = options->command;
     if (c.empty()) return fail(options, "no command given");
-    if ((c == "convert" || c == "report") && options->input.empty()) return fail(options, c + " needs an input file");
+    if ((c == "convert" || c == "report") && options->input.empty())
+        return fail(options, c + " needs an input file");
     if ((c == "download" || c == "convert" || c == "report") && options->output.empty()) {
         return fail(options, c + " needs -o FILE");
     }

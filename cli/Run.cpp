@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,19 +33,19 @@ constexpr int pollIntervalMs = 1000;  // the main window's poll timer
 constexpr int progressWidth = 30;
 
 struct Session {
-    bool verbose = false;
     bool progressOnTerminal = false;  // standard error is a terminal
     bool downloading = false;
     bool progressDrawn = false;
     std::string statusText;  // what the window's status field would show
-    double timeoutSeconds = 10.0;
 };
 Session session;
 
 // Ctrl+C or SIGTERM: every wait ends at once, the port is closed (its lock file goes with it) and
 // nothing half done is written.
 volatile std::sig_atomic_t stopSignal = 0;
-void onStopSignal(int signal) { stopSignal = signal; }
+void onStopSignal(int signal) {
+    stopSignal = signal;
+}
 
 void catchStopSignals() {
     stopSignal = 0;
@@ -69,8 +70,8 @@ void drawProgress() {
     if (!session.progressOnTerminal || !session.downloading) return;
     const int32_t total = linkState.loggerPointCount;
     const int32_t done = store.valueCount;
-    const int filled = total > 0 ? static_cast<int>(static_cast<int64_t>(progressWidth) * std::min(done, total) / total)
-                                 : 0;
+    const int filled =
+        total > 0 ? static_cast<int>(static_cast<int64_t>(progressWidth) * std::min(done, total) / total) : 0;
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.resize(progressWidth, ' ');
     std::fprintf(stderr, "\r[%s] %d/%d", bar.c_str(), done, total);
@@ -101,11 +102,19 @@ void installTextFace(bool verbose) {
         }
         ui::PopupAnswer answer;
         switch (request.kind) {
-            case ui::PopupRequest::Kind::FileSelect: answer.result = ui::FILE_SELECT_CANCELLED; break;
-            case ui::PopupRequest::Kind::Prompt: answer.result = ui::PROMPT_CANCELLED; break;
+            case ui::PopupRequest::Kind::FileSelect:
+                answer.result = ui::FILE_SELECT_CANCELLED;
+                break;
+            case ui::PopupRequest::Kind::Prompt:
+                answer.result = ui::PROMPT_CANCELLED;
+                break;
             // The last button is the one that leaves things as they are.
-            case ui::PopupRequest::Kind::Choice: answer.result = static_cast<int>(request.buttons.size()); break;
-            default: answer.result = 0; break;
+            case ui::PopupRequest::Kind::Choice:
+                answer.result = static_cast<int>(request.buttons.size());
+                break;
+            default:
+                answer.result = 0;
+                break;
         }
         return answer;
     });
@@ -119,7 +128,9 @@ bool allDigits(const std::string& text) {
     return true;
 }
 
-std::string comName(int port) { return "COM" + std::to_string(port); }
+std::string comName(int port) {
+    return "COM" + std::to_string(port);
+}
 
 bool searchOver() {
     return (app.linkStatus & LINK_IDENTIFIED) == 0 && !linkState.probing && !linkState.portOpen;
@@ -127,9 +138,12 @@ bool searchOver() {
 
 int exitOfFailure(serial::OpenFailure failure) {
     switch (failure) {
-        case serial::OpenFailure::PermissionDenied: return EXIT_PERMISSION;
-        case serial::OpenFailure::Busy: return EXIT_PORT_BUSY;
-        default: return EXIT_NO_LOGGER;
+        case serial::OpenFailure::PermissionDenied:
+            return EXIT_PERMISSION;
+        case serial::OpenFailure::Busy:
+            return EXIT_PORT_BUSY;
+        default:
+            return EXIT_NO_LOGGER;
     }
 }
 
@@ -155,7 +169,8 @@ int connect(const Options& o) {
         comPortInit(true);
     }
     startPollWithoutPanel(pollIntervalMs);
-    const bool settled = waitFor(o.timeoutSeconds, [] { return (app.linkStatus & LINK_IDENTIFIED) != 0 || searchOver(); });
+    const bool settled =
+        waitFor(o.timeoutSeconds, [] { return (app.linkStatus & LINK_IDENTIFIED) != 0 || searchOver(); });
     if (app.linkStatus & LINK_IDENTIFIED) return EXIT_DONE;
     if (!settled) {
         // The search was still trying ports when the time ran out.
@@ -183,7 +198,8 @@ int readStatus(const Options& o) {
     if (app.linkStatus & LINK_STATUS_READ) return EXIT_DONE;
     // The status request goes out on the tick after the identification: no need to wait for it.
     pollNow();
-    if (waitFor(o.timeoutSeconds, [] { return (app.linkStatus & LINK_STATUS_READ) != 0 || !linkState.portOpen; }) &&
+    if (waitFor(o.timeoutSeconds,
+                [] { return (app.linkStatus & LINK_STATUS_READ) != 0 || !linkState.portOpen; }) &&
         linkState.portOpen) {
         return EXIT_DONE;
     }
@@ -239,14 +255,15 @@ int statusCommand(const Options& o) {
     const std::string unit = imperial(store.unitCode) ? "imperial" : "metric";
     const std::string device = serial::portDevicePath(linkState.comPort);
     if (o.json) {
-        std::printf("{\"port\": %d, \"device\": %s, \"identifier\": %s, \"model\": %s, \"deviceType\": %d, "
-                    "\"firmware\": %s, \"points\": %d, \"interval\": %d, \"unit\": %s, \"start\": %s, "
-                    "\"channelMask\": %d, \"channels\": %s, \"summary\": %s}\n",
-                    linkState.comPort, jsonText(device).c_str(), jsonText(linkState.loggerId).c_str(),
-                    jsonText(linkState.modelCode).c_str(), linkState.deviceType,
-                    jsonText(linkState.versionTag).c_str(), linkState.reportedPointCount, linkState.sampleInterval,
-                    jsonText(unit).c_str(), jsonText(date + " " + time).c_str(), store.logChannelMask,
-                    jsonText(channels).c_str(), jsonText(session.statusText).c_str());
+        std::printf(
+            "{\"port\": %d, \"device\": %s, \"identifier\": %s, \"model\": %s, \"deviceType\": %d, "
+            "\"firmware\": %s, \"points\": %d, \"interval\": %d, \"unit\": %s, \"start\": %s, "
+            "\"channelMask\": %d, \"channels\": %s, \"summary\": %s}\n",
+            linkState.comPort, jsonText(device).c_str(), jsonText(linkState.loggerId).c_str(),
+            jsonText(linkState.modelCode).c_str(), linkState.deviceType,
+            jsonText(linkState.versionTag).c_str(), linkState.reportedPointCount, linkState.sampleInterval,
+            jsonText(unit).c_str(), jsonText(date + " " + time).c_str(), store.logChannelMask,
+            jsonText(channels).c_str(), jsonText(session.statusText).c_str());
         return EXIT_DONE;
     }
     std::printf("Port:        %s %s\n", comName(linkState.comPort).c_str(), device.c_str());
@@ -325,17 +342,23 @@ int setClockCommand(const Options& o) {
 std::string planRefusalText(const PlanRefusal& r) {
     switch (r.field) {
         case PlanField::Points:
-            return "--points must be " + std::to_string(planPointsMin) + " to " + std::to_string(planPointsMax);
-        case PlanField::Interval: return "--interval must be at most 99:59:59";
-        case PlanField::StartMode: return "this logger has no start on alarm";
-        case PlanField::Unit: return "--unit is metric or imperial";
-        case PlanField::AlarmLimit: return "alarm limits must be -1000 to 10000";
+            return "--points must be " + std::to_string(planPointsMin) + " to " +
+                   std::to_string(planPointsMax);
+        case PlanField::Interval:
+            return "--interval must be at most 99:59:59";
+        case PlanField::StartMode:
+            return "this logger has no start on alarm";
+        case PlanField::Unit:
+            return "--unit is metric or imperial";
+        case PlanField::AlarmLimit:
+            return "alarm limits must be -1000 to 10000";
         case PlanField::StartDateTime: {
             std::string text = r.dateReason;
             if (!r.timeReason.empty()) text += (text.empty() ? "" : " ") + r.timeReason;
             return text;
         }
-        default: return {};
+        default:
+            return {};
     }
 }
 
@@ -457,8 +480,6 @@ int dispatch(const Options& o) {
 
 int run(const Options& o, int argc, char** argv) {
     session = Session{};
-    session.verbose = o.verbose;
-    session.timeoutSeconds = o.timeoutSeconds;
     session.progressOnTerminal = ::isatty(STDERR_FILENO) == 1;
     if (o.command == "report") {
         // The report's chart is a widget: the only command that needs the widget run time. It runs

@@ -3,9 +3,7 @@
 // the window program writes for the same records.
 
 #include <gtest/gtest.h>
-
 #include <pty.h>
-#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,11 +49,11 @@ struct Result {
 };
 
 class CliTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(resetProgramWithMainWindows());
-        dir_ = fs::temp_directory_path() / ("meltrix-cli-test-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(counter_++));
+        dir_ = fs::temp_directory_path() /
+               ("meltrix-cli-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
         fs::create_directories(dir_ / "config");
         fs::create_directories(dir_ / "data");
         // The tool may run as another user in the permission case.
@@ -73,10 +72,12 @@ protected:
                int timeoutMs = 60000) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
         env.insert("MELTRIX_CONFIG_DIR", QString::fromStdString((dir_ / "config").string()));
         env.insert("XDG_DATA_HOME", QString::fromStdString((dir_ / "data").string()));
-        for (const auto& [name, value] : extraEnv_) env.insert(QString::fromStdString(name), QString::fromStdString(value));
+        for (const auto& [name, value] : extraEnv_)
+            env.insert(QString::fromStdString(name), QString::fromStdString(value));
         process.setProcessEnvironment(env);
         QStringList list;
         for (const std::string& w : wrapper) list << QString::fromStdString(w);
@@ -107,9 +108,7 @@ protected:
         return text.str();
     }
 
-    void writeUserIni(const std::string& text) const {
-        std::ofstream(dir_ / "config" / "local.ini") << text;
-    }
+    void writeUserIni(const std::string& text) const { std::ofstream(dir_ / "config" / "local.ini") << text; }
 
     // The texts and settings the tool reads beside itself, so both faces format alike.
     static void loadShippedSettings() {
@@ -210,7 +209,8 @@ TEST_F(CliTest, PortsListsEveryNumberWithItsDeviceAndTheMapping) {
         if (line.rfind("    ", 0) == 0) continue;  // details of a present device
         ++number;
         EXPECT_EQ(line.rfind("COM" + std::to_string(number) + "  ", 0), 0u) << line;
-        if (number == 5) mapped = line == "COM5  " + logger.port() || line.rfind("COM5  " + logger.port() + "  ", 0) == 0;
+        if (number == 5)
+            mapped = line == "COM5  " + logger.port() || line.rfind("COM5  " + logger.port() + "  ", 0) == 0;
     }
     EXPECT_EQ(number, 16);
     EXPECT_TRUE(mapped) << r.out;
@@ -301,7 +301,8 @@ TEST_F(CliTest, DownloadWritesTheFileTheWindowProgramSaves) {
         const std::string expected = readFile(windowFile);
         ASSERT_GT(expected.size(), 1000u);
         EXPECT_TRUE(readFile(cliFile) == expected) << "the files differ";
-        EXPECT_EQ(logger.sim.state().recordsSent, sim::heldRecords(config.points, sim::modelInfo(deviceType)->channelSet));
+        EXPECT_EQ(logger.sim.state().recordsSent,
+                  sim::heldRecords(config.points, sim::modelInfo(deviceType)->channelSet));
     }
 }
 
@@ -322,7 +323,8 @@ TEST_F(CliTest, SetClockSendsThePcClock) {
     ASSERT_TRUE(logger.started);
     const Result r = cli({"--port", logger.port(), "set-clock"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    ASSERT_TRUE(logger.sim.waitFor([](const sim::SimulatorState& s) { return s.clockSetCount == 1; }, 3000ms));
+    ASSERT_TRUE(
+        logger.sim.waitFor([](const sim::SimulatorState& s) { return s.clockSetCount == 1; }, 3000ms));
     // The shipped local.ini orders dates year first; the device value does not depend on it.
     local.dateFormat = 2;
     const std::string today = ui::DateStr();  // MM-DD-YYYY
@@ -344,13 +346,18 @@ TEST_F(CliTest, ProgramSendsTheDialogsEncodings) {
     rtc2CRtc("2027-01-04", "08:30:00", &at);
     const Case cases[] = {
         {"plan", 2, {"--points", "8000", "--interval", "1:30:15"}, {"S 5415 M 1 8 3"}},
-        {"seconds and key start", 2, {"--points", "2500", "--interval", "90", "--start", "key"}, {"S 90 M 3 2 3"}},
+        {"seconds and key start",
+         2,
+         {"--points", "2500", "--interval", "90", "--start", "key"},
+         {"S 90 M 3 2 3"}},
         {"timed start, imperial, one channel",
          4,
-         {"--start", "at", "--start-date", "2027-01-04", "--start-time", "08:30", "--unit", "imperial", "--channels",
-          "1"},
+         {"--start", "at", "--start-date", "2027-01-04", "--start-time", "08:30", "--unit", "imperial",
+          "--channels", "1"},
          {"S 60 I " + std::to_string(at) + " 2 1"}},
-        {"alarms in tenths, whole part", 2, {"--alarm-high1", "25.7", "--alarm-low2", "-3.5"},
+        {"alarms in tenths, whole part",
+         2,
+         {"--alarm-high1", "25.7", "--alarm-low2", "-3.5"},
          {"S 60 M 1 2 3", "A 9 250 0 300 -30"}},
         {"identifier and sleep", 2, {"--id", "FREEZER-2", "--sleep", "on"}, {"J FREEZER-2 1"}},
         {"alarm start where the firmware has it", 4, {"--start", "alarm"}, {"S 60 M 5 2 7"}},
@@ -384,7 +391,10 @@ TEST_F(CliTest, ProgramRefusesWhatTheDialogRefusesAndSendsNothing) {
         {2, "V2.1", {"--points", "32401"}, "--points must be 1 to 32400"},
         {2, "V2.1", {"--interval", "100:00:00"}, "--interval"},
         {2, "V2.1", {"--alarm-high1", "10000.5"}, "alarm limits"},
-        {2, "V2.1", {"--start", "at", "--start-date", "2009-12-31", "--start-time", "10:00"}, "years from 2010"},
+        {2,
+         "V2.1",
+         {"--start", "at", "--start-date", "2009-12-31", "--start-time", "10:00"},
+         "years from 2010"},
         {2, "V2.1", {"--start", "at", "--start-date", "2023-02-30", "--start-time", "10:00"}, "day"},
         {2, "V2.1", {"--start", "at", "--start-date", "2027-01-04", "--start-time", "24:00"}, "hour"},
         {4, "V1.5", {"--start", "alarm"}, "no start on alarm"},
@@ -467,8 +477,8 @@ TEST_F(CliTest, AStopSignalEndsTheDownloadAndFreesThePort) {
     env.insert("MELTRIX_CONFIG_DIR", QString::fromStdString((dir_ / "config").string()));
     env.insert("XDG_DATA_HOME", QString::fromStdString((dir_ / "data").string()));
     process.setProcessEnvironment(env);
-    process.start(MELTRIX_BINARY_DIR "/meltrix-cli",
-                  {"--port", QString::fromStdString(logger.port()), "download", "-o", QString::fromStdString(file)});
+    process.start(MELTRIX_BINARY_DIR "/meltrix-cli", {"--port", QString::fromStdString(logger.port()),
+                                                      "download", "-o", QString::fromStdString(file)});
     ASSERT_TRUE(logger.sim.waitFor([](const sim::SimulatorState& s) { return s.downloading; }, 10000ms));
     const std::string lock = serial::lockFilePath(logger.port());
     EXPECT_TRUE(fs::exists(lock)) << lock;
@@ -503,8 +513,9 @@ TEST_F(CliTest, EachFailureHasItsExitCode) {
     std::ofstream(locked).put('x');
     ::chmod(locked.c_str(), 0);
     const std::vector<std::string> asUser =
-        ::geteuid() == 0 ? std::vector<std::string>{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}
-                         : std::vector<std::string>{};
+        ::geteuid() == 0
+            ? std::vector<std::string>{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}
+            : std::vector<std::string>{};
     fs::create_directories(dir_ / "readonly");
 
     struct Case {
@@ -521,10 +532,16 @@ TEST_F(CliTest, EachFailureHasItsExitCode) {
         {"permission", {"--port", locked, "status"}, asUser, 5, "dialout"},
         {"no records", {"--port", empty.port(), "download", "-o", path("e.csv")}, {}, 1, "holds no records"},
         {"write to a device", {"--port", good.port(), "download", "-o", "/dev/full"}, {}, 7, "/dev/full"},
-        {"no such folder", {"convert", MELTRIX_FIXTURES_DIR "/files/type2.csv", "-o", path("missing/out.csv")}, {}, 7,
+        {"no such folder",
+         {"convert", MELTRIX_FIXTURES_DIR "/files/type2.csv", "-o", path("missing/out.csv")},
+         {},
+         7,
          "missing/out.csv"},
         {"unreadable input", {"convert", path("nothing.csv"), "-o", path("out.csv")}, {}, 9, "nothing.csv"},
-        {"logger falls silent", {"--port", silent.port(), "--timeout", "1", "download", "-o", path("s.csv")}, {}, 8,
+        {"logger falls silent",
+         {"--port", silent.port(), "--timeout", "1", "download", "-o", path("s.csv")},
+         {},
+         8,
          "No logger answers"},
     };
     for (const Case& c : cases) {
