@@ -517,6 +517,9 @@ TEST_F(CliTest, EachFailureHasItsExitCode) {
             ? std::vector<std::string>{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}
             : std::vector<std::string>{};
     fs::create_directories(dir_ / "readonly");
+    fs::permissions(dir_ / "readonly", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read |
+                                           fs::perms::others_exec);
 
     struct Case {
         const char* name;
@@ -537,6 +540,11 @@ TEST_F(CliTest, EachFailureHasItsExitCode) {
          {},
          7,
          "missing/out.csv"},
+        {"unwritable folder",
+         {"convert", MELTRIX_FIXTURES_DIR "/files/type2.csv", "-o", path("readonly/out.csv")},
+         asUser,
+         7,
+         "readonly/out.csv"},
         {"unreadable input", {"convert", path("nothing.csv"), "-o", path("out.csv")}, {}, 9, "nothing.csv"},
         {"logger falls silent",
          {"--port", silent.port(), "--timeout", "1", "download", "-o", path("s.csv")},
