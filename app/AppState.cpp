@@ -1,6 +1,7 @@
 // State shared by the whole program, and the message line.
 
 #include "app/Vrel.h"
+#include "chart/Chart.h"
 #include "layout/Layout.h"
 #include "local/Local.h"
 #include "platform/Ui.h"
@@ -11,14 +12,24 @@ void resetAppState() { app = AppState{}; }
 
 std::string panelStateFile() { return ui::MakePathname(ui::UserConfigDir(), "Vrel.ini"); }
 
+namespace {
+void showOnMessageLine(const std::string& text) {
+    if (app.face.message) {
+        app.face.message(text);
+        return;
+    }
+    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_MESSAGE_LINE, text);
+}
+}  // namespace
+
 void sendUserMessage(const std::string& text) {
     app.progressPending = false;
-    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_MESSAGE_LINE, text);
+    showOnMessageLine(text);
 }
 
 void sendWarnMessage(const std::string& text) {
     app.progressPending = false;
-    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_MESSAGE_LINE, text);
+    showOnMessageLine(text);
 }
 
 void sendProgressMessage(const std::string& text) {
@@ -35,5 +46,33 @@ void sendProgressMessage(const std::string& text) {
 void showPendingProgress() {
     if (!app.progressPending) return;
     app.progressPending = false;
+    if (app.face.progress) {
+        app.face.progress(app.progressText);
+        return;
+    }
     ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_MESSAGE_LINE, app.progressText);
+}
+
+void showIdentifier(const std::string& text) {
+    if (app.face.identifier) {
+        app.face.identifier(text);
+        return;
+    }
+    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, text);
+}
+
+void showStatusText(const std::string& text) {
+    if (app.face.status) {
+        app.face.status(text);
+        return;
+    }
+    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_STATUS_DISPLAY, text);
+}
+
+void showRecordsChart() {
+    if (app.face.chart) {
+        app.face.chart();
+        return;
+    }
+    updateMonitorChart();
 }

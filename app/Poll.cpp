@@ -64,6 +64,7 @@ bool anyPending() {
 }
 
 bool pollTimerRuns() {
+    if (app.pollWithoutPanelMs > 0) return true;
     int enabled = 0;
     return ui::GetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, &enabled) == 0 &&
            enabled != 0;
@@ -79,10 +80,44 @@ void pollSoon() {
         if (!app.tickBroughtForward) return;  // reset meanwhile
         app.tickBroughtForward = false;
         if (!anyPending() || !pollTimerRuns()) return;
+        if (app.pollWithoutPanelMs > 0) {
+            pollNow();
+            return;
+        }
         // Restarted: the next regular tick is a full interval after this one.
         ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, 1);
         timeTickCallBack(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::EVENT_TIMER_TICK, nullptr, 0, 0);
     });
+}
+
+namespace {
+// One chain of ticks per round: a restart starts a new round and the old chain's next tick finds
+// itself outdated and stops.
+void scheduleTickWithoutPanel(uint32_t round) {
+    ui::CallLater(app.pollWithoutPanelMs, [round] {
+        if (round != app.pollRound || app.pollWithoutPanelMs <= 0) return;
+        timeTickCallBack(0, 0, ui::EVENT_TIMER_TICK, nullptr, 0, 0);
+        // The tick may have stopped or restarted the poll.
+        if (round == app.pollRound && app.pollWithoutPanelMs > 0) scheduleTickWithoutPanel(round);
+    });
+}
+}  // namespace
+
+void startPollWithoutPanel(int intervalMs) {
+    app.pollWithoutPanelMs = intervalMs > 0 ? intervalMs : 1000;
+    pollNow();
+}
+
+void stopPollWithoutPanel() {
+    app.pollWithoutPanelMs = 0;
+    ++app.pollRound;
+}
+
+void pollNow() {
+    if (app.pollWithoutPanelMs <= 0) return;
+    const uint32_t round = ++app.pollRound;
+    timeTickCallBack(0, 0, ui::EVENT_TIMER_TICK, nullptr, 0, 0);
+    if (round == app.pollRound && app.pollWithoutPanelMs > 0) scheduleTickWithoutPanel(round);
 }
 
 void linkEventHandler(char request) {

@@ -32,13 +32,10 @@ bool createMainWindows() {
     return true;
 }
 
-void lpInit() {
-    localInit();
-    localized();
-    localMainWindow(app.monitorPanel, app.menuBar);
+namespace {
 
-    comPortInit(true);
-
+// The settings record and the unit start as the local settings say.
+char setStartValues() {
     pendingSettings.startMode = 0;
     pendingSettings.settingsPoints = 3;
     pendingSettings.settingsInterval = 2;
@@ -49,19 +46,47 @@ void lpInit() {
     app.quitPending = false;
     store.recordCount = 0;
     store.valueCount = 0;
+    return unit;
+}
 
+// The store laid out for the start-up device type, until a logger or a file says otherwise.
+void layOutStartupStore() {
+    table.tableOpen = 0;
+    linkState.deviceType = model::startupModelType;
+    store.logChannelMask = 0x1F;
+    store.liveChannelMask = 0x1F;
+    getDeviceAttributes();
+}
+
+}  // namespace
+
+void lpInit() {
+    localInit();
+    localized();
+    localMainWindow(app.monitorPanel, app.menuBar);
+
+    comPortInit(true);
+
+    const char unit = setStartValues();
     updateUnit(unit);
     getDisplayControlSetting();
 
     app.storeReady = allocateRecordStore();
     if (!app.storeReady) return;
 
-    table.tableOpen = 0;
-    linkState.deviceType = model::startupModelType;
-    store.logChannelMask = 0x1F;
-    store.liveChannelMask = 0x1F;
-    getDeviceAttributes();
+    layOutStartupStore();
     updatePanelMonitor();
+}
+
+bool lpInitWithoutWindows() {
+    localInit();
+    localized();
+    localMainWindow(app.monitorPanel, app.menuBar);
+    setStartValues();
+    app.storeReady = allocateRecordStore();
+    if (!app.storeReady) return false;
+    layOutStartupStore();
+    return true;
 }
 
 void linkInit() {

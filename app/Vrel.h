@@ -3,6 +3,7 @@
 // the monitor panel layout and the main menu.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // linkStatus bits: how far the conversation with the logger has come.
@@ -11,6 +12,16 @@ constexpr uint8_t LINK_STATUS_READ = 0x02;
 constexpr uint8_t LINK_DOWNLOAD_DONE = 0x04;
 constexpr uint8_t LINK_CLOCK_FOLLOW = 0x10;
 constexpr uint8_t LINK_LIVE = 0x20;
+
+// Where the core's words for the user go. An empty hook means the main window's panels; the
+// command-line tool fills them with text on its terminal, so the core never needs a widget.
+struct Face {
+    std::function<void(const std::string&)> message;     // the message line
+    std::function<void(const std::string&)> progress;    // a progress text, a few times a second
+    std::function<void(const std::string&)> identifier;  // the identifier field ("ID1=...")
+    std::function<void(const std::string&)> status;      // the status field
+    std::function<void()> chart;  // the records in the store are complete (or cut short)
+};
 
 struct AppState {
     uint8_t linkStatus = 0;
@@ -32,6 +43,11 @@ struct AppState {
     int tablePanel = 0;
     int menuBar = 0;
     bool storeReady = false;  // false when the record buffer could not be allocated
+    Face face;
+    // The poll tick without a panel timer (command-line tool): its interval, 0 when not running,
+    // and the round that tells a current tick from one a restart has replaced.
+    int pollWithoutPanelMs = 0;
+    uint32_t pollRound = 0;
 };
 extern AppState app;
 void resetAppState();  // tests
@@ -42,12 +58,21 @@ std::string panelStateFile();
 
 // Start-up and poll cycle.
 void lpInit();
+// Start-up for a program without windows: local settings, language, start values and the record
+// store, in the order lpInit has them; no port is opened. False without a record store.
+bool lpInitWithoutWindows();
 void linkInit();
 int timeTickCallBack(int panel, int control, int event, void* callbackData, int eventData1,
                      int eventData2);
 // Runs the next tick at once when a request is pending and the poll timer runs; the timer starts
 // its interval again from there, so ticks stay a full interval apart.
 void pollSoon();
+// The poll tick from the event loop instead of the panel timer, for a program without windows:
+// a tick at once, then every intervalMs; pollSoon brings ticks forward as it does for the timer.
+void startPollWithoutPanel(int intervalMs);
+void stopPollWithoutPanel();
+// A tick at once, the next a full interval later (without a panel timer only).
+void pollNow();
 void linkEventHandler(char request);  // 'n' identify, 's' status, 'k' highest pending request
 void sendUserMessage(const std::string& text);
 void sendWarnMessage(const std::string& text);
@@ -56,6 +81,11 @@ void sendWarnMessage(const std::string& text);
 constexpr int progressPaintMs = 100;
 void sendProgressMessage(const std::string& text);
 void showPendingProgress();  // puts a pending progress text on the message line now
+// The identifier and status fields of the main window, or what the face puts in their place.
+void showIdentifier(const std::string& text);
+void showStatusText(const std::string& text);
+// Draws the records in the store on the monitor chart (nothing without windows).
+void showRecordsChart();
 
 // Loads the main window, the table window and the menu bar and installs their callbacks.
 // Returns false when any of them cannot be created.

@@ -60,7 +60,7 @@ void keepCompletedDownload() {
 
 void chartRecords() {
     download.unchartedRecords = false;
-    updateMonitorChart();
+    showRecordsChart();
 }
 
 void completeDownload() {

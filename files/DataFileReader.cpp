@@ -421,7 +421,7 @@ void takeOver(const FileRead& read) {
     // Fewer than two records say nothing about the interval.
     linkState.sampleInterval =
         store.recordCount >= 2 ? static_cast<int32_t>(store.recordTimes[1] - store.recordTimes[0]) : 0;
-    updateMonitorChart();
+    showRecordsChart();
 }
 
 }  // namespace
@@ -529,10 +529,10 @@ bool loadDataFile(const std::string& path, std::string* error) {
         message += dateOrderNote(read.dateOrder);
     }
     sendUserMessage(message);
-    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_STATUS_DISPLAY, textOr("TXTFileName") + " " + path);
+    showStatusText(textOr("TXTFileName") + " " + path);
     // A file names no logger: what a later save writes and what the image is titled must show.
     linkState.loggerId.clear();
-    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, "ID1=" + linkState.loggerId);
+    showIdentifier("ID1=" + linkState.loggerId);
     return true;
 }
 

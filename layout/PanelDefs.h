@@ -3,6 +3,7 @@
 // of every control id, timers, and tab pages that carry their own control ids.
 
 #include <QWidget>
+#include <string>
 #include <vector>
 
 namespace layout::qt {
@@ -48,5 +49,10 @@ const MenuBarDef& mainMenuBarDef();
 
 // Rings keep a value per entry beside the text; .ui files carry only the texts.
 void setRingValues(QWidget* root, const char* name, const std::vector<int>& values);
+// The values of a ring in list order, where they are fixed (the serial settings dialog's);
+// nullptr otherwise. A saved panel state keeps a ring's list position.
+// The serial dialog's port numbers run 1..portRingEntries, the serial layer's numbering.
+constexpr int portRingEntries = 16;
+const std::vector<int>* ringValues(int layoutPanel, const std::string& name);
 
 }  // namespace layout::qt

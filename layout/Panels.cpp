@@ -24,15 +24,9 @@ QWidget* buildPortPanel() {
     QWidget* root = build<Ui::PortPanel, QWidget>();
     // Entry k is port number k + 1; the serial dialog writes each port's device beside it when it
     // opens.
-    std::vector<int> ports;
-    if (auto* portRing = root->findChild<QComboBox*>(QStringLiteral("portNoRing"))) {
-        for (int n = 1; n <= portRing->count(); ++n) ports.push_back(n);
+    for (const char* ring : {"portNoRing", "baudRateRing", "dataBitsRing", "parityRing", "stopBitsRing"}) {
+        setRingValues(root, ring, *ringValues(PANEL_PORT, ring));
     }
-    setRingValues(root, "portNoRing", ports);
-    setRingValues(root, "baudRateRing", {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200});
-    setRingValues(root, "dataBitsRing", {7, 8});
-    setRingValues(root, "parityRing", {0, 1, 2, 3, 4});
-    setRingValues(root, "stopBitsRing", {1, 2});
     // The search defaults: port 1, 38400 baud, 8 data bits, no parity, 1 stop bit.
     if (auto* c = root->findChild<QComboBox*>(QStringLiteral("baudRateRing"))) c->setCurrentIndex(5);
     if (auto* c = root->findChild<QComboBox*>(QStringLiteral("dataBitsRing"))) c->setCurrentIndex(1);
@@ -168,6 +162,25 @@ void setRingValues(QWidget* root, const char* name, const std::vector<int>& valu
     for (int i = 0; i < combo->count() && i < static_cast<int>(values.size()); ++i) {
         combo->setItemData(i, values[static_cast<size_t>(i)]);
     }
+}
+
+const std::vector<int>* ringValues(int layoutPanel, const std::string& name) {
+    static const std::vector<int> ports = [] {
+        std::vector<int> numbers;
+        for (int n = 1; n <= portRingEntries; ++n) numbers.push_back(n);
+        return numbers;
+    }();
+    static const std::vector<int> baudRates = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+    static const std::vector<int> dataBits = {7, 8};
+    static const std::vector<int> parities = {0, 1, 2, 3, 4};
+    static const std::vector<int> stopBits = {1, 2};
+    if (layoutPanel != PANEL_PORT) return nullptr;
+    if (name == "portNoRing") return &ports;
+    if (name == "baudRateRing") return &baudRates;
+    if (name == "dataBitsRing") return &dataBits;
+    if (name == "parityRing") return &parities;
+    if (name == "stopBitsRing") return &stopBits;
+    return nullptr;
 }
 
 const PanelDef* findPanelDef(int layoutPanel) {

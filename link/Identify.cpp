@@ -102,7 +102,7 @@ void updateId() {
     linkState.probing = false;
     linkState.searchQueue.clear();
     showLoggerAttached(true);
-    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, "ID1=" + linkState.loggerId);
+    showIdentifier("ID1=" + linkState.loggerId);
     sendUserMessage(uiText("MSG1"));
 }
 

@@ -25,6 +25,9 @@ struct LinkState {
     int probeTicks = 0;
     std::string searchProblems;  // what stopped other ports, for the warning
     std::string searchDetails;   // the system's words for the same
+    // The most telling reason a port of the latest search would not open (permission, then busy,
+    // then any other), None when every port tried opened or was not there.
+    serial::OpenFailure searchFailure = serial::OpenFailure::None;
     // The device in use, kept after a loss so that its return is recognised.
     std::string devicePath;
     std::string deviceById;
@@ -83,6 +86,9 @@ void comPortInit(bool recall);
 // Applies the [Ports] section of local.ini (device paths per port number, IgnoreDSR).
 void applyPortOverrides();
 void comPortSearch();
+// Uses only `port` (with the [Ports] mapping and the search's settings): opened and given the
+// same ticks to answer as a searched port; no other port is tried.
+void comPortOnly(int port);
 // Called on every poll tick: gives up on a port that does not answer and moves the search on,
 // and reopens a lost device once it is back. True when it told the user something.
 bool linkWatch();
@@ -92,6 +98,8 @@ void showLoggerAttached(bool attached);
 std::string portListText(const serial::PortListing& port);
 // Everything known of one port, a line per fact, for the dialog and the command line.
 std::string portDetailText(const serial::PortListing& port);
+// Why the latest open of `device` failed, in the user's words; empty when it is simply not there.
+std::string portOpenFailureText(const std::string& device);
 // Opens a port with the given settings; true when it opened and the logger line is present.
 bool openLoggerPort(int port, int baudRate, int parity, int dataBits, int stopBits);
 int cSettingCallBack(int panel, int control, int event, void* callbackData, int eventData1,

@@ -88,7 +88,19 @@ std::string openFailureText(const std::string& device) {
     }
 }
 
+int failureWeight(serial::OpenFailure failure) {
+    switch (failure) {
+        case serial::OpenFailure::PermissionDenied: return 3;
+        case serial::OpenFailure::Busy: return 2;
+        case serial::OpenFailure::Other: return 1;
+        default: return 0;
+    }
+}
+
 void noteOpenFailure(int port) {
+    if (failureWeight(serial::lastOpenFailure()) > failureWeight(linkState.searchFailure)) {
+        linkState.searchFailure = serial::lastOpenFailure();
+    }
     const std::string text = openFailureText(serial::portDevicePath(port));
     if (text.empty()) return;
     if (linkState.searchProblems.find(text) == std::string::npos) {
@@ -126,6 +138,7 @@ void searchNext() {
 }
 
 void startSearch(int firstPort) {
+    linkState.searchFailure = serial::OpenFailure::None;
     linkState.searchQueue.clear();
     linkState.searchProblems.clear();
     linkState.searchDetails.clear();
@@ -183,6 +196,8 @@ void showPortList(int panel) {
 
 }  // namespace
 
+std::string portOpenFailureText(const std::string& device) { return openFailureText(device); }
+
 bool openLoggerPort(int port, int baudRate, int parity, int dataBits, int stopBits) {
     if (serial::OpenComConfig(port, "", baudRate, parity, dataBits, stopBits, queueSize, queueSize) < 0) {
         return false;
@@ -220,9 +235,8 @@ std::string portDetailText(const serial::PortListing& port) {
 
 void showLoggerAttached(bool attached) {
     if (!attached) {
-        ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, "ID1=");
-        ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_STATUS_DISPLAY,
-                       textOr("MSGNoLogger"));
+        showIdentifier("ID1=");
+        showStatusText(textOr("MSGNoLogger"));
     }
     for (int control : {layout::MONITOR_ID_DISPLAY, layout::MONITOR_STATUS_DISPLAY,
                         layout::MONITOR_DATE_DISPLAY, layout::MONITOR_TIME_DISPLAY}) {
@@ -305,9 +319,25 @@ void comPortInit(bool recall) {
         linkState.parity = c.parity;
         linkState.stopBits = c.stopBits;
         ui::DiscardPanel(panel);
+    } else if (recall) {
+        // Without windows the saved choice comes straight from the file; what is not saved keeps
+        // the dialog's defaults, as a fresh dialog would show them.
+        PortChoice c;
+        const std::string file = panelStateFile();
+        ui::GetSavedCtrlVal(file, 1, layout::PANEL_PORT, layout::PORT_NUMBER, &c.port);
+        ui::GetSavedCtrlVal(file, 1, layout::PANEL_PORT, layout::PORT_BAUD_RATE, &c.baudRate);
+        ui::GetSavedCtrlVal(file, 1, layout::PANEL_PORT, layout::PORT_DATA_BITS, &c.dataBits);
+        ui::GetSavedCtrlVal(file, 1, layout::PANEL_PORT, layout::PORT_PARITY, &c.parity);
+        ui::GetSavedCtrlVal(file, 1, layout::PANEL_PORT, layout::PORT_STOP_BITS, &c.stopBits);
+        firstPort = c.port;
+        linkState.baudRate = c.baudRate;
+        linkState.dataBits = c.dataBits;
+        linkState.parity = c.parity;
+        linkState.stopBits = c.stopBits;
     }
     // The saved port comes first with its saved settings; the others follow with the defaults
     // only if it does not answer.
+    linkState.searchFailure = serial::OpenFailure::None;
     linkState.searchQueue.clear();
     linkState.searchProblems.clear();
     linkState.searchDetails.clear();
@@ -328,6 +358,17 @@ void comPortInit(bool recall) {
     for (int port : serial::searchOrder(serial::listPorts())) {
         if (port != firstPort) linkState.searchQueue.push_back(port);
     }
+    searchNext();
+}
+
+void comPortOnly(int port) {
+    applyPortOverrides();
+    setSearchDefaults();
+    showLoggerAttached(false);
+    linkState.searchFailure = serial::OpenFailure::None;
+    linkState.searchProblems.clear();
+    linkState.searchDetails.clear();
+    linkState.searchQueue.assign(1, port);
     searchNext();
 }
 
@@ -418,7 +459,7 @@ int cOkCallBack(int panel, int control, int event, void* callbackData, int event
                 std::snprintf(text, sizeof text, "COM%d ", c.port);
                 sendUserMessage(text + uiText("MSG15"));
                 app.linkStatus &= static_cast<uint8_t>(~(LINK_IDENTIFIED | LINK_STATUS_READ));
-                ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, "ID1=");
+                showIdentifier("ID1=");
                 linkState.portOpen = true;
             } else {
                 comPortSearch();
@@ -467,8 +508,8 @@ int tTitle1CallBack(int panel, int control, int event, void* callbackData, int e
     (void)eventData2;
     if (event != ui::EVENT_LEFT_CLICK && event != ui::EVENT_COMMIT) return 0;
     app.linkStatus &= static_cast<uint8_t>(~(LINK_IDENTIFIED | LINK_STATUS_READ));
-    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, "ID1=");
-    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_STATUS_DISPLAY, "");
+    showIdentifier("ID1=");
+    showStatusText("");
     if (!linkState.portOpen) {
         comPortSearch();
     } else {

@@ -56,7 +56,7 @@ void updateSchedule() {
     // The summary shows what the logger reported; the download stops at what the store holds.
     linkState.reportedPointCount = linkState.loggerPointCount;
     if (linkState.loggerPointCount > largestPointCount) linkState.loggerPointCount = largestPointCount;
-    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_STATUS_DISPLAY, summary);
+    showStatusText(summary);
     sendUserMessage(channels);
     downloadStatusRead();
 }

@@ -2,6 +2,7 @@
 
 #include <qcustomplot.h>
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFontMetricsF>
@@ -243,6 +244,11 @@ QString pageLabel(const std::string& pattern, int page, int pages) {
 }  // namespace
 
 bool WritePdfDocument(const PdfDocument& document, int fd, std::string* error) {
+    // The chart inside is a widget: without the widget run time it would abort the program.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        if (error) *error = "no widget run time for the chart";
+        return false;
+    }
     QFile file;
     if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
         if (error) *error = qt::ss(file.errorString());

@@ -478,6 +478,12 @@ int ComRdTerm(int port, char* buffer, int maxCount, int terminator) {
     return -2;  // no complete line yet
 }
 
+int GetOutQLen(int port) {
+    Port* p = openPort(port);
+    if (!p) return -1;
+    return static_cast<int>(p->device->bytesToWrite());
+}
+
 int ComWrt(int port, const char* bytes, int count) {
     Port* p = openPort(port);
     if (!p || !bytes || count < 0) return -1;

@@ -91,6 +91,8 @@ int InstallComCallback(int port, int eventMask, int notifyCount, int eventCharac
                        ComCallback callback, void* callbackData);
 void SetComLostCallback(ComLostCallback callback);
 int GetInQLen(int port);
+// Bytes queued for sending and not yet handed to the device; negative when the port is not open.
+int GetOutQLen(int port);
 // True when a whole line (or 1023 bytes without a terminator) is waiting.
 bool ComLineReady(int port, int terminator);
 // Copies bytes up to the terminator (consumed, not copied), at most maxCount; returns the number

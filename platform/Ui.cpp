@@ -51,6 +51,9 @@
 #include "platform/FileOpen.h"
 #include "platform/Ini.h"
 #include "platform/QtAccess.h"
+#include "platform/Serial.h"
+
+static_assert(layout::qt::portRingEntries == serial::maxPorts, "the port ring lists every port number");
 
 namespace ui {
 namespace {
@@ -96,6 +99,10 @@ Registry& reg() {
     static Registry r;
     return r;
 }
+
+// Widgets, dialogs and the clipboard need the widget application; the command-line tool runs on
+// the core one and must get a clean failure from them, never a crash.
+bool widgetsReady() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
 int g_argc = 1;
 char g_arg0[] = "meltrix";
@@ -324,7 +331,7 @@ void resolveControls(Panel& p, QWidget* root, const std::vector<layout::qt::Cont
 // ---- Run time -------------------------------------------------------------------------------
 
 int InitRunTime(int argc, char** argv) {
-    if (QApplication::instance()) return 0;
+    if (QCoreApplication::instance()) return widgetsReady() ? 0 : -1;
     if (argc > 0 && argv) {
         g_argc = argc;
         static std::vector<char*> args(argv, argv + argc);
@@ -352,20 +359,40 @@ int InitRunTime(int argc, char** argv) {
     return QApplication::instance() ? 0 : -1;
 }
 
-bool RunTimeReady() { return QApplication::instance() != nullptr; }
+bool RunTimeReady() { return widgetsReady(); }
+
+int InitHeadlessRunTime(int argc, char** argv) {
+    if (QCoreApplication::instance()) return 0;
+    if (argc > 0 && argv) {
+        g_argc = argc;
+        static std::vector<char*> args(argv, argv + argc);
+        args.push_back(nullptr);
+        new QCoreApplication(g_argc, args.data());
+    } else {
+        new QCoreApplication(g_argc, g_argv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("Meltrix"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MELTRIX_VERSION));
+    std::setlocale(LC_NUMERIC, "C");
+    return 0;
+}
+
+bool HeadlessRunTime() { return QCoreApplication::instance() != nullptr && !widgetsReady(); }
 
 void SetClipboardText(const std::string& text) {
+    if (!widgetsReady()) return;
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(qs(text));
 }
 
 std::string GetClipboardText() {
+    if (!widgetsReady()) return std::string();
     QClipboard* clipboard = QGuiApplication::clipboard();
     return clipboard ? ss(clipboard->text()) : std::string();
 }
 
 int RunUserInterface() {
-    if (!QApplication::instance()) return -1;
-    return QApplication::exec();
+    if (!QCoreApplication::instance()) return -1;
+    return QCoreApplication::exec();
 }
 
 void QuitUserInterface(int code) {
@@ -374,7 +401,7 @@ void QuitUserInterface(int code) {
 }
 
 void ProcessSystemEvents() {
-    if (QApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 bool ProcessEventsFor(int milliseconds, const std::function<bool()>& until) {
@@ -389,6 +416,21 @@ bool ProcessEventsFor(int milliseconds, const std::function<bool()>& until) {
     return until ? until() : false;
 }
 
+bool WaitForEvents(int milliseconds, const std::function<bool()>& until) {
+    if (!QCoreApplication::instance()) return until ? until() : false;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Wakes the wait now and then, so the time limit holds when nothing else happens.
+    QTimer wake;
+    wake.start(20);
+    while (!(until && until())) {
+        if (elapsed.elapsed() >= milliseconds) return until ? until() : false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
 void CallLater(int milliseconds, std::function<void()> fn) {
     if (!QCoreApplication::instance()) return;
     QTimer::singleShot(milliseconds, QCoreApplication::instance(), std::move(fn));
@@ -397,7 +439,7 @@ void CallLater(int milliseconds, std::function<void()> fn) {
 // ---- Panels -------------------------------------------------------------------------------
 
 int LoadPanel(int parentPanel, int layoutPanel) {
-    if (!QApplication::instance()) return -1;
+    if (!widgetsReady()) return -1;
     const layout::qt::PanelDef* def = layout::qt::findPanelDef(layoutPanel);
     if (!def) return -2;
     QWidget* root = def->create();
@@ -642,6 +684,30 @@ int SavePanelState(int panel, const std::string& file, int state) {
     settings.endGroup();
     settings.sync();
     return settings.status() == QSettings::NoError ? 0 : -2;
+}
+
+int GetSavedCtrlVal(const std::string& file, int state, int layoutPanel, int control, int* value) {
+    const layout::qt::PanelDef* def = layout::qt::findPanelDef(layoutPanel);
+    if (!def || !value) return -1;
+    const char* name = nullptr;
+    for (const layout::qt::ControlDef& c : def->controls) {
+        if (c.id == control) name = c.name;
+    }
+    if (!name) return -1;
+    if (!QFileInfo::exists(qs(file))) return -2;
+    if (fileopen::checkReplaceable(file, nullptr) != fileopen::Problem::None) return -2;
+    QSettings settings(qs(file), QSettings::IniFormat);
+    bool ok = false;
+    const int saved = settings.value(QStringLiteral("State%1/%2").arg(state).arg(QString::fromLatin1(name))).toInt(&ok);
+    if (!ok) return -3;
+    const std::vector<int>* ring = layout::qt::ringValues(layoutPanel, name);
+    if (!ring) {
+        *value = saved;
+        return 0;
+    }
+    if (saved < 0 || saved >= static_cast<int>(ring->size())) return -3;
+    *value = (*ring)[static_cast<std::size_t>(saved)];
+    return 0;
 }
 
 int RecallPanelState(int panel, const std::string& file, int state) {
@@ -1229,7 +1295,7 @@ void RecordPopup(const PopupRequest& request) {
 }
 
 namespace {
-QWidget* dialogParent() { return QApplication::activeWindow(); }
+QWidget* dialogParent() { return widgetsReady() ? QApplication::activeWindow() : nullptr; }
 
 // The extension is added by the dialog itself, before it asks whether to replace a file, so that
 // the question is about the file really written. A name that exists as typed (a device such as
@@ -1272,7 +1338,7 @@ int MessagePopup(const std::string& title, const std::string& message, const std
     request.details = details;
     RecordPopup(request);
     if (HasPopupResponder()) return AskResponder(request).result;
-    if (!QApplication::instance()) return -1;
+    if (!widgetsReady()) return -1;
     QMessageBox box(QMessageBox::Information, qs(title), qs(message), QMessageBox::Ok, dialogParent());
     if (!details.empty()) box.setDetailedText(qs(details));
     box.exec();
@@ -1293,7 +1359,7 @@ int GenericMessagePopup(const std::string& title, const std::string& message,
         const int result = AskResponder(request).result;
         return result >= 1 && result <= count ? result : count;
     }
-    if (!QApplication::instance()) return count;
+    if (!widgetsReady()) return count;
     QMessageBox box(QMessageBox::Question, qs(title), qs(message), QMessageBox::NoButton, dialogParent());
     std::vector<QPushButton*> pushButtons;
     for (int i = 0; i < count; ++i) {
@@ -1327,7 +1393,7 @@ int FileSelectPopup(const std::string& defaultDirectory, const std::string& defa
         if (path) *path = answer.result == FILE_SELECT_CANCELLED ? std::string() : answer.text;
         return answer.result;
     }
-    if (!QApplication::instance()) return FILE_SELECT_CANCELLED;
+    if (!widgetsReady()) return FILE_SELECT_CANCELLED;
     QString filter = qs(typeList);
     if (!filter.contains(QLatin1Char('('))) filter = qs(defaultPattern);
     filter += QStringLiteral(";;All files (*)");
@@ -1367,7 +1433,7 @@ int PromptPopup(const std::string& title, const std::string& message, int maxLen
         PopupAnswer a = AskResponder(request);
         result = a.result;
         text = a.text;
-    } else if (QApplication::instance()) {
+    } else if (widgetsReady()) {
         QInputDialog dialog(dialogParent());
         dialog.setWindowTitle(qs(title));
         dialog.setLabelText(qs(message));

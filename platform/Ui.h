@@ -50,7 +50,12 @@ using MenuCallback = void (*)(int menuBar, int menuItem, void* callbackData, int
 
 // Creates the application object (once) and puts LC_NUMERIC back to "C". 0 on success.
 int InitRunTime(int argc, char** argv);
-bool RunTimeReady();
+bool RunTimeReady();  // the widget run time is up
+// The run time without widgets, for the command-line tool: timers, serial ports and files work;
+// panels, dialogs, menus and the clipboard fail cleanly and pop-ups go only to the responder.
+// Needs no display and no platform plugin. 0 on success.
+int InitHeadlessRunTime(int argc, char** argv);
+bool HeadlessRunTime();
 // Dispatches events until QuitUserInterface; returns the code given to it.
 int RunUserInterface();
 void QuitUserInterface(int code);
@@ -58,6 +63,8 @@ void QuitUserInterface(int code);
 void ProcessSystemEvents();
 // Runs the event loop for up to `milliseconds`, returning early (true) once `until` holds.
 bool ProcessEventsFor(int milliseconds, const std::function<bool()>& until = {});
+// Like ProcessEventsFor, but sleeps between events instead of polling: for long waits.
+bool WaitForEvents(int milliseconds, const std::function<bool()>& until);
 // Runs fn once after `milliseconds` on the event loop.
 void CallLater(int milliseconds, std::function<void()> fn);
 
@@ -91,6 +98,9 @@ int InstallCtrlCallback(int panel, int control, CtrlCallback callback, void* cal
 // Saves or restores the values of a panel's value controls under a state number in an ini file.
 int SavePanelState(int panel, const std::string& file, int state);
 int RecallPanelState(int panel, const std::string& file, int state);  // negative when none saved
+// One control's value in a saved panel state, read without loading the panel (a program without
+// windows): a number, or the value of a ring's saved entry. Negative when none is saved.
+int GetSavedCtrlVal(const std::string& file, int state, int layoutPanel, int control, int* value);
 
 // ---- Menu bar ------------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
+#include "model/Models.h"
 #include "platform/Chart.h"
 #include "platform/Ui.h"
 #include "report/Report.h"
@@ -186,7 +187,7 @@ void startLiveMonitoring() {
 void confirmIdentifier(bool withMessage) {
     const int page = loggerSettings.clockIdPage;
     const std::string id = textVal(page, ID_FIELD);
-    const std::string reason = loggerIdRefusal(id);
+    const std::string reason = captureIdentifier(id, intVal(page, SLEEP_SWITCH) != 0);
     if (!reason.empty()) {
         ui::SetCtrlAttribute(page, ID_FIELD, ui::Attr::BackgroundColour, ui::COLOUR_YELLOW);
         sendWarnMessage(reason);
@@ -196,13 +197,12 @@ void confirmIdentifier(bool withMessage) {
                 textOr("ERRIdentifier"));
         return;
     }
-    pendingSettings.sleepMode = intVal(page, SLEEP_SWITCH) != 0 ? 1 : 0;
-    pendingSettings.newLoggerId = id;
     ui::SetCtrlAttribute(page, ID_FIELD, ui::Attr::BackgroundColour, ui::COLOUR_WHITE);
-    app.idPending = true;
     if (withMessage) sendUserMessage(uiText("MSG11"));
     pollSoon();
 }
+
+bool inRange(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 
 }  // namespace
 
@@ -237,6 +237,100 @@ bool loggerDateTimeAcceptable(const std::string& date, const std::string& time) 
     return dateRefusal(date).empty() && timeRefusal(time).empty();
 }
 
+bool startModeOffered(int mode) {
+    if (mode == 1 || mode == 2 || mode == 3 || mode == 21) return true;
+    // Models with the alarm start list code 5 only from the firmware that has it; the others keep
+    // the layout's full list.
+    if (mode == 5) return !model::modelOf(linkState.deviceType).settings.alarmStart || hasAlarmStart();
+    return false;
+}
+
+PlanRefusal captureRecordingPlan(const RecordingChoice& c) {
+    PlanRefusal refusal;
+    if (!inRange(c.points, planPointsMin, planPointsMax)) {
+        refusal.field = PlanField::Points;
+        return refusal;
+    }
+    if (!inRange(c.hours, 0, planHoursMax) || !inRange(c.minutes, 0, planMinutesMax) ||
+        !inRange(c.seconds, 0, planSecondsMax)) {
+        refusal.field = PlanField::Interval;
+        return refusal;
+    }
+    if (!startModeOffered(c.startMode)) {
+        refusal.field = PlanField::StartMode;
+        return refusal;
+    }
+    if (c.unit != 'M' && c.unit != 'I') {
+        refusal.field = PlanField::Unit;
+        return refusal;
+    }
+    for (int i = 0; i < 4; ++i) {
+        const double limit = c.alarmLimit[i];
+        if (!std::isfinite(limit) || limit < alarmLimitMin || limit > alarmLimitMax) {
+            refusal.field = PlanField::AlarmLimit;
+            refusal.alarmIndex = i;
+            return refusal;
+        }
+    }
+    int32_t start = c.startMode;
+    if (c.startMode > 20) {
+        refusal.dateReason = dateRefusal(c.startDate);
+        refusal.timeReason = timeRefusal(c.startTime);
+        if (!refusal.dateReason.empty() || !refusal.timeReason.empty()) {
+            refusal.field = PlanField::StartDateTime;
+            return refusal;
+        }
+        rtc2CRtc(c.startDate, c.startTime, &start);
+    }
+    // Switches of channels the model lacks do not count, whatever they show.
+    int32_t channels = c.recordChannel[0] ? 1 : 0;
+    if (store.liveChannelMask & 0x02) channels += (c.recordChannel[1] ? 1 : 0) << 1;
+    if (store.liveChannelMask & 0x04) channels += (c.recordChannel[2] ? 1 : 0) << 2;
+
+    PendingSettings& p = pendingSettings;
+    p.settingsPoints = c.points;
+    p.settingsInterval = (c.hours * 60 + c.minutes) * 60 + c.seconds;
+    p.startMode = static_cast<int8_t>(c.startMode);
+    p.settingsUnit = c.unit;
+    p.settingsChannelMask = channels;
+    if (c.startMode > 20) {
+        p.startDateText = c.startDate;
+        p.startTimeText = c.startTime;
+    }
+    p.settingsStart = start;
+    app.settingsPending = true;
+
+    p.alarmMask = (c.alarmSwitch[0] ? 1 : 0) + 2 * (c.alarmSwitch[1] ? 1 : 0) + 4 * (c.alarmSwitch[2] ? 1 : 0) +
+                  8 * (c.alarmSwitch[3] ? 1 : 0);
+    p.ch1HighAlarm = alarmTenths(c.alarmLimit[0]);
+    p.ch1LowAlarm = alarmTenths(c.alarmLimit[1]);
+    p.ch2HighAlarm = alarmTenths(c.alarmLimit[2]);
+    p.ch2LowAlarm = alarmTenths(c.alarmLimit[3]);
+    if (p.alarmMask != 0) app.alarmPending = true;
+    return refusal;
+}
+
+std::string captureIdentifier(const std::string& id, bool sleep) {
+    std::string reason = loggerIdRefusal(id);
+    if (!reason.empty()) return reason;
+    pendingSettings.sleepMode = sleep ? 1 : 0;
+    pendingSettings.newLoggerId = id;
+    app.idPending = true;
+    return reason;
+}
+
+std::string captureClockFromPc() {
+    const std::string date = dateStr();
+    const std::string time = ui::TimeStr();
+    std::string reason = dateRefusal(date);
+    if (reason.empty()) reason = timeRefusal(time);
+    if (!reason.empty()) return reason;
+    pendingSettings.clockDateText = date;
+    pendingSettings.clockTimeText = time;
+    app.clockPending = true;
+    return reason;
+}
+
 int cOkLogCallBack(int, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT) return 0;
     const LoggerSettingsState s = loggerSettings;
@@ -244,55 +338,36 @@ int cOkLogCallBack(int, int, int event, void*, int, int) {
     const int log = s.loggingPage;
     const int alarm = s.alarmPage;
 
-    const int32_t points = intVal(log, LOGGING_POINTS);
-    const int32_t seconds = intVal(log, LOGGING_SECONDS);
-    const int32_t minutes = intVal(log, LOGGING_MINUTES);
-    const int32_t hours = intVal(log, LOGGING_HOURS);
-    const int32_t interval = (hours * 60 + minutes) * 60 + seconds;
-    const auto mode = static_cast<int8_t>(intVal(log, LOGGING_START_MODE));
-    const auto unit = static_cast<char>(intVal(log, LOGGING_UNIT));
-    // Switches of channels the model lacks do not count, whatever they show.
-    int32_t channels = intVal(alarm, RECORD_CHANNEL_1);
-    if (store.liveChannelMask & 0x02) channels += intVal(alarm, RECORD_CHANNEL_2) << 1;
-    if (store.liveChannelMask & 0x04) channels += intVal(alarm, RECORD_CHANNEL_3) << 2;
-
-    int32_t start = mode;
-    std::string startDate;
-    std::string startTime;
-    if (mode > 20) {
-        startDate = textVal(log, LOGGING_START_DATE);
-        startTime = textVal(log, LOGGING_START_TIME);
-        const std::string dateReason = dateRefusal(startDate);
-        const std::string timeReason = timeRefusal(startTime);
-        if (!dateReason.empty() || !timeReason.empty()) {
-            refuseDateTime(log, LOGGING_START_DATE, LOGGING_START_TIME, startDate, startTime, dateReason,
-                           timeReason);
-            return 0;
-        }
-        rtc2CRtc(startDate, startTime, &start);
+    RecordingChoice c;
+    c.points = intVal(log, LOGGING_POINTS);
+    c.seconds = intVal(log, LOGGING_SECONDS);
+    c.minutes = intVal(log, LOGGING_MINUTES);
+    c.hours = intVal(log, LOGGING_HOURS);
+    c.startMode = intVal(log, LOGGING_START_MODE);
+    c.unit = static_cast<char>(intVal(log, LOGGING_UNIT));
+    c.recordChannel[0] = intVal(alarm, RECORD_CHANNEL_1) != 0;
+    c.recordChannel[1] = intVal(alarm, RECORD_CHANNEL_2) != 0;
+    c.recordChannel[2] = intVal(alarm, RECORD_CHANNEL_3) != 0;
+    if (c.startMode > 20) {
+        c.startDate = textVal(log, LOGGING_START_DATE);
+        c.startTime = textVal(log, LOGGING_START_TIME);
+    }
+    const int switches[4] = {ALARM_SWITCH_1A, ALARM_SWITCH_1B, ALARM_SWITCH_2A, ALARM_SWITCH_2B};
+    const int limits[4] = {ALARM_HIGH_1, ALARM_LOW_1, ALARM_HIGH_2, ALARM_LOW_2};
+    for (int i = 0; i < 4; ++i) {
+        c.alarmSwitch[i] = intVal(alarm, switches[i]) != 0;
+        c.alarmLimit[i] = doubleVal(alarm, limits[i]);
     }
 
-    PendingSettings& p = pendingSettings;
-    p.settingsPoints = points;
-    p.settingsInterval = interval;
-    p.startMode = mode;
-    p.settingsUnit = unit;
-    p.settingsChannelMask = channels;
-    if (mode > 20) {
-        p.startDateText = startDate;
-        p.startTimeText = startTime;
+    const PlanRefusal refusal = captureRecordingPlan(c);
+    if (refusal.field == PlanField::StartDateTime) {
+        refuseDateTime(log, LOGGING_START_DATE, LOGGING_START_TIME, c.startDate, c.startTime, refusal.dateReason,
+                       refusal.timeReason);
+        return 0;
     }
-    p.settingsStart = start;
-    if (mode == 2) startLiveMonitoring();
-    app.settingsPending = true;
-
-    p.alarmMask = intVal(alarm, ALARM_SWITCH_1A) + 2 * intVal(alarm, ALARM_SWITCH_1B) +
-                  4 * intVal(alarm, ALARM_SWITCH_2A) + 8 * intVal(alarm, ALARM_SWITCH_2B);
-    p.ch1HighAlarm = alarmTenths(doubleVal(alarm, ALARM_HIGH_1));
-    p.ch1LowAlarm = alarmTenths(doubleVal(alarm, ALARM_LOW_1));
-    p.ch2HighAlarm = alarmTenths(doubleVal(alarm, ALARM_HIGH_2));
-    p.ch2LowAlarm = alarmTenths(doubleVal(alarm, ALARM_LOW_2));
-    if (p.alarmMask != 0) app.alarmPending = true;
+    // The fields hold nothing else the plan could refuse.
+    if (refusal.refused()) return 0;
+    if (c.startMode == 2) startLiveMonitoring();
     pollSoon();
 
     const std::string stateFile = panelStateFile();

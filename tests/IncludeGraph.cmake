@@ -21,7 +21,8 @@ set(ALLOWED
   "settings: platform layout clock local link data chart app model report"
   "app: platform layout clock local link data chart analysis files output settings model report"
   "model:"
-  "report: platform clock local link data chart analysis app model")
+  "report: platform clock local link data chart analysis app model"
+  "cli: platform clock local link data files settings app model report")
 
 set(failures "")
 foreach(row ${ALLOWED})

@@ -346,3 +346,43 @@ TEST_F(PollCycle, StartSendsTheDownloadCommandWithoutWaitingForTheTick) {
         << simulator->received();
     ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, 0);
 }
+
+// Without a panel timer (the command-line tool): a tick at once, the regular ones from the event
+// loop, requests brought forward as with the timer, and nothing more once stopped.
+TEST_F(PollCycle, TicksWithoutAPanelTimerRunTheSameScheduler) {
+    attachSimulator();
+    ui::DiscardPanel(app.monitorPanel);
+    app.monitorPanel = 0;
+    comPortInit(false);
+    ASSERT_TRUE(linkState.portOpen);
+    startPollWithoutPanel(60000);
+    ASSERT_TRUE(simulatorReceived("I\r", 2000)) << simulator->received();
+    ASSERT_TRUE(ui::ProcessEventsFor(3000, [] { return (app.linkStatus & LINK_IDENTIFIED) != 0; }));
+    pollNow();
+    EXPECT_TRUE(simulatorReceived("I\rM\r", 2000)) << simulator->received();
+
+    app.linkStatus |= LINK_STATUS_READ;
+    app.quitPending = app.idPending = true;
+    pendingSettings.newLoggerId = "NEW";
+    pollSoon();
+    ASSERT_TRUE(simulatorReceived("I\rM\rQ\r", 2000)) << simulator->received();
+    ui::ProcessEventsFor(300);
+    EXPECT_EQ(simulator->received(), "I\rM\rQ\r") << "two requests, one early tick";
+    pollSoon();
+    EXPECT_TRUE(simulatorReceived("I\rM\rQ\rJ NEW 0\r", 2000)) << simulator->received();
+
+    // A short interval ticks by itself until stopped.
+    startPollWithoutPanel(50);
+    app.clockPending = true;
+    pendingSettings.clockDateText = "03-04-2021";
+    pendingSettings.clockTimeText = "05:06:07";
+    EXPECT_TRUE(ui::ProcessEventsFor(2000, [] { return !app.clockPending; }));
+    stopPollWithoutPanel();
+    EXPECT_TRUE(ui::ProcessEventsFor(2000, [&] { return simulator->received().find("\rC ") != std::string::npos; }));
+    const std::string sent = simulator->received();
+    app.quitPending = true;
+    pollSoon();
+    ui::ProcessEventsFor(300);
+    EXPECT_EQ(simulator->received(), sent);
+    EXPECT_TRUE(app.quitPending);
+}

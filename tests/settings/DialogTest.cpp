@@ -71,6 +71,46 @@ TEST_F(SettingsTest, StartModesFollowModelAndFirmware) {
     }
 }
 
+// The command-line tool checks plans without the dialog: it must refuse exactly what the dialog
+// cannot offer.
+TEST_F(SettingsTest, PlansWithoutTheDialogAllowWhatItsFieldsAllow) {
+    for (const auto& [deviceType, firmware] : std::vector<std::pair<int, float>>{{4, 1.5f}, {4, 2.0f}, {2, 1.0f}}) {
+        SCOPED_TRACE(testing::Message() << "type " << deviceType << " firmware " << firmware);
+        open(deviceType, firmware);
+        std::vector<int> offered;
+        for (int mode = 0; mode <= 30; ++mode) {
+            if (startModeOffered(mode)) offered.push_back(mode);
+        }
+        EXPECT_EQ(offered, startModeValues());
+        closeLoggerSetDialog();
+    }
+    open(2);
+    struct Limit {
+        int page;
+        int control;
+        double below, above;
+        double low, high;
+    };
+    const Limit limits[] = {
+        {loggingPage(), LOGGING_POINTS, -5, 99999, planPointsMin, planPointsMax},
+        {loggingPage(), LOGGING_HOURS, -1, 1000, 0, planHoursMax},
+        {loggingPage(), LOGGING_MINUTES, -1, 1000, 0, planMinutesMax},
+        {loggingPage(), LOGGING_SECONDS, -1, 1000, 0, planSecondsMax},
+        {alarmPage(), ALARM_HIGH_1, -5000, 50000, alarmLimitMin, alarmLimitMax},
+        {alarmPage(), ALARM_LOW_2, -5000, 50000, alarmLimitMin, alarmLimitMax},
+    };
+    for (const Limit& l : limits) {
+        SCOPED_TRACE(l.control);
+        double value = 0;
+        ui::SetCtrlVal(l.page, l.control, l.below);
+        ui::GetCtrlVal(l.page, l.control, &value);
+        EXPECT_EQ(value, l.low);
+        ui::SetCtrlVal(l.page, l.control, l.above);
+        ui::GetCtrlVal(l.page, l.control, &value);
+        EXPECT_EQ(value, l.high);
+    }
+}
+
 TEST_F(SettingsTest, LanguageTextsFitTheDialog) {
     // The shipped English file on the real dialog: every control it names is there and of the
     // kind it expects, and the rings keep the values the capture reads.

@@ -1,0 +1,63 @@
+#pragma once
+// meltrix-cli: the logger's jobs from a terminal, on the same core as the window program.
+
+#include <optional>
+#include <string>
+
+namespace cli {
+
+// Exit codes; --help and the man page list them.
+enum Exit : int {
+    EXIT_DONE = 0,
+    EXIT_FAILED = 1,       // anything not below (e.g. a logger without records, a report)
+    EXIT_USAGE = 2,        // unknown subcommand or option, missing or malformed value
+    EXIT_NO_LOGGER = 3,    // no port, or nothing answers on it
+    EXIT_PORT_BUSY = 4,    // another program holds the port
+    EXIT_PERMISSION = 5,   // the port may not be opened (dialout group)
+    EXIT_REFUSED = 6,      // a value the logger cannot take; nothing was sent
+    EXIT_WRITE_ERROR = 7,  // the output file could not be written
+    EXIT_TIMEOUT = 8,      // the logger stopped answering
+    EXIT_READ_ERROR = 9,   // the input file could not be read
+};
+
+// The recording plan options of `program`; unset ones take the settings dialog's defaults.
+struct PlanOptions {
+    std::optional<int> points;
+    std::optional<int> intervalSeconds;
+    std::optional<int> startMode;  // 1, 2, 3, 5, 21
+    std::string startDate;         // with start mode 21
+    std::string startTime;
+    std::optional<char> unit;     // 'M' or 'I'
+    std::optional<int> channels;  // mask of channels 1..3
+    // Channel 1 high, 1 low, 2 high, 2 low: a given limit switches its alarm on.
+    std::optional<double> alarm[4];
+    bool any() const;
+};
+
+struct Options {
+    std::string command;  // ports, status, download, set-clock, program, stop, convert, report
+    std::string port;     // --port N or PATH; empty: the search
+    double timeoutSeconds = 10.0;
+    bool verbose = false;
+    bool ignoreDsr = false;
+    bool json = false;
+    std::string output;  // -o
+    std::string input;   // convert and report
+    bool spreadsheet = false;
+    PlanOptions plan;
+    std::optional<std::string> loggerId;
+    std::optional<bool> sleep;
+    int exitCode = 0;  // when parsing says not to run
+};
+
+// Parses argv; false when the program ends at once with options->exitCode (after --help or
+// --version: 0, on a usage error: 2, with the reason on standard error).
+bool parseOptions(int argc, char** argv, Options* options);
+std::string usageText();
+// An interval as seconds from "SECONDS" or "H:MM:SS" / "MM:SS"; nullopt when malformed.
+std::optional<int> parseInterval(const std::string& text);
+
+// Runs the subcommand; returns the exit code.
+int run(const Options& options, int argc, char** argv);
+
+}  // namespace cli

@@ -1,0 +1,515 @@
+// The subcommands of meltrix-cli. Everything goes through the same core as the window program:
+// the port search, the poll tick and its request scheduler, the parser, the store, the command
+// encoders and the data file writer and reader. Only the face differs: text on the terminal.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "app/Vrel.h"
+#include "cli/Cli.h"
+#include "clock/Clock.h"
+#include "data/Download.h"
+#include "data/Store.h"
+#include "files/DataFile.h"
+#include "files/SpreadsheetExport.h"
+#include "link/Link.h"
+#include "local/Local.h"
+#include "model/Models.h"
+#include "platform/Serial.h"
+#include "platform/Ui.h"
+#include "report/Report.h"
+#include "settings/LoggerSettings.h"
+
+namespace cli {
+namespace {
+
+constexpr int pollIntervalMs = 1000;  // the main window's poll timer
+constexpr int progressWidth = 30;
+
+struct Session {
+    bool progressOnTerminal = false;  // standard error is a terminal
+    bool downloading = false;
+    bool progressDrawn = false;
+    std::string statusText;  // what the window's status field would show
+};
+Session session;
+
+// Ctrl+C or SIGTERM: every wait ends at once, the port is closed (its lock file goes with it) and
+// nothing half done is written.
+volatile std::sig_atomic_t stopSignal = 0;
+void onStopSignal(int signal) {
+    stopSignal = signal;
+}
+
+void catchStopSignals() {
+    stopSignal = 0;
+    struct sigaction action = {};
+    action.sa_handler = &onStopSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+void say(const std::string& text) {
+    if (stopSignal == 0) std::fprintf(stderr, "meltrix-cli: %s\n", text.c_str());
+}
+
+// Runs the event loop until `done` holds; false when the time ran out first or a stop signal came.
+bool waitFor(double seconds, const std::function<bool()>& done) {
+    return ui::WaitForEvents(static_cast<int>(seconds * 1000.0), [&] { return stopSignal != 0 || done(); }) &&
+           stopSignal == 0;
+}
+
+void drawProgress() {
+    if (!session.progressOnTerminal || !session.downloading) return;
+    const int32_t total = linkState.loggerPointCount;
+    const int32_t done = store.valueCount;
+    const int filled =
+        total > 0 ? static_cast<int>(static_cast<int64_t>(progressWidth) * std::min(done, total) / total) : 0;
+    std::string bar(static_cast<std::size_t>(filled), '#');
+    bar.resize(progressWidth, ' ');
+    std::fprintf(stderr, "\r[%s] %d/%d", bar.c_str(), done, total);
+    std::fflush(stderr);
+    session.progressDrawn = true;
+}
+
+void endProgress() {
+    if (!session.progressDrawn) return;
+    drawProgress();
+    std::fputc('\n', stderr);
+    session.progressDrawn = false;
+}
+
+// The core's messages, fields and pop-ups as text: the message line only when asked for, since
+// the tool says what came of the command itself.
+void installTextFace(bool verbose) {
+    app.face.message = [verbose](const std::string& text) {
+        if (verbose && !text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
+    };
+    app.face.progress = [](const std::string&) { drawProgress(); };
+    app.face.identifier = [](const std::string&) {};
+    app.face.status = [](const std::string& text) { session.statusText = text; };
+    app.face.chart = [] {};
+    ui::SetPopupResponder([verbose](const ui::PopupRequest& request) {
+        if (verbose) {
+            std::fprintf(stderr, "%s: %s\n", request.title.c_str(), request.message.c_str());
+        }
+        ui::PopupAnswer answer;
+        switch (request.kind) {
+            case ui::PopupRequest::Kind::FileSelect:
+                answer.result = ui::FILE_SELECT_CANCELLED;
+                break;
+            case ui::PopupRequest::Kind::Prompt:
+                answer.result = ui::PROMPT_CANCELLED;
+                break;
+            // The last button is the one that leaves things as they are.
+            case ui::PopupRequest::Kind::Choice:
+                answer.result = static_cast<int>(request.buttons.size());
+                break;
+            default:
+                answer.result = 0;
+                break;
+        }
+        return answer;
+    });
+}
+
+bool allDigits(const std::string& text) {
+    if (text.empty() || text.size() > 3) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+std::string comName(int port) {
+    return "COM" + std::to_string(port);
+}
+
+bool searchOver() {
+    return (app.linkStatus & LINK_IDENTIFIED) == 0 && !linkState.probing && !linkState.portOpen;
+}
+
+int exitOfFailure(serial::OpenFailure failure) {
+    switch (failure) {
+        case serial::OpenFailure::PermissionDenied:
+            return EXIT_PERMISSION;
+        case serial::OpenFailure::Busy:
+            return EXIT_PORT_BUSY;
+        default:
+            return EXIT_NO_LOGGER;
+    }
+}
+
+// Opens the port given (or searches as the window does) and waits for the identification.
+int connect(const Options& o) {
+    serial::setIgnoreDsr(o.ignoreDsr);
+    int only = 0;
+    if (!o.port.empty()) {
+        if (allDigits(o.port)) {
+            only = std::atoi(o.port.c_str());
+            if (only < 1 || only > serial::maxPorts) {
+                say("--port is a number from 1 to 16 or a device path");
+                return EXIT_USAGE;
+            }
+        } else {
+            serial::setPortDevice(1, o.port);
+            only = 1;
+        }
+    }
+    if (only > 0) {
+        comPortOnly(only);
+    } else {
+        comPortInit(true);
+    }
+    startPollWithoutPanel(pollIntervalMs);
+    const bool settled =
+        waitFor(o.timeoutSeconds, [] { return (app.linkStatus & LINK_IDENTIFIED) != 0 || searchOver(); });
+    if (app.linkStatus & LINK_IDENTIFIED) return EXIT_DONE;
+    if (!settled) {
+        // The search was still trying ports when the time ran out.
+        const int port = linkState.comPort;
+        say((port >= 1 ? comName(port) + " " + serial::portDevicePath(port) + ": " : std::string()) +
+            textOr("WARN2"));
+        return EXIT_TIMEOUT;
+    }
+    if (only > 0) {
+        const std::string device = serial::portDevicePath(only);
+        std::string text = portOpenFailureText(device);
+        if (linkState.searchFailure == serial::OpenFailure::None) {
+            text = serial::lastOpenFailure() == serial::OpenFailure::NotFound
+                       ? textOr("ERRPortAbsent") + " " + device
+                       : comName(only) + " " + device + ": " + textOr("WARN2");
+        }
+        say(text);
+        return exitOfFailure(linkState.searchFailure);
+    }
+    say(textOr("ERROR1"));
+    return exitOfFailure(linkState.searchFailure);
+}
+
+int readStatus(const Options& o) {
+    if (app.linkStatus & LINK_STATUS_READ) return EXIT_DONE;
+    // The status request goes out on the tick after the identification: no need to wait for it.
+    pollNow();
+    if (waitFor(o.timeoutSeconds,
+                [] { return (app.linkStatus & LINK_STATUS_READ) != 0 || !linkState.portOpen; }) &&
+        linkState.portOpen) {
+        return EXIT_DONE;
+    }
+    say(textOr("WARN2"));
+    return EXIT_TIMEOUT;
+}
+
+// Waits until every raised request went out on the ticks and its bytes left for the device.
+int sendPending(const Options& o) {
+    pollSoon();
+    const bool sent = waitFor(o.timeoutSeconds + 6.0, [] {
+        const bool pending = app.downloadPending || app.quitPending || app.idPending || app.clockPending ||
+                             app.settingsPending || app.alarmPending;
+        return !linkState.portOpen || (!pending && serial::GetOutQLen(linkState.comPort) == 0);
+    });
+    if (!sent || !linkState.portOpen) {
+        say(textOr("WARN2"));
+        return EXIT_TIMEOUT;
+    }
+    return EXIT_DONE;
+}
+
+std::string jsonText(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+int statusCommand(const Options& o) {
+    int rc = connect(o);
+    if (rc == EXIT_DONE) rc = readStatus(o);
+    if (rc != EXIT_DONE) return rc;
+    std::string date, time;
+    cRtc2Rtc(linkState.logStartTime, &date, &time);
+    const std::string channels = trimmed(channelListText(linkState.deviceType, store.logChannelMask));
+    const std::string unit = imperial(store.unitCode) ? "imperial" : "metric";
+    const std::string device = serial::portDevicePath(linkState.comPort);
+    if (o.json) {
+        std::printf(
+            "{\"port\": %d, \"device\": %s, \"identifier\": %s, \"model\": %s, \"deviceType\": %d, "
+            "\"firmware\": %s, \"points\": %d, \"interval\": %d, \"unit\": %s, \"start\": %s, "
+            "\"channelMask\": %d, \"channels\": %s, \"summary\": %s}\n",
+            linkState.comPort, jsonText(device).c_str(), jsonText(linkState.loggerId).c_str(),
+            jsonText(linkState.modelCode).c_str(), linkState.deviceType,
+            jsonText(linkState.versionTag).c_str(), linkState.reportedPointCount, linkState.sampleInterval,
+            jsonText(unit).c_str(), jsonText(date + " " + time).c_str(), store.logChannelMask,
+            jsonText(channels).c_str(), jsonText(session.statusText).c_str());
+        return EXIT_DONE;
+    }
+    std::printf("Port:        %s %s\n", comName(linkState.comPort).c_str(), device.c_str());
+    std::printf("Identifier:  %s\n", linkState.loggerId.c_str());
+    std::printf("Model:       %s (type %d)\n", linkState.modelCode.c_str(), linkState.deviceType);
+    std::printf("Firmware:    %s\n", linkState.versionTag.c_str());
+    std::printf("Status:      %s\n", session.statusText.c_str());
+    std::printf("Points:      %d\n", linkState.reportedPointCount);
+    std::printf("Interval:    %d s\n", linkState.sampleInterval);
+    std::printf("Unit:        %s\n", unit.c_str());
+    std::printf("Start:       %s %s\n", date.c_str(), time.c_str());
+    std::printf("Channels:    %s\n", channels.c_str());
+    return EXIT_DONE;
+}
+
+int writeRecords(const Options& o) {
+    std::string error;
+    const bool written = o.spreadsheet ? exportSpreadsheet(o.output, &error) : saveDataFile(o.output, &error);
+    if (!written) {
+        say(o.output + ": " + error);
+        return EXIT_WRITE_ERROR;
+    }
+    // As after the window's Save: the records are safe.
+    app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);
+    if (!o.spreadsheet) noteRecordsFile(o.output, false);
+    return EXIT_DONE;
+}
+
+int downloadCommand(const Options& o) {
+    int rc = connect(o);
+    if (rc == EXIT_DONE) rc = readStatus(o);
+    if (rc != EXIT_DONE) return rc;
+    session.downloading = true;
+    cStartCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    if (!app.downloadPending) {
+        say(textOr("WARNNoLogger"));
+        return EXIT_NO_LOGGER;
+    }
+    const auto finished = [] {
+        return (app.linkStatus & LINK_DOWNLOAD_DONE) != 0 || !linkState.portOpen ||
+               (!download.awaitingRecords && store.recordCount == 0 && linkState.loggerPointCount == 0);
+    };
+    // The time limit counts from the last record: a long download is no timeout.
+    while (!finished()) {
+        const int32_t before = store.recordCount;
+        if (!waitFor(o.timeoutSeconds, [&] { return finished() || store.recordCount != before; })) {
+            endProgress();
+            say(textOr("WARN2") + " (" + std::to_string(store.recordCount) + " " + uiText("Records") + ")");
+            return EXIT_TIMEOUT;
+        }
+    }
+    endProgress();
+    session.downloading = false;
+    if (!(app.linkStatus & LINK_DOWNLOAD_DONE)) {
+        if (!linkState.portOpen) {
+            say(textOr("ERRPortHangUp"));
+            return EXIT_TIMEOUT;
+        }
+        say(textOr("MSGNoRecords"));
+        return EXIT_FAILED;
+    }
+    return writeRecords(o);
+}
+
+int setClockCommand(const Options& o) {
+    int rc = connect(o);
+    if (rc != EXIT_DONE) return rc;
+    const std::string refusal = captureClockFromPc();
+    if (!refusal.empty()) {
+        say(refusal + " (" + dateStr() + " " + ui::TimeStr() + ")");
+        return EXIT_REFUSED;
+    }
+    return sendPending(o);
+}
+
+std::string planRefusalText(const PlanRefusal& r) {
+    switch (r.field) {
+        case PlanField::Points:
+            return "--points must be " + std::to_string(planPointsMin) + " to " +
+                   std::to_string(planPointsMax);
+        case PlanField::Interval:
+            return "--interval must be at most 99:59:59";
+        case PlanField::StartMode:
+            return "this logger has no start on alarm";
+        case PlanField::Unit:
+            return "--unit is metric or imperial";
+        case PlanField::AlarmLimit:
+            return "alarm limits must be -1000 to 10000";
+        case PlanField::StartDateTime: {
+            std::string text = r.dateReason;
+            if (!r.timeReason.empty()) text += (text.empty() ? "" : " ") + r.timeReason;
+            return text;
+        }
+        default:
+            return {};
+    }
+}
+
+int programCommand(const Options& o) {
+    int rc = connect(o);
+    if (rc == EXIT_DONE && o.plan.any()) rc = readStatus(o);
+    if (rc != EXIT_DONE) return rc;
+    // Every value is checked before anything is queued: a refusal sends nothing at all.
+    if (o.loggerId || o.sleep) {
+        const std::string id = o.loggerId.value_or(linkState.loggerId);
+        const std::string refusal = loggerIdRefusal(id);
+        if (!refusal.empty()) {
+            say(refusal);
+            return EXIT_REFUSED;
+        }
+    }
+    if (o.plan.any()) {
+        RecordingChoice c;
+        const PlanOptions& p = o.plan;
+        if (p.points) c.points = *p.points;
+        if (p.intervalSeconds) {
+            const int s = *p.intervalSeconds;
+            c.hours = s / 3600;
+            c.minutes = s / 60 % 60;
+            c.seconds = s % 60;
+        }
+        if (p.startMode) c.startMode = *p.startMode;
+        c.startDate = p.startDate;
+        c.startTime = p.startTime;
+        // The dialog shows the logger's own unit until the user changes it.
+        c.unit = p.unit.value_or(imperial(store.unitCode) ? 'I' : 'M');
+        if (p.channels) {
+            for (int i = 0; i < 3; ++i) c.recordChannel[i] = (*p.channels & (1 << i)) != 0;
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (p.alarm[i]) {
+                c.alarmSwitch[i] = true;
+                c.alarmLimit[i] = *p.alarm[i];
+            }
+        }
+        const PlanRefusal refusal = captureRecordingPlan(c);
+        if (refusal.refused()) {
+            say(planRefusalText(refusal));
+            return EXIT_REFUSED;
+        }
+    }
+    if (o.loggerId || o.sleep) {
+        const bool sleep = o.sleep.value_or(pendingSettings.sleepMode != 0);
+        captureIdentifier(o.loggerId.value_or(linkState.loggerId), sleep);
+    }
+    return sendPending(o);
+}
+
+int stopCommand(const Options& o) {
+    int rc = connect(o);
+    if (rc != EXIT_DONE) return rc;
+    app.quitPending = true;
+    return sendPending(o);
+}
+
+int portsCommand() {
+    applyPortOverrides();
+    for (const serial::PortListing& port : serial::listPorts()) {
+        std::printf("%s\n", portListText(port).c_str());
+        if (!port.present) continue;
+        std::string detail = portDetailText(port);
+        std::size_t pos = 0;
+        while (pos <= detail.size()) {
+            const std::size_t end = detail.find('\n', pos);
+            std::printf("    %s\n", detail.substr(pos, end == std::string::npos ? end : end - pos).c_str());
+            if (end == std::string::npos) break;
+            pos = end + 1;
+        }
+    }
+    return EXIT_DONE;
+}
+
+int loadInput(const Options& o) {
+    std::string error;
+    if (!loadDataFile(o.input, &error)) {
+        say(o.input + ": " + error);
+        return EXIT_READ_ERROR;
+    }
+    return EXIT_DONE;
+}
+
+int convertCommand(const Options& o) {
+    const int rc = loadInput(o);
+    return rc != EXIT_DONE ? rc : writeRecords(o);
+}
+
+int reportCommand(const Options& o) {
+    const int rc = loadInput(o);
+    if (rc != EXIT_DONE) return rc;
+    const ReportSettings settings = readReportSettings();
+    const ReportData data = collectReport(RecordsOrigin::File, o.input, std::string(), settings);
+    std::string error;
+    if (!writeReport(data, settings, o.output, &error)) {
+        say(o.output + ": " + error);
+        return EXIT_WRITE_ERROR;
+    }
+    return EXIT_DONE;
+}
+
+int dispatch(const Options& o) {
+    const std::string& c = o.command;
+    if (c == "ports") return portsCommand();
+    if (c == "status") return statusCommand(o);
+    if (c == "download") return downloadCommand(o);
+    if (c == "set-clock") return setClockCommand(o);
+    if (c == "program") return programCommand(o);
+    if (c == "stop") return stopCommand(o);
+    if (c == "convert") return convertCommand(o);
+    if (c == "report") return reportCommand(o);
+    return EXIT_USAGE;
+}
+
+}  // namespace
+
+int run(const Options& o, int argc, char** argv) {
+    session = Session{};
+    session.progressOnTerminal = ::isatty(STDERR_FILENO) == 1;
+    if (o.command == "report") {
+        // The report's chart is a widget: the only command that needs the widget run time. It runs
+        // on the offscreen platform, so it still needs no display.
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (ui::InitRunTime(argc, argv) != 0) {
+            say("the toolkit could not start");
+            return EXIT_FAILED;
+        }
+    } else if (ui::InitHeadlessRunTime(argc, argv) != 0) {
+        say("the toolkit could not start");
+        return EXIT_FAILED;
+    }
+    installTextFace(o.verbose);
+    if (!lpInitWithoutWindows()) {
+        say(textOr("ERRMemory"));
+        return EXIT_FAILED;
+    }
+    linkInit();
+    catchStopSignals();
+    int rc = dispatch(o);
+    stopPollWithoutPanel();
+    // Closing the ports removes their lock files.
+    serial::CloseAllPorts();
+    if (stopSignal != 0) {
+        endProgress();
+        std::fprintf(stderr, "meltrix-cli: stopped by signal %d\n", static_cast<int>(stopSignal));
+        rc = 128 + stopSignal;
+    }
+    return rc;
+}
+
+}  // namespace cli

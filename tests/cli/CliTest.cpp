@@ -1,0 +1,570 @@
+// meltrix-cli as a script runs it: the built program against the simulated logger over a
+// pseudo-terminal, with no display and no platform plugin. What it writes is compared with what
+// the window program writes for the same records.
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Vrel.h"
+#include "clock/Clock.h"
+#include "data/Store.h"
+#include "files/DataFile.h"
+#include "files/SpreadsheetExport.h"
+#include "link/Link.h"
+#include "local/Local.h"
+#include "local/LocalLoad.h"
+#include "platform/Serial.h"
+#include "platform/Ui.h"
+#include "sim/Simulator.h"
+#include "tests/support/MainWindows.h"
+#include "tests/support/SimulatedLogger.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace sim = meltrix::sim;
+using namespace std::chrono_literals;
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class CliTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(resetProgramWithMainWindows());
+        dir_ = fs::temp_directory_path() /
+               ("meltrix-cli-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        fs::create_directories(dir_ / "config");
+        fs::create_directories(dir_ / "data");
+        // The tool may run as another user in the permission case.
+        fs::permissions(dir_, fs::perms::all);
+        fs::permissions(dir_ / "config", fs::perms::all);
+        fs::permissions(dir_ / "data", fs::perms::all);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+        ui::SetPopupResponder({});
+    }
+
+    // Runs the tool with no display and no platform plugin chosen, settings in the scratch folder.
+    Result cli(const std::vector<std::string>& args, const std::vector<std::string>& wrapper = {},
+               int timeoutMs = 60000) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        env.insert("MELTRIX_CONFIG_DIR", QString::fromStdString((dir_ / "config").string()));
+        env.insert("XDG_DATA_HOME", QString::fromStdString((dir_ / "data").string()));
+        for (const auto& [name, value] : extraEnv_)
+            env.insert(QString::fromStdString(name), QString::fromStdString(value));
+        process.setProcessEnvironment(env);
+        QStringList list;
+        for (const std::string& w : wrapper) list << QString::fromStdString(w);
+        list << QString::fromLatin1(MELTRIX_BINARY_DIR "/meltrix-cli");
+        for (const std::string& a : args) list << QString::fromStdString(a);
+        const QString program = list.takeFirst();
+        process.start(program, list);
+        Result r;
+        if (!process.waitForStarted(10000)) return r;
+        if (!process.waitForFinished(timeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "meltrix-cli did not end";
+            return r;
+        }
+        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        r.out = process.readAllStandardOutput().toStdString();
+        r.err = process.readAllStandardError().toStdString();
+        return r;
+    }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    static std::string readFile(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    void writeUserIni(const std::string& text) const { std::ofstream(dir_ / "config" / "local.ini") << text; }
+
+    // The texts and settings the tool reads beside itself, so both faces format alike.
+    static void loadShippedSettings() {
+        localInit();
+        localizedFrom(MELTRIX_BINARY_DIR "/local.ini");
+        localMainWindowFrom(MELTRIX_BINARY_DIR "/english.lng");
+    }
+
+    fs::path dir_;
+    std::vector<std::pair<std::string, std::string>> extraEnv_;
+    static int counter_;
+};
+int CliTest::counter_ = 0;
+
+struct Logger {
+    explicit Logger(sim::Config config) : sim(std::move(config)) {
+        std::string error;
+        started = sim.start(&error);
+        EXPECT_TRUE(started) << error;
+    }
+    std::string port() const { return sim.slavePath(); }
+    sim::Simulator sim;
+    bool started = false;
+};
+
+sim::Config loggerConfig(int deviceType, int32_t points) {
+    sim::Config config;
+    config.deviceType = deviceType;
+    config.points = points;
+    config.interval = 300;
+    config.loggerId = "COLD-ROOM-3";
+    return config;
+}
+
+// The lines the logger got after identification and status: the commands the tool sent.
+std::vector<std::string> commandsAfterStatus(const sim::Simulator& logger) {
+    std::vector<std::string> commands;
+    for (const std::string& line : logger.commandLines()) {
+        if (line != "I" && line != "M") commands.push_back(line);
+    }
+    return commands;
+}
+
+TEST_F(CliTest, HelpVersionAndUsageErrorsNeedNothingButTheCommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* expectOut;
+        const char* expectErr;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "usage: meltrix-cli", ""},
+        {{"-h"}, 0, "Exit codes:", ""},
+        {{"--version"}, 0, "meltrix-cli 1.", ""},
+        {{}, 2, "", "no command given"},
+        {{"frobnicate"}, 2, "", "unknown command frobnicate"},
+        {{"status", "--bogus"}, 2, "", "unknown option --bogus"},
+        {{"download"}, 2, "", "download needs -o FILE"},
+        {{"convert", "-o", "x.csv"}, 2, "", "convert needs an input file"},
+        {{"program"}, 2, "", "program needs something"},
+        {{"program", "--start", "at"}, 2, "", "--start at needs --start-date"},
+        {{"program", "--interval", "1:2:3:4"}, 2, "", "--interval"},
+        {{"status", "--timeout", "soon"}, 2, "", "--timeout"},
+        {{"status", "--port", "17"}, 2, "", "--port is a number from 1 to 16"},
+        {{"download", "-o", "x.csv", "--format", "xls"}, 2, "", "--format"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0] + " ...");
+        const Result r = cli(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_NE(r.out.find(c.expectOut), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.expectErr), std::string::npos) << r.err;
+    }
+}
+
+// A widget application would abort here: no display, and a platform plugin that needs one.
+TEST_F(CliTest, RunsWithoutDisplayEvenWhenAPlatformPluginThatNeedsOneIsNamed) {
+    Logger logger(loggerConfig(4, 300));
+    ASSERT_TRUE(logger.started);
+    extraEnv_ = {{"QT_QPA_PLATFORM", "xcb"}};
+    const Result r = cli({"--port", logger.port(), "status"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("COLD-ROOM-3"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("platform plugin"), std::string::npos) << r.err;
+}
+
+TEST_F(CliTest, PortsListsEveryNumberWithItsDeviceAndTheMapping) {
+    Logger logger(loggerConfig(2, 100));
+    ASSERT_TRUE(logger.started);
+    writeUserIni("[Ports]\nCOM5=" + logger.port() + "\n");
+    const Result r = cli({"ports"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    int number = 0;
+    bool mapped = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("    ", 0) == 0) continue;  // details of a present device
+        ++number;
+        EXPECT_EQ(line.rfind("COM" + std::to_string(number) + "  ", 0), 0u) << line;
+        if (number == 5)
+            mapped = line == "COM5  " + logger.port() || line.rfind("COM5  " + logger.port() + "  ", 0) == 0;
+    }
+    EXPECT_EQ(number, 16);
+    EXPECT_TRUE(mapped) << r.out;
+    EXPECT_NE(r.out.find("Device: " + logger.port()), std::string::npos) << r.out;
+}
+
+TEST_F(CliTest, StatusShowsIdentityAndSummaryAsTextAndJson) {
+    Logger logger(loggerConfig(4, 300));
+    ASSERT_TRUE(logger.started);
+    const Result text = cli({"--port", logger.port(), "status"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("Identifier:  COLD-ROOM-3\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("(type 4)"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Firmware:    V2.1\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Status:      300 points"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Interval:    300 s\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Start:       2018-01-24 12:00:00\n"), std::string::npos) << text.out;
+
+    const Result json = cli({"--port", logger.port(), "status", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    QJsonParseError error;
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out;
+    EXPECT_EQ(o["identifier"].toString().toStdString(), "COLD-ROOM-3");
+    EXPECT_EQ(o["model"].toString().toStdString(), sim::modelInfo(4)->modelCode);
+    EXPECT_EQ(o["deviceType"].toInt(), 4);
+    EXPECT_EQ(o["firmware"].toString().toStdString(), "V2.1");
+    EXPECT_EQ(o["points"].toInt(), 300);
+    EXPECT_EQ(o["interval"].toInt(), 300);
+    EXPECT_EQ(o["unit"].toString().toStdString(), "metric");
+    EXPECT_EQ(o["start"].toString().toStdString(), "2018-01-24 12:00:00");
+    EXPECT_EQ(o["device"].toString().toStdString(), logger.port());
+}
+
+// Without --port: the port saved by the serial settings dialog first, then the search, with the
+// [Ports] mapping in both.
+TEST_F(CliTest, WithoutAPortTheSavedPortComesFirstThenTheSearch) {
+    sim::Config first = loggerConfig(2, 100);
+    first.loggerId = "FIRST";
+    sim::Config saved = loggerConfig(2, 100);
+    saved.loggerId = "SAVED";
+    Logger a(first);
+    Logger b(saved);
+    ASSERT_TRUE(a.started && b.started);
+    writeUserIni("[Ports]\nCOM2=" + a.port() + "\nCOM12=" + b.port() + "\n");
+    Result r = cli({"status", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\"identifier\": \"FIRST\""), std::string::npos) << r.out;
+    // The dialog keeps list positions: port 12 is the twelfth entry, 38400 baud the sixth.
+    std::ofstream(dir_ / "config" / "Vrel.ini") << "[State1]\nportNoRing=11\nbaudRateRing=5\n";
+    r = cli({"status", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\"identifier\": \"SAVED\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"port\": 12"), std::string::npos) << r.out;
+}
+
+// The tool's file and the window's Save of the same records are the same bytes.
+TEST_F(CliTest, DownloadWritesTheFileTheWindowProgramSaves) {
+    for (int deviceType : {7, 2, 10}) {
+        SCOPED_TRACE(deviceType);
+        ASSERT_TRUE(resetProgramWithMainWindows());
+        loadShippedSettings();
+        const sim::Config config = loggerConfig(deviceType, deviceType == 10 ? 1500 : 1200);
+        const std::string windowFile = path("window-" + std::to_string(deviceType) + ".csv");
+        {
+            Logger logger(config);
+            ASSERT_TRUE(logger.started);
+            ASSERT_NO_FATAL_FAILURE(testsupport::downloadFromSimulatedLogger(logger.sim));
+            ui::SetPopupResponder([&](const ui::PopupRequest& request) {
+                ui::PopupAnswer answer;
+                if (request.kind == ui::PopupRequest::Kind::FileSelect) {
+                    answer.result = ui::FILE_SELECT_NEW;
+                    answer.text = windowFile;
+                }
+                return answer;
+            });
+            MMenuSaveCallBack(app.menuBar, 0, nullptr, app.monitorPanel);
+            ui::SetPopupResponder({});
+            testsupport::closeSimulatedLogger(&logger.sim);
+        }
+        Logger logger(config);
+        ASSERT_TRUE(logger.started);
+        const std::string cliFile = path("cli-" + std::to_string(deviceType) + ".csv");
+        const Result r = cli({"--port", logger.port(), "download", "-o", cliFile});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        // Standard error is no terminal here: no progress bar in a log.
+        EXPECT_EQ(r.err.find('['), std::string::npos) << r.err;
+        const std::string expected = readFile(windowFile);
+        ASSERT_GT(expected.size(), 1000u);
+        EXPECT_TRUE(readFile(cliFile) == expected) << "the files differ";
+        EXPECT_EQ(logger.sim.state().recordsSent,
+                  sim::heldRecords(config.points, sim::modelInfo(deviceType)->channelSet));
+    }
+}
+
+TEST_F(CliTest, DownloadAsSpreadsheetWritesTheExportAndItsSideFile) {
+    Logger logger(loggerConfig(4, 300));
+    ASSERT_TRUE(logger.started);
+    const std::string file = path("export.csv");
+    const Result r = cli({"--port", logger.port(), "download", "-o", file, "--format", "spreadsheet"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string csv = readFile(file);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 101);  // titles and 100 records
+    EXPECT_EQ(csv.find("2018-01-24T12:00:00"), csv.find('\n') + 1) << csv.substr(0, 200);
+    EXPECT_NE(readFile(spreadsheetMetaPath(file)).find("COLD-ROOM-3"), std::string::npos);
+}
+
+TEST_F(CliTest, SetClockSendsThePcClock) {
+    Logger logger(loggerConfig(2, 100));
+    ASSERT_TRUE(logger.started);
+    const Result r = cli({"--port", logger.port(), "set-clock"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(
+        logger.sim.waitFor([](const sim::SimulatorState& s) { return s.clockSetCount == 1; }, 3000ms));
+    // The shipped local.ini orders dates year first; the device value does not depend on it.
+    local.dateFormat = 2;
+    const std::string today = ui::DateStr();  // MM-DD-YYYY
+    int32_t now = 0;
+    rtc2CRtc(today.substr(6, 4) + "-" + today.substr(0, 5), ui::TimeStr(), &now);
+    EXPECT_NEAR(static_cast<double>(logger.sim.state().clockValue), static_cast<double>(now), 10.0);
+    EXPECT_EQ(commandsAfterStatus(logger.sim).size(), 1u);
+}
+
+TEST_F(CliTest, ProgramSendsTheDialogsEncodings) {
+    struct Case {
+        const char* name;
+        int deviceType;
+        std::vector<std::string> args;
+        std::vector<std::string> commands;  // as the logger receives them, in order
+    };
+    int32_t at = 0;
+    local.dateFormat = 2;  // the shipped local.ini: Y-M-D
+    rtc2CRtc("2027-01-04", "08:30:00", &at);
+    const Case cases[] = {
+        {"plan", 2, {"--points", "8000", "--interval", "1:30:15"}, {"S 5415 M 1 8 3"}},
+        {"seconds and key start",
+         2,
+         {"--points", "2500", "--interval", "90", "--start", "key"},
+         {"S 90 M 3 2 3"}},
+        {"timed start, imperial, one channel",
+         4,
+         {"--start", "at", "--start-date", "2027-01-04", "--start-time", "08:30", "--unit", "imperial",
+          "--channels", "1"},
+         {"S 60 I " + std::to_string(at) + " 2 1"}},
+        {"alarms in tenths, whole part",
+         2,
+         {"--alarm-high1", "25.7", "--alarm-low2", "-3.5"},
+         {"S 60 M 1 2 3", "A 9 250 0 300 -30"}},
+        {"identifier and sleep", 2, {"--id", "FREEZER-2", "--sleep", "on"}, {"J FREEZER-2 1"}},
+        {"alarm start where the firmware has it", 4, {"--start", "alarm"}, {"S 60 M 5 2 7"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Logger logger(loggerConfig(c.deviceType, 300));
+        ASSERT_TRUE(logger.started);
+        std::vector<std::string> args = {"--port", logger.port(), "program"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = cli(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        // The tool has ended once its bytes left; the logger may still be reading them.
+        for (int i = 0; i < 150 && commandsAfterStatus(logger.sim).size() < c.commands.size(); ++i) {
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_EQ(commandsAfterStatus(logger.sim), c.commands);
+    }
+}
+
+// Whatever the dialog would refuse is refused before anything is sent.
+TEST_F(CliTest, ProgramRefusesWhatTheDialogRefusesAndSendsNothing) {
+    struct Case {
+        int deviceType;
+        std::string version;
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {2, "V2.1", {"--points", "0"}, "--points must be 1 to 32400"},
+        {2, "V2.1", {"--points", "32401"}, "--points must be 1 to 32400"},
+        {2, "V2.1", {"--interval", "100:00:00"}, "--interval"},
+        {2, "V2.1", {"--alarm-high1", "10000.5"}, "alarm limits"},
+        {2,
+         "V2.1",
+         {"--start", "at", "--start-date", "2009-12-31", "--start-time", "10:00"},
+         "years from 2010"},
+        {2, "V2.1", {"--start", "at", "--start-date", "2023-02-30", "--start-time", "10:00"}, "day"},
+        {2, "V2.1", {"--start", "at", "--start-date", "2027-01-04", "--start-time", "24:00"}, "hour"},
+        {4, "V1.5", {"--start", "alarm"}, "no start on alarm"},
+        {2, "V2.1", {"--id", "TWO WORDS"}, "blank"},
+        {2, "V2.1", {"--id", "ABCDEFGHIJKLMNOPQRSTU"}, "more than 20"},
+        {2, "V2.1", {"--points", "3000", "--id", "caf\xc3\xa9"}, "ASCII"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        sim::Config config = loggerConfig(c.deviceType, 300);
+        config.version = c.version;
+        Logger logger(config);
+        ASSERT_TRUE(logger.started);
+        std::vector<std::string> args = {"--port", logger.port(), "program"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = cli(args);
+        EXPECT_EQ(r.exitCode, 6) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        std::this_thread::sleep_for(100ms);
+        EXPECT_TRUE(commandsAfterStatus(logger.sim).empty());
+    }
+}
+
+TEST_F(CliTest, StopEndsLiveStreaming) {
+    Logger logger(loggerConfig(2, 300));
+    ASSERT_TRUE(logger.started);
+    const Result live = cli({"--port", logger.port(), "program", "--start", "live"});
+    ASSERT_EQ(live.exitCode, 0) << live.err;
+    ASSERT_TRUE(logger.sim.waitFor([](const sim::SimulatorState& s) { return s.live; }, 3000ms));
+    const Result r = cli({"--port", logger.port(), "stop"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(logger.sim.waitFor([](const sim::SimulatorState& s) { return !s.live; }, 3000ms));
+    EXPECT_EQ(commandsAfterStatus(logger.sim).back(), "Q");
+}
+
+TEST_F(CliTest, ConvertWritesWhatTheWindowProgramWritesForTheFile) {
+    loadShippedSettings();
+    for (const char* name : {"type4.csv", "type10.csv", "type2.csv"}) {
+        SCOPED_TRACE(name);
+        const std::string in = std::string(MELTRIX_FIXTURES_DIR "/files/") + name;
+        std::string error;
+        ASSERT_TRUE(loadDataFile(in, &error)) << error;
+        const std::string expected = path(std::string("window-") + name);
+        ASSERT_TRUE(saveDataFile(expected, &error)) << error;
+        const std::string out = path(name);
+        const Result r = cli({"convert", in, "-o", out});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(readFile(out) == readFile(expected)) << "the files differ";
+
+        const std::string sheet = path(std::string("sheet-") + name);
+        ASSERT_EQ(cli({"convert", in, "-o", sheet, "--format", "spreadsheet"}).exitCode, 0);
+        EXPECT_EQ(readFile(sheet), formatSpreadsheet());
+    }
+}
+
+TEST_F(CliTest, ReportWritesThePdfWithoutADisplay) {
+    const std::string in = MELTRIX_FIXTURES_DIR "/files/type4.csv";
+    const std::string pdf = path("report.pdf");
+    const Result r = cli({"report", in, "-o", pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string bytes = readFile(pdf);
+    ASSERT_EQ(bytes.rfind("%PDF", 0), 0u);
+    QProcess text;
+    text.start("pdftotext", {QString::fromStdString(pdf), "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const std::string words = text.readAllStandardOutput().toStdString();
+    EXPECT_NE(words.find("type4.csv"), std::string::npos) << words.substr(0, 400);
+}
+
+// Ctrl+C or SIGTERM in the middle of a download: the port's lock goes, no file is written.
+TEST_F(CliTest, AStopSignalEndsTheDownloadAndFreesThePort) {
+    sim::Config config = loggerConfig(2, 3000);
+    config.baud = 2400;  // minutes for the whole download
+    Logger logger(config);
+    ASSERT_TRUE(logger.started);
+    const std::string file = path("stopped.csv");
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MELTRIX_CONFIG_DIR", QString::fromStdString((dir_ / "config").string()));
+    env.insert("XDG_DATA_HOME", QString::fromStdString((dir_ / "data").string()));
+    process.setProcessEnvironment(env);
+    process.start(MELTRIX_BINARY_DIR "/meltrix-cli", {"--port", QString::fromStdString(logger.port()),
+                                                      "download", "-o", QString::fromStdString(file)});
+    ASSERT_TRUE(logger.sim.waitFor([](const sim::SimulatorState& s) { return s.downloading; }, 10000ms));
+    const std::string lock = serial::lockFilePath(logger.port());
+    EXPECT_TRUE(fs::exists(lock)) << lock;
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 128 + SIGTERM);
+    EXPECT_EQ(process.readAllStandardError().toStdString(), "meltrix-cli: stopped by signal 15\n");
+    EXPECT_FALSE(fs::exists(lock));
+    EXPECT_FALSE(fs::exists(file));
+}
+
+// Every failure has its own exit code and one line on standard error.
+TEST_F(CliTest, EachFailureHasItsExitCode) {
+    sim::Config stall = loggerConfig(2, 3000);
+    stall.faults.silenceAfter = 20;
+    Logger silent(stall);
+    ASSERT_TRUE(silent.started);
+    Logger busy(loggerConfig(2, 100));
+    ASSERT_TRUE(busy.started);
+    Logger good(loggerConfig(2, 100));
+    ASSERT_TRUE(good.started);
+    Logger empty(loggerConfig(2, 0));
+    ASSERT_TRUE(empty.started);
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);  // nothing answers on it
+    const std::string mute = ttyname(slave);
+    // Another opener holds this one, as the window program would.
+    serial::setPortDevice(15, busy.port());
+    ASSERT_GE(serial::OpenComConfig(15, "", 38400, 0, 8, 1, 512, 512), 0);
+    // A device node nobody but its owner may open; root is made an ordinary user for the run.
+    const std::string locked = path("ttyLOCKED");
+    std::ofstream(locked).put('x');
+    ::chmod(locked.c_str(), 0);
+    const std::vector<std::string> asUser =
+        ::geteuid() == 0
+            ? std::vector<std::string>{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}
+            : std::vector<std::string>{};
+    fs::create_directories(dir_ / "readonly");
+    fs::permissions(dir_ / "readonly", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read |
+                                           fs::perms::others_exec);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> wrapper;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no such device", {"--port", "/dev/ttyNOSUCH9", "status"}, {}, 3, "not present"},
+        {"nothing answers", {"--port", mute, "status"}, {}, 3, "No logger answers"},
+        {"port busy", {"--port", busy.port(), "status"}, {}, 4, "in use by another program"},
+        {"permission", {"--port", locked, "status"}, asUser, 5, "dialout"},
+        {"no records", {"--port", empty.port(), "download", "-o", path("e.csv")}, {}, 1, "holds no records"},
+        {"write to a device", {"--port", good.port(), "download", "-o", "/dev/full"}, {}, 7, "/dev/full"},
+        {"no such folder",
+         {"convert", MELTRIX_FIXTURES_DIR "/files/type2.csv", "-o", path("missing/out.csv")},
+         {},
+         7,
+         "missing/out.csv"},
+        {"unwritable folder",
+         {"convert", MELTRIX_FIXTURES_DIR "/files/type2.csv", "-o", path("readonly/out.csv")},
+         asUser,
+         7,
+         "readonly/out.csv"},
+        {"unreadable input", {"convert", path("nothing.csv"), "-o", path("out.csv")}, {}, 9, "nothing.csv"},
+        {"logger falls silent",
+         {"--port", silent.port(), "--timeout", "1", "download", "-o", path("s.csv")},
+         {},
+         8,
+         "No logger answers"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = cli(c.args, c.wrapper);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(path("s.csv")));
+    EXPECT_FALSE(fs::exists(path("e.csv")));
+    serial::CloseCom(15);
+    serial::setPortDevice(15, "");
+    ::close(slave);
+    ::close(master);
+}
+
+}  // namespace
