@@ -114,7 +114,7 @@ class CliTest : public ::testing::Test {
     static void loadShippedSettings() {
         localInit();
         localizedFrom(MELTRIX_BINARY_DIR "/local.ini");
-        localMainWindowFrom(MELTRIX_BINARY_DIR "/english.lng");
+        localMainWindowFrom(MELTRIX_BINARY_DIR "/english.lng", 0, 0);
     }
 
     fs::path dir_;
