@@ -197,6 +197,7 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {"Others", "ExportTime", kNameTextCapacity, true},
     {"Others", "ExportChannel", kNameTextCapacity, true},
     {"Others", "ExportFileType", kNameTextCapacity, true},
+    {"Others", "LanguageCode", kNameTextCapacity, true},
     {"Others", "AboutTitle", kNameTextCapacity, true},
     {"Others", "AboutReadme", kNameTextCapacity, true},
     {"Others", "RptTitle", kNameTextCapacity, true},

@@ -1330,7 +1330,8 @@ int FileSelectPopup(const std::string& defaultDirectory, const std::string& defa
     if (!QApplication::instance()) return FILE_SELECT_CANCELLED;
     QString filter = qs(typeList);
     if (!filter.contains(QLatin1Char('('))) filter = qs(defaultPattern);
-    filter += QStringLiteral(";;All files (*)");
+    // Qt's own words for it, so the entry follows the language of the dialog around it.
+    filter += QStringLiteral(";;") + QCoreApplication::translate("QFileDialog", "All Files (*)");
     QString dir = qs(defaultDirectory);
     // A directory with a file name at its end makes the dialog offer that name.
     if (!defaultName.empty()) dir = dir.isEmpty() ? qs(defaultName) : QDir(dir).filePath(qs(defaultName));
