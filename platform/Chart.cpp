@@ -13,6 +13,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/ChartLegend.h"
 #include "platform/QtAccess.h"
 #include "platform/Ui.h"
 #include "qcustomplot.h"
@@ -595,6 +596,8 @@ int PlotText(int panel, int control, double x, double y, const std::string& text
     item->setPen(Qt::NoPen);
     item->setFont(plot->font());
     item->setSelectable(false);
+    item->setProperty(curveNameTag, true);
+    keepCurveNamesInLegend(plot);
     c->changed();
     return c->newHandle();
 }

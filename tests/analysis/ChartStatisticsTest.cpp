@@ -15,6 +15,7 @@
 #include "data/Download.h"
 #include "data/Live.h"
 #include "layout/Layout.h"
+#include "platform/ChartLegend.h"
 #include "platform/ChartView.h"
 #include "platform/Serial.h"
 #include "settings/LoggerSettings.h"
@@ -165,6 +166,7 @@ TEST_F(ChartStatisticsFixture, AlarmLimitsConfirmedInTheSettingsDialogAppearOnTh
 }
 
 TEST_F(ChartStatisticsFixture, AClickOnACurvesNameHidesItAndItsStatistics) {
+    ui::DisplayPanel(app.monitorPanel);  // a chart of a real size, with room for its names
     fillStore(7, 0x1F, 10,
               [](int32_t i, int channel) { return channel == 2 ? 1000.0 + i : channel * 10.0 + i; });
     updateMonitorChart();
@@ -184,15 +186,17 @@ TEST_F(ChartStatisticsFixture, AClickOnACurvesNameHidesItAndItsStatistics) {
     auto click = [&] {
         QCPItemText* dew = findDew();
         ASSERT_NE(dew, nullptr);
-        // A point on the name, wherever the chart placed it.
+        // The name stands in the legend row above the plot, not across the curves.
+        ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);
+        EXPECT_FALSE(dew->visible());
         QPointF at(-1, -1);
-        const QPointF anchor = dew->position->pixelPosition();
-        for (int dy = -40; dy <= 40 && at.x() < 0; ++dy) {
-            for (int dx = -120; dx <= 120 && at.x() < 0; ++dx) {
-                if (dew->selectTest(anchor + QPointF(dx, dy), false) == 0.0) at = anchor + QPointF(dx, dy);
+        for (QCPLayoutElement* element : plot()->plotLayout()->elements(true)) {
+            if (element && element->property(ui::curveNameSourceTag).value<QObject*>() == dew) {
+                at = element->outerRect().center();
             }
         }
         ASSERT_GE(at.x(), 0.0);
+        EXPECT_LT(at.y(), plot()->axisRect()->top());
         QMouseEvent press(QEvent::MouseButtonPress, at, plot()->mapToGlobal(at), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(plot(), &press);
@@ -220,6 +224,7 @@ TEST_F(ChartStatisticsFixture, AClickOnACurvesNameHidesItAndItsStatistics) {
     EXPECT_EQ(analysis.hiddenSlots, 0);
     EXPECT_NE(panelText().find("Dew"), std::string::npos);
     EXPECT_GT(plot()->yAxis2->range().upper, 1000.0);
+    ui::HidePanel(app.monitorPanel);
 }
 
 TEST_F(ChartStatisticsFixture, TheCursorsTimeStandsBesideTheCursorLine) {
