@@ -153,6 +153,17 @@ TEST_F(ChartStatisticsFixture, AlarmLimitsConfirmedInTheSettingsDialogAppearOnTh
         at.push_back(line->point1->coords().y());
     }
     std::sort(at.begin(), at.end());
+    // Their captions end at the right edge, beside the right axis, also after a rescale.
+    ui::ResetChartView(app.monitorPanel, layout::MONITOR_CHART);
+    ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);
+    int captions = 0;
+    for (int i = 0; i < plot()->itemCount(); ++i) {
+        auto* t = qobject_cast<QCPItemText*>(plot()->item(i));
+        if (!t || !t->property("limitLine").isValid()) continue;
+        ++captions;
+        EXPECT_TRUE(t->positionAlignment() & Qt::AlignRight) << t->text().toStdString();
+    }
+    EXPECT_EQ(captions, 2);
     EXPECT_DOUBLE_EQ(at[0], 31.0);
     EXPECT_DOUBLE_EQ(at[1], 35.0);
     // Channel 3 holds 30 .. 39: record 0 lies below 31, records 6 to 9 above 35.
@@ -241,6 +252,9 @@ TEST_F(ChartStatisticsFixture, TheCursorsTimeStandsBesideTheCursorLine) {
     EXPECT_EQ(label->text().toStdString(),
               readout(layout::MONITOR_READOUT_DATE) + " " + readout(layout::MONITOR_READOUT_TIME));
     EXPECT_DOUBLE_EQ(label->position->coords().x(), 3.0);
+    // Hanging from the top of the plot, once the chart is drawn, not above it (out of sight).
+    ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);
+    EXPECT_TRUE(label->positionAlignment() & Qt::AlignTop);
 
     ui::SetGraphCursor(app.monitorPanel, layout::MONITOR_CHART, 40.0, 0.0);  // beyond the records
     updateCursorLocation();
