@@ -30,7 +30,7 @@ public:
     QSize minimumOuterSizeHint() const override {
         const QFontMetrics metrics(mFont);
         const int width = sampleWidth + sampleGap + metrics.horizontalAdvance(text_);
-        return QSize(width, metrics.height()) + QSize(mMargins.left() + mMargins.right(),
+        return QSize(width, metrics.height() + 2) + QSize(mMargins.left() + mMargins.right(),
                                                       mMargins.top() + mMargins.bottom());
     }
 
@@ -144,7 +144,7 @@ private:
         legend_->setFillOrder(QCPLayoutGrid::foColumnsFirst, false);
         legend_->setColumnSpacing(entryGap);
         legend_->setRowSpacing(0);
-        legend_->setMargins(QMargins(legendMargin, 2, legendMargin, 0));
+        legend_->setMargins(QMargins(legendMargin, 2, legendMargin, 2));
     }
 
     // The row goes with its legend, so the plot has its whole height again.
