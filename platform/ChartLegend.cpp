@@ -17,7 +17,7 @@ constexpr int legendMargin = 8;
 
 // A line sample in the curve's colour and style, then the name in the same colour.
 class CurveNameEntry : public QCPAbstractLegendItem {
-public:
+  public:
     CurveNameEntry(QCPLegend* legend, QCPItemText* source, Qt::PenStyle style)
         : QCPAbstractLegendItem(legend), style_(style) {
         setProperty(curveNameSourceTag, QVariant::fromValue<QObject*>(source));
@@ -30,11 +30,11 @@ public:
     QSize minimumOuterSizeHint() const override {
         const QFontMetrics metrics(mFont);
         const int width = sampleWidth + sampleGap + metrics.horizontalAdvance(text_);
-        return QSize(width, metrics.height() + 2) + QSize(mMargins.left() + mMargins.right(),
-                                                      mMargins.top() + mMargins.bottom());
+        return QSize(width, metrics.height() + 2) +
+               QSize(mMargins.left() + mMargins.right(), mMargins.top() + mMargins.bottom());
     }
 
-protected:
+  protected:
     void draw(QCPPainter* painter) override {
         const QRect r = mRect;
         const int middle = r.top() + r.height() / 2;
@@ -50,7 +50,7 @@ protected:
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text_);
     }
 
-private:
+  private:
     Qt::PenStyle style_;
     QString text_;
 };
@@ -66,13 +66,13 @@ struct Entry {
 };
 
 class LegendKeeper : public QObject {
-public:
+  public:
     explicit LegendKeeper(QCustomPlot* plot) : QObject(plot), plot_(plot) {
         setObjectName(QString::fromLatin1(legendKeeperName));
         connect(plot_, &QCustomPlot::beforeReplot, this, [this]() { sync(); });
     }
 
-private:
+  private:
     // The style of the curve a name belongs to: the line graph drawn in the name's colour.
     Qt::PenStyle styleOf(const QColor& colour) const {
         for (int i = 0; i < plot_->graphCount(); ++i) {
@@ -92,8 +92,8 @@ private:
             text->setVisible(false);
             // A greyed (hidden) curve keeps its own colour in a property; its style follows it.
             const QVariant own = text->property("slotColour");
-            const QColor styleColour = own.isValid() ? QColor::fromRgb(static_cast<QRgb>(own.toInt()))
-                                                     : text->color();
+            const QColor styleColour =
+                own.isValid() ? QColor::fromRgb(static_cast<QRgb>(own.toInt())) : text->color();
             out.push_back({text, text->text(), text->color().rgb(), styleOf(styleColour)});
         }
         return out;
@@ -164,7 +164,8 @@ private:
 }  // namespace
 
 void keepCurveNamesInLegend(QCustomPlot* plot) {
-    if (!plot || plot->findChild<QObject*>(QString::fromLatin1(legendKeeperName), Qt::FindDirectChildrenOnly)) {
+    if (!plot ||
+        plot->findChild<QObject*>(QString::fromLatin1(legendKeeperName), Qt::FindDirectChildrenOnly)) {
         return;
     }
     new LegendKeeper(plot);

@@ -52,6 +52,8 @@ bool LoadToolkitTranslations(const std::string& language) {
     return widgets;
 }
 
-std::string ToolkitTranslationsLanguage() { return translations.language; }
+std::string ToolkitTranslationsLanguage() {
+    return translations.language;
+}
 
 }  // namespace ui

@@ -37,11 +37,13 @@
 namespace {
 
 // Qt's English words on its dialogs' buttons and labels.
+// (Mnemonics are taken out before comparing.)
+// clang-format off
 const std::set<std::string> kQtEnglish = {
-    "Cancel",  "Open",  "Save",     "Print",      "Close",         "Yes",          "No",
-    "Apply",   "Help",  "Options",  "Properties", "Show Details...", "Look in:",   "File name:",
-    "Files of type:", "Printer", "Copies", "Discard", "&Cancel", "&Open", "&Save", "&Print", "Detail View",
-    "List View", "Back", "Forward", "Parent Directory", "Create New Folder"};
+    "Cancel", "Open", "Save", "Print", "Close", "Yes", "No", "Apply", "Help", "Options", "Properties",
+    "Show Details...", "Look in:", "File name:", "Files of type:", "Printer", "Copies", "Discard",
+    "Detail View", "List View", "Back", "Forward", "Parent Directory", "Create New Folder"};
+// clang-format on
 
 std::string plain(QString text) {
     text.remove(QLatin1Char('&'));
@@ -54,7 +56,7 @@ std::string screenshotDir() {
 }
 
 class DialogLanguage : public ::testing::TestWithParam<const char*> {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(resetProgramWithMainWindows());
         local.localIniPath = "local.ini";
@@ -177,7 +179,9 @@ TEST_P(DialogLanguage, QtsOwnDialogsShowNoEnglishWord) {
         SCOPED_TRACE(m.name);
         for (const std::string& word : wordsOfModal(m.name, m.open)) {
             cancelSeen = cancelSeen || word == "Cancel";
-            if (language_ != "en") EXPECT_EQ(kQtEnglish.count(word), 0u) << word;
+            if (language_ != "en") {
+                EXPECT_EQ(kQtEnglish.count(word), 0u) << word;
+            }
         }
     }
     // The check sees the words it looks for: English shows them.

@@ -78,8 +78,9 @@ std::string visualOrderFault(QWidget* window, const std::vector<QWidget*>& walk)
         const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
         const bool sameLine = overlap > slack;
         const bool reads = sameLine ? b.left() >= a.right() - slack : b.center().y() > a.center().y();
-        if (!reads) return nameOf(walk[i - 1]) + " is followed by " + nameOf(walk[i]) + ", which stands " +
-                           (sameLine ? "to its left" : "above it");
+        if (!reads)
+            return nameOf(walk[i - 1]) + " is followed by " + nameOf(walk[i]) + ", which stands " +
+                   (sameLine ? "to its left" : "above it");
     }
     return std::string();
 }
@@ -125,7 +126,7 @@ TEST(TabOrder, TheCheckFindsControlsOutOfReadingOrder) {
 }
 
 class TabOrderOfWindows : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(resetProgramWithMainWindows());
         local.localIniPath = "local.ini";
