@@ -62,6 +62,7 @@ protected:
     void TearDown() override {
         local = LocalSettings{};
         clearUiTexts();
+        ui::ResetToolkitTranslations();
     }
 
     // Loads the language file text and returns the pop-ups it caused.
@@ -363,5 +364,4 @@ TEST_F(LanguageFileTest, QtsOwnDialogWordsFollowTheLanguageFile) {
         app.menuBar = 0;
     }
     EXPECT_TRUE(popups.messages().empty());
-    ui::ResetToolkitTranslations();
 }
