@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,29 +111,37 @@ class DialogLanguage : public ::testing::TestWithParam<const char*> {
 
     // Opens a modal dialog through `open`, reads its words, saves it and closes it.
     std::vector<std::string> wordsOfModal(const std::string& name, const std::function<void()>& open) {
-        std::vector<std::string> words;
-        bool seen = false;
-        std::function<void()> look = [&, name]() {
+        // Shared with the timer, which may outlive this call when no dialog ever shows.
+        struct Look {
+            std::vector<std::string> words;
+            bool seen = false;
+            bool over = false;
+        };
+        auto look = std::make_shared<Look>();
+        auto grabber = std::make_shared<std::function<void()>>();
+        *grabber = [this, look, name, weak = std::weak_ptr<std::function<void()>>(grabber)]() {
+            if (look->over) return;
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal) {
-                ui::CallLater(20, look);
+                if (auto again = weak.lock()) ui::CallLater(20, *again);
                 return;
             }
-            seen = true;
-            words.push_back(plain(modal->windowTitle()));
+            look->seen = true;
+            look->words.push_back(plain(modal->windowTitle()));
             for (QAbstractButton* b : modal->findChildren<QAbstractButton*>()) {
-                if (b->isVisibleTo(modal)) words.push_back(plain(b->text()));
+                if (b->isVisibleTo(modal)) look->words.push_back(plain(b->text()));
             }
             for (QLabel* l : modal->findChildren<QLabel*>()) {
-                if (l->isVisibleTo(modal)) words.push_back(plain(l->text()));
+                if (l->isVisibleTo(modal)) look->words.push_back(plain(l->text()));
             }
             save(modal, name);
             modal->close();
         };
-        ui::CallLater(50, look);
+        ui::CallLater(50, *grabber);
         open();
-        EXPECT_TRUE(seen) << name;
-        return words;
+        look->over = true;
+        EXPECT_TRUE(look->seen) << name;
+        return look->words;
     }
 
     // The program's own windows, for the eye (ScreenFit checks that they fit).
