@@ -108,6 +108,13 @@ void applyExtraStartModes(const DialogSection& texts, int page, bool firmwareAla
     }
 }
 
+// A tooltip from the section; a button that a key also presses names that key.
+void tipWithKey(const DialogSection& texts, std::string_view key, int panel, int control, const char* shortcut = nullptr) {
+    texts.with(key, [&](const std::string& text) {
+        ui::SetCtrlToolTip(panel, control, shortcut ? text + " (" + ui::KeyText(shortcut) + ")" : text);
+    });
+}
+
 }  // namespace
 
 void localCommSetWindow(int portPanel) {
@@ -133,6 +140,13 @@ void localCommSetWindow(int portPanel) {
     for (int i = 0; i < 5; ++i) {
         texts.with(kParities[i], [&](const std::string& text) { ui::ReplaceListItem(panel, PORT_PARITY, i, text, i); });
     }
+    tipWithKey(texts, "TIPPortNo", panel, PORT_NUMBER);
+    tipWithKey(texts, "TIPBaudRate", panel, PORT_BAUD_RATE);
+    tipWithKey(texts, "TIPDataBits", panel, PORT_DATA_BITS);
+    tipWithKey(texts, "TIPParity", panel, PORT_PARITY);
+    tipWithKey(texts, "TIPStopBits", panel, PORT_STOP_BITS);
+    tipWithKey(texts, "TIPPortOk", panel, PORT_OK, "Enter");
+    tipWithKey(texts, "TIPPortCancel", panel, PORT_CANCEL, "Esc");
 }
 
 void localLoggerSetWindow(int loggerSetPanel, int deviceType, bool firmwareAlarmStart) {
@@ -216,6 +230,14 @@ void localLoggerSetWindow(int loggerSetPanel, int deviceType, bool firmwareAlarm
     texts.with("TIPAlarmLow", tip(alarmPage, ALARM_SWITCH_1B));
     texts.with("TIPAlarmLow", tip(alarmPage, ALARM_SWITCH_2B));
     texts.with("TIPPoints", tip(loggingPage, LOGGING_POINTS));
+    // Enter presses the OK of the section the focus is in; Escape is the logging page's Cancel.
+    tipWithKey(texts, "TIPClockOk", clockPage, CLOCK_OK, "Enter");
+    tipWithKey(texts, "TIPClockCancel", clockPage, CLOCK_CANCEL);
+    tipWithKey(texts, "TIPSleepOk", clockPage, SLEEP_OK, "Enter");
+    tipWithKey(texts, "TIPIdOk", clockPage, ID_OK, "Enter");
+    tipWithKey(texts, "TIPIdCancel", clockPage, ID_CANCEL);
+    tipWithKey(texts, "TIPLogOk", loggingPage, LOGGING_OK, "Enter");
+    tipWithKey(texts, "TIPLogCancel", loggingPage, LOGGING_CANCEL, "Esc");
 }
 
 void localTableWindow(int tablePanel, int deviceType) {

@@ -10,6 +10,7 @@
 #include "local/LocalLoad.h"
 #include "platform/Chart.h"
 #include "platform/Ini.h"
+#include "platform/Translations.h"
 #include "platform/Ui.h"
 
 LocalSettings local;
@@ -346,6 +347,9 @@ namespace {
 
 // What the main window shows whether or not the language file could be read.
 void applyMainWindowTipsAndMnemonics(const MainWindow& window) {
+    // Qt's own dialogs speak the language of the file, or English when it names none; so do the
+    // key names of the shortcuts below ("Strg+D" in German).
+    ui::LoadToolkitTranslations(uiText("LanguageCode"));
     for (const MainWindowTip& tip : kMainWindowTips) {
         std::string text = textOr(tip.key);
         if (tip.shortcutOf != 0) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/ChartLegend.h"
 #include "platform/QtAccess.h"
 #include "platform/Ui.h"
 #include "qcustomplot.h"
@@ -249,12 +250,13 @@ public:
         alignTexts();
     }
 
-    // A label in the right half of the chart is drawn to the left of its point, so it stays inside.
+    // A name in the right half of the chart is drawn to the left of its point, so it stays inside.
+    // Only curve names: the cursor's time and the limit captions place themselves.
     void alignTexts() {
         double middle = plot_->xAxis->range().center();
         for (int i = 0; i < plot_->itemCount(); ++i) {
             auto* text = qobject_cast<QCPItemText*>(plot_->item(i));
-            if (!text) continue;
+            if (!text || !text->property(curveNameTag).isValid()) continue;
             Qt::Alignment h = text->position->coords().x() > middle ? Qt::AlignRight : Qt::AlignLeft;
             text->setPositionAlignment(h | Qt::AlignBottom);
         }
@@ -595,6 +597,8 @@ int PlotText(int panel, int control, double x, double y, const std::string& text
     item->setPen(Qt::NoPen);
     item->setFont(plot->font());
     item->setSelectable(false);
+    item->setProperty(curveNameTag, true);
+    keepCurveNamesInLegend(plot);
     c->changed();
     return c->newHandle();
 }

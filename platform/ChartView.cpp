@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include "platform/ChartLegend.h"
 #include "platform/QtAccess.h"
 #include "qcustomplot.h"
 
@@ -83,18 +84,33 @@ class ChartView : public QObject {
         if (watched != plot_ || event->type() != QEvent::MouseButtonPress || !callback_) return false;
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() != Qt::LeftButton) return false;
-        for (int i = 0; i < plot_->itemCount(); ++i) {
+        QCPItemText* clicked = legendNameAt(me->position());
+        for (int i = 0; i < plot_->itemCount() && !clicked; ++i) {
             auto* text = qobject_cast<QCPItemText*>(plot_->item(i));
             if (!text || text == label_ || !text->visible() || text->property(limitLineTag).isValid())
                 continue;
             const double distance = text->selectTest(me->position(), false);
-            if (distance < 0 || distance > 2) continue;
-            const QVariant original = text->property(slotColourTag);
-            const int colour = original.isValid() ? original.toInt() : colourValue(text->color());
-            callback_(CHART_LABEL_CLICKED, colour);
-            return true;  // a click on a name does not move the cursor
+            if (distance >= 0 && distance <= 2) clicked = text;
         }
-        return false;
+        if (!clicked) return false;
+        const QVariant original = clicked->property(slotColourTag);
+        const int colour = original.isValid() ? original.toInt() : colourValue(clicked->color());
+        callback_(CHART_LABEL_CLICKED, colour);
+        return true;  // a click on a name does not move the cursor
+    }
+
+    // The curve name whose legend entry lies under `pos`; only names still on the plot count.
+    QCPItemText* legendNameAt(const QPointF& pos) const {
+        for (QCPLayoutElement* element : plot_->plotLayout()->elements(true)) {
+            if (!element) continue;
+            const QVariant source = element->property(curveNameSourceTag);
+            if (!source.isValid() || !element->outerRect().contains(pos.toPoint())) continue;
+            const QObject* wanted = source.value<QObject*>();
+            for (int i = 0; i < plot_->itemCount(); ++i) {
+                if (static_cast<QObject*>(plot_->item(i)) == wanted) return qobject_cast<QCPItemText*>(plot_->item(i));
+            }
+        }
+        return nullptr;
     }
 
   private:

@@ -82,7 +82,6 @@ int openJob(PrintJob& job, const std::string& fileName, int confirm, const std::
             printer.setOutputFileName(qs(answer.text));
         } else {
             QPrintDialog dialog(&printer, QApplication::activeWindow());
-            dialog.setWindowTitle(QStringLiteral("Print"));
             if (dialog.exec() != QDialog::Accepted) return PRINT_CANCELLED;
         }
     }

@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QScrollBar>
 #include <QTableView>
+#include <QFontMetrics>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -305,7 +306,13 @@ class ColumnFitter : public QObject {
     }
 
   private:
-    int naturalWidth(int column) const { return column == 0 ? firstWidth_ : otherWidth_; }
+    // Wide enough for the numbers, and for the column's name, so no name is cut.
+    int naturalWidth(int column) const {
+        const int numbers = column == 0 ? firstWidth_ : otherWidth_;
+        const QString name = view_->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        const QFontMetrics metrics(view_->horizontalHeader()->font());
+        return std::max(numbers, metrics.horizontalAdvance(name) + 2 * metrics.averageCharWidth() + 8);
+    }
 
     QTableView* view_;
     int firstWidth_;
@@ -420,9 +427,12 @@ int SetTableCellRangeVals(int panel, int control, int column, int firstRow,
 }
 
 int SetTableColumnLabel(int panel, int control, int column, const std::string& label) {
-    ColumnModel* m = modelOf(panel, control);
+    QTableView* view = nullptr;
+    ColumnModel* m = modelOf(panel, control, &view);
     if (!m) return -1;
-    return m->setLabel(column - 1, qs(label)) ? 0 : -2;
+    if (!m->setLabel(column - 1, qs(label))) return -2;
+    if (ColumnFitter* fitter = ColumnFitter::of(view)) fitter->fit();
+    return 0;
 }
 
 std::string GetTableColumnLabel(int panel, int control, int column) {

@@ -25,6 +25,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -198,6 +199,60 @@ int keyCodeOf(QKeyEvent* e) {
     return e->key();
 }
 
+bool isEnterKey(const QKeyEvent* e) {
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
+}
+
+// The layouts that hold `w`, innermost first.
+bool layoutsHolding(QLayout* layout, const QWidget* w, std::vector<QLayout*>& out) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w || (item->layout() && layoutsHolding(item->layout(), w, out))) {
+            out.push_back(layout);
+            return true;
+        }
+    }
+    return false;
+}
+
+void defaultButtonsIn(QLayout* layout, std::vector<QPushButton*>& out) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (auto* b = qobject_cast<QPushButton*>(item->widget()); b && b->isDefault() && b->isVisible()) {
+            out.push_back(b);
+        } else if (item->layout()) {
+            defaultButtonsIn(item->layout(), out);
+        }
+    }
+}
+
+// Enter presses the push button that has the focus, else the default button (the OK) of the
+// section the focus is in: the nearest layout around it that holds one. Where that layout holds
+// several, or its button is dimmed, Enter does nothing rather than guess.
+bool pressButtonForEnter(QWidget* window) {
+    QWidget* focus = window->focusWidget();
+    if (!focus) return false;
+    if (auto* b = qobject_cast<QPushButton*>(focus)) {
+        if (b->isEnabled()) b->click();
+        return true;
+    }
+    for (QWidget* w = focus; w && w != window; w = w->parentWidget()) {
+        QWidget* parent = w->parentWidget();
+        if (!parent || !parent->layout()) continue;
+        std::vector<QLayout*> chain;
+        layoutsHolding(parent->layout(), w, chain);
+        for (QLayout* layout : chain) {
+            std::vector<QPushButton*> defaults;
+            defaultButtonsIn(layout, defaults);
+            if (defaults.empty()) continue;
+            if (defaults.size() == 1 && defaults.front()->isEnabled()) defaults.front()->click();
+            return true;
+        }
+    }
+    return false;
+}
+
 // Turns focus, key, click and close events into callbacks.
 class EventRelay : public QObject {
 public:
@@ -221,6 +276,8 @@ protected:
                     invokePanel(panel_, EVENT_KEYPRESS, code);
                     // The panel callback decides what Escape does (it may discard the window).
                     if (code == KEY_ESCAPE) return true;
+                    auto* root = static_cast<QWidget*>(watched);
+                    if (isEnterKey(ke) && root->isWindow() && pressButtonForEnter(root)) return true;
                 } else if (ke->key() == Qt::Key_F1) {
                     invokeCtrl(panel_, control_, EVENT_KEYPRESS, KEY_F1);
                     return true;
@@ -1154,6 +1211,10 @@ int SetCtrlAttribute(int panel, int control, Attr attribute, const std::string& 
     return 0;
 }
 
+std::string KeyText(const std::string& key) {
+    return ss(QKeySequence(qs(key), QKeySequence::PortableText).toString(QKeySequence::NativeText));
+}
+
 int SetCtrlToolTip(int panel, int control, const std::string& text) {
     Control* c = findControl(panel, control);
     if (!c) return -1;
@@ -1396,7 +1457,8 @@ int FileSelectPopup(const std::string& defaultDirectory, const std::string& defa
     if (!widgetsReady()) return FILE_SELECT_CANCELLED;
     QString filter = qs(typeList);
     if (!filter.contains(QLatin1Char('('))) filter = qs(defaultPattern);
-    filter += QStringLiteral(";;All files (*)");
+    // Qt's own words for it, so the entry follows the language of the dialog around it.
+    filter += QStringLiteral(";;") + QCoreApplication::translate("QFileDialog", "All Files (*)");
     QString dir = qs(defaultDirectory);
     // A directory with a file name at its end makes the dialog offer that name.
     if (!defaultName.empty()) dir = dir.isEmpty() ? qs(defaultName) : QDir(dir).filePath(qs(defaultName));

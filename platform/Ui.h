@@ -153,6 +153,9 @@ int GetCtrlAttribute(int panel, int control, Attr attribute, int* value);
 int GetCtrlAttribute(int panel, int control, Attr attribute, std::string* value);
 int SetActiveCtrl(int panel, int control);  // gives it the keyboard focus
 // The text shown when the pointer rests on a control.
+// A key's name as the user's keyboard and language call it ("Esc", "Enter"; "Strg+D" in German),
+// from its portable name.
+std::string KeyText(const std::string& key);
 int SetCtrlToolTip(int panel, int control, const std::string& text);
 std::string GetCtrlToolTip(int panel, int control);
 

@@ -14,7 +14,7 @@ apt-get install -y -qq --no-install-recommends \
   libgtest-dev libgmock-dev libbenchmark-dev \
   clang-14 libclang-rt-14-dev clang-format \
   xvfb xauth x11-utils fonts-dejavu-core \
-  qt6-qpa-plugins libqt6svg6 poppler-utils \
+  qt6-qpa-plugins libqt6svg6 qt6-translations-l10n poppler-utils \
   locales \
   dpkg-dev file desktop-file-utils appstream \
   >/dev/null

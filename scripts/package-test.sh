@@ -14,7 +14,12 @@ OUT_DIR=$OUT_DIR LINTIAN=0 sh "$ROOT/scripts/package.sh" >/dev/null
 cd "$OUT_DIR"
 DEB=$(ls ./meltrix_*.deb)
 echo "== package test: $DEB"
-dpkg-deb --info "$DEB" | sed -n 's/^ \(Package\|Version\|Architecture\|Depends\|Section\):/  &/p'
+dpkg-deb --info "$DEB" | sed -n 's/^ \(Package\|Version\|Architecture\|Depends\|Recommends\|Section\):/  &/p'
+# Qt's own dialog words in the user's language come from this package.
+if ! dpkg-deb -f "$DEB" Recommends | grep -qw qt6-translations-l10n; then
+  echo "package-test.sh: the package does not recommend qt6-translations-l10n" >&2
+  exit 1
+fi
 
 export DEBIAN_FRONTEND=noninteractive
 if dpkg -s meltrix >/dev/null 2>&1; then

@@ -15,6 +15,7 @@
 #include "data/Download.h"
 #include "data/Live.h"
 #include "layout/Layout.h"
+#include "platform/ChartLegend.h"
 #include "platform/ChartView.h"
 #include "platform/Serial.h"
 #include "settings/LoggerSettings.h"
@@ -152,6 +153,17 @@ TEST_F(ChartStatisticsFixture, AlarmLimitsConfirmedInTheSettingsDialogAppearOnTh
         at.push_back(line->point1->coords().y());
     }
     std::sort(at.begin(), at.end());
+    // Their captions end at the right edge, beside the right axis, also after a rescale.
+    ui::ResetChartView(app.monitorPanel, layout::MONITOR_CHART);
+    ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);
+    int captions = 0;
+    for (int i = 0; i < plot()->itemCount(); ++i) {
+        auto* t = qobject_cast<QCPItemText*>(plot()->item(i));
+        if (!t || !t->property("limitLine").isValid()) continue;
+        ++captions;
+        EXPECT_TRUE(t->positionAlignment() & Qt::AlignRight) << t->text().toStdString();
+    }
+    EXPECT_EQ(captions, 2);
     EXPECT_DOUBLE_EQ(at[0], 31.0);
     EXPECT_DOUBLE_EQ(at[1], 35.0);
     // Channel 3 holds 30 .. 39: record 0 lies below 31, records 6 to 9 above 35.
@@ -165,6 +177,7 @@ TEST_F(ChartStatisticsFixture, AlarmLimitsConfirmedInTheSettingsDialogAppearOnTh
 }
 
 TEST_F(ChartStatisticsFixture, AClickOnACurvesNameHidesItAndItsStatistics) {
+    ui::DisplayPanel(app.monitorPanel);  // a chart of a real size, with room for its names
     fillStore(7, 0x1F, 10,
               [](int32_t i, int channel) { return channel == 2 ? 1000.0 + i : channel * 10.0 + i; });
     updateMonitorChart();
@@ -184,15 +197,17 @@ TEST_F(ChartStatisticsFixture, AClickOnACurvesNameHidesItAndItsStatistics) {
     auto click = [&] {
         QCPItemText* dew = findDew();
         ASSERT_NE(dew, nullptr);
-        // A point on the name, wherever the chart placed it.
+        // The name stands in the legend row above the plot, not across the curves.
+        ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);
+        EXPECT_FALSE(dew->visible());
         QPointF at(-1, -1);
-        const QPointF anchor = dew->position->pixelPosition();
-        for (int dy = -40; dy <= 40 && at.x() < 0; ++dy) {
-            for (int dx = -120; dx <= 120 && at.x() < 0; ++dx) {
-                if (dew->selectTest(anchor + QPointF(dx, dy), false) == 0.0) at = anchor + QPointF(dx, dy);
+        for (QCPLayoutElement* element : plot()->plotLayout()->elements(true)) {
+            if (element && element->property(ui::curveNameSourceTag).value<QObject*>() == dew) {
+                at = element->outerRect().center();
             }
         }
         ASSERT_GE(at.x(), 0.0);
+        EXPECT_LT(at.y(), plot()->axisRect()->top());
         QMouseEvent press(QEvent::MouseButtonPress, at, plot()->mapToGlobal(at), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(plot(), &press);
@@ -220,6 +235,7 @@ TEST_F(ChartStatisticsFixture, AClickOnACurvesNameHidesItAndItsStatistics) {
     EXPECT_EQ(analysis.hiddenSlots, 0);
     EXPECT_NE(panelText().find("Dew"), std::string::npos);
     EXPECT_GT(plot()->yAxis2->range().upper, 1000.0);
+    ui::HidePanel(app.monitorPanel);
 }
 
 TEST_F(ChartStatisticsFixture, TheCursorsTimeStandsBesideTheCursorLine) {
@@ -236,6 +252,9 @@ TEST_F(ChartStatisticsFixture, TheCursorsTimeStandsBesideTheCursorLine) {
     EXPECT_EQ(label->text().toStdString(),
               readout(layout::MONITOR_READOUT_DATE) + " " + readout(layout::MONITOR_READOUT_TIME));
     EXPECT_DOUBLE_EQ(label->position->coords().x(), 3.0);
+    // Hanging from the top of the plot, once the chart is drawn, not above it (out of sight).
+    ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);
+    EXPECT_TRUE(label->positionAlignment() & Qt::AlignTop);
 
     ui::SetGraphCursor(app.monitorPanel, layout::MONITOR_CHART, 40.0, 0.0);  // beyond the records
     updateCursorLocation();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ChartFixture.h"
+#include "platform/ChartLegend.h"
 #include "qcustomplot.h"
 
 namespace {
@@ -230,6 +231,54 @@ TEST_F(ChartFixture, RedrawReplacesEverythingButTheCursor) {
     EXPECT_EQ(plot()->graphCount(), 2);
     EXPECT_EQ(texts(plot()).size(), 2u);
     EXPECT_EQ(plot()->itemCount(), 4);  // two labels, the cursor line and the cursor's time
+}
+
+// Curve names stand in a row of their own above the plot, in slot order with their curve's colour
+// and line style, never across the curves; without names (empty chart, live points) the row goes
+// and the plot has its whole height again.
+TEST_F(ChartFixture, CurveNamesStandInALegendRowAboveThePlotOnlyWhileThereAreNames) {
+    const int panel = app.monitorPanel;
+    constexpr int chart = layout::MONITOR_CHART;
+    ui::DisplayPanel(panel);
+    QCustomPlot* p = plot();
+    ui::DeleteGraphPlot(panel, chart);
+    ui::RefreshGraph(panel, chart);
+    const int rowsWithoutNames = p->plotLayout()->rowCount();
+    const int plotHeightWithoutNames = p->axisRect()->outerRect().height();
+
+    fillStore(7, 0x1F, 50, [](int32_t i, int channel) { return channel * 10.0 + i % 7; });
+    updateMonitorChart();
+    ui::RefreshGraph(panel, chart);
+    EXPECT_EQ(p->plotLayout()->rowCount(), rowsWithoutNames + 1);
+    std::vector<QCPLayoutElement*> entries;
+    for (QCPLayoutElement* element : p->plotLayout()->elements(true)) {
+        if (element && element->property(ui::curveNameSourceTag).isValid()) entries.push_back(element);
+    }
+    const std::vector<QCPItemText*> names = texts(p);
+    ASSERT_EQ(names.size(), 5u);
+    ASSERT_EQ(entries.size(), names.size());
+    const QRect plotArea = p->axisRect()->rect();
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]->text().toStdString());
+        EXPECT_FALSE(names[i]->visible());
+        EXPECT_EQ(entries[i]->property(ui::curveNameSourceTag).value<QObject*>(), names[i]);
+        const QRect at = entries[i]->outerRect();
+        EXPECT_GT(at.height(), 8);
+        EXPECT_FALSE(at.intersects(plotArea));
+        EXPECT_LE(at.bottom(), plotArea.top());
+        if (i > 0) EXPECT_TRUE(entries[i - 1]->outerRect().left() < at.left() || entries[i - 1]->outerRect().top() < at.top());
+        auto* legendItem = static_cast<QCPAbstractLegendItem*>(entries[i]);
+        EXPECT_EQ(legendItem->textColor(), names[i]->color());
+    }
+    // Five names fit one line of a chart this wide.
+    EXPECT_EQ(entries.front()->outerRect().top(), entries.back()->outerRect().top());
+
+    ui::DeleteGraphPlot(panel, chart);
+    ui::PlotPoint(panel, chart, 0.0, 21.5, 0x00FF00);
+    ui::RefreshGraph(panel, chart);
+    EXPECT_EQ(p->plotLayout()->rowCount(), rowsWithoutNames);
+    EXPECT_EQ(p->axisRect()->outerRect().height(), plotHeightWithoutNames);
+    ui::HidePanel(panel);
 }
 
 // x labels show the first record's time plus interval x index, as wall-clock time.

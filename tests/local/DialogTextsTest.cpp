@@ -11,6 +11,7 @@
 #include "link/Link.h"
 #include "local/Local.h"
 #include "local/LocalLoad.h"
+#include "platform/Ini.h"
 #include "platform/Table.h"
 #include "platform/Ui.h"
 
@@ -193,4 +194,66 @@ TEST_F(DialogTextsTest, TableColumnsFollowTheDeviceType) {
     std::string shown;
     ui::GetTableCellVal(app.tablePanel, layout::TABLE_DATA, 1, 4, &shown);
     EXPECT_EQ(shown, "3.14");
+}
+
+// The serial dialog's controls and the logger settings' OK and Cancel buttons say what they do,
+// in every shipped language (translated, not the English words), with the key that presses them.
+TEST_F(DialogTextsTest, DialogButtonsAndPortSettingsExplainThemselvesInEachLanguage) {
+    using namespace layout;
+    enum Page { Port, Clock, Logging };
+    struct Tip {
+        Page page;
+        int control;
+        const char* section;
+        const char* key;
+        const char* shortcut;
+    };
+    const Tip tips[] = {
+        {Port, PORT_NUMBER, "CommSetWindow", "TIPPortNo", nullptr},
+        {Port, PORT_BAUD_RATE, "CommSetWindow", "TIPBaudRate", nullptr},
+        {Port, PORT_DATA_BITS, "CommSetWindow", "TIPDataBits", nullptr},
+        {Port, PORT_PARITY, "CommSetWindow", "TIPParity", nullptr},
+        {Port, PORT_STOP_BITS, "CommSetWindow", "TIPStopBits", nullptr},
+        {Port, PORT_OK, "CommSetWindow", "TIPPortOk", "Enter"},
+        {Port, PORT_CANCEL, "CommSetWindow", "TIPPortCancel", "Esc"},
+        {Clock, CLOCK_OK, "LoggerSetWindow", "TIPClockOk", "Enter"},
+        {Clock, CLOCK_CANCEL, "LoggerSetWindow", "TIPClockCancel", nullptr},
+        {Clock, SLEEP_OK, "LoggerSetWindow", "TIPSleepOk", "Enter"},
+        {Clock, ID_OK, "LoggerSetWindow", "TIPIdOk", "Enter"},
+        {Clock, ID_CANCEL, "LoggerSetWindow", "TIPIdCancel", nullptr},
+        {Logging, LOGGING_OK, "LoggerSetWindow", "TIPLogOk", "Enter"},
+        {Logging, LOGGING_CANCEL, "LoggerSetWindow", "TIPLogCancel", "Esc"},
+    };
+    const std::string langDir = std::string(MELTRIX_SOURCE_DIR) + "/lang/";
+    ini::IniFile english;
+    ASSERT_TRUE(english.readFromFile(langDir + "english.lng"));
+    for (const char* name : {"english.lng", "deutsch.lng", "francais.lng", "espanol.lng"}) {
+        SCOPED_TRACE(name);
+        ini::IniFile file;
+        ASSERT_TRUE(file.readFromFile(langDir + name));
+        local.languageFilePath = langDir + name;
+        linkState.portPanel = ui::LoadPanel(0, PANEL_PORT);
+        const int logger = ui::LoadPanel(0, PANEL_LOGGER_SET);
+        ASSERT_GT(logger, 0);
+        localCommSetWindow();
+        applyLoggerSetTexts(logger);
+        int clockPage = 0;
+        int loggingPage = 0;
+        ui::GetPanelHandleFromTabPage(logger, LOGGER_SET_TABS, 0, &clockPage);
+        ui::GetPanelHandleFromTabPage(logger, LOGGER_SET_TABS, 2, &loggingPage);
+        const int panels[] = {linkState.portPanel, clockPage, loggingPage};
+        for (const Tip& t : tips) {
+            SCOPED_TRACE(t.key);
+            const std::string* text = file.rawValue(t.section, t.key);
+            ASSERT_NE(text, nullptr);
+            ASSERT_FALSE(text->empty());
+            if (std::string(name) != "english.lng") EXPECT_NE(*text, *english.rawValue(t.section, t.key));
+            const std::string expected = t.shortcut ? *text + " (" + t.shortcut + ")" : *text;
+            EXPECT_EQ(ui::GetCtrlToolTip(panels[t.page], t.control), expected);
+        }
+        ui::DiscardPanel(logger);
+        ui::DiscardPanel(linkState.portPanel);
+        linkState.portPanel = 0;
+    }
+    EXPECT_TRUE(popups.messages().empty());
 }

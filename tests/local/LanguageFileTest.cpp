@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "local/Local.h"
 #include "local/LocalLoad.h"
 #include "platform/Ini.h"
+#include "platform/Translations.h"
 #include "platform/Ui.h"
 
 using localtest::PopupCapture;
@@ -57,6 +62,7 @@ protected:
     void TearDown() override {
         local = LocalSettings{};
         clearUiTexts();
+        ui::ResetToolkitTranslations();
     }
 
     // Loads the language file text and returns the pop-ups it caused.
@@ -313,9 +319,49 @@ TEST_F(LanguageFileTest, TranslatedMenusHaveTheirOwnWordsAndMnemonics) {
         EXPECT_EQ(ui::GetMenuItemName(app.menuBar, MENU_EXIT).find("\u2026"), std::string::npos);
         const std::string tip = ui::GetCtrlToolTip(app.monitorPanel, MONITOR_START_BUTTON);
         EXPECT_EQ(tip.find("Download"), std::string::npos) << tip;
-        EXPECT_NE(tip.find("(Ctrl+D)"), std::string::npos) << tip;
+        // The key names in the language of the file too, as Qt names them there.
+        const std::string shortcut = ui::GetMenuItemShortcut(app.menuBar, MENU_DOWNLOAD);
+        EXPECT_NE(tip.find("(" + shortcut + ")"), std::string::npos) << tip;
+        const std::string language(name);
+        EXPECT_EQ(shortcut, language == "deutsch.lng"   ? "Strg+D"
+                            : language == "espanol.lng" ? "Control+D"
+                                                        : "Ctrl+D");
         ui::DiscardPanel(app.monitorPanel);
         app.monitorPanel = 0;
         app.menuBar = 0;
     }
+}
+
+// Qt's own dialogs (message boxes, file and print dialogs) speak the language the file names;
+// English again after an English file.
+TEST_F(LanguageFileTest, QtsOwnDialogWordsFollowTheLanguageFile) {
+    struct Case {
+        const char* file;
+        const char* code;
+        const char* cancel;
+        const char* allFiles;
+    };
+    const Case cases[] = {
+        {"deutsch.lng", "de", "Abbrechen", "Alle Dateien (*)"},
+        {"francais.lng", "fr", "Annuler", "Tous les fichiers (*)"},
+        {"espanol.lng", "es", "Cancelar", "Todos los ficheros (*)"},
+        {"english.lng", "", "Cancel", "All Files (*)"},
+    };
+    PopupCapture popups;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        app.monitorPanel = ui::LoadPanel(0, layout::PANEL_MONITOR);
+        app.menuBar = ui::LoadMenuBar(app.monitorPanel, layout::MENUBAR_MAIN);
+        local.localIniPath = "local.ini";
+        localMainWindowFrom(kLangDir + c.file);
+        EXPECT_EQ(ui::ToolkitTranslationsLanguage(), c.code);
+        QMessageBox box(QMessageBox::Question, "t", "m", QMessageBox::Ok | QMessageBox::Cancel);
+        ASSERT_NE(box.button(QMessageBox::Cancel), nullptr);
+        EXPECT_EQ(box.button(QMessageBox::Cancel)->text().toStdString(), c.cancel);
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "All Files (*)").toStdString(), c.allFiles);
+        ui::DiscardPanel(app.monitorPanel);
+        app.monitorPanel = 0;
+        app.menuBar = 0;
+    }
+    EXPECT_TRUE(popups.messages().empty());
 }

@@ -1,6 +1,10 @@
 // The settings dialog: opening and filling, adapting to the model, highlighting and clock
 // following, and the ways of leaving it.
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <QWidget>
 #include <functional>
 #include <vector>
 
@@ -292,4 +296,46 @@ TEST_F(SettingsTest, CancelAndCloseSendNothing) {
     ui::qt::raisePanelEvent(loggerSettings.panel, ui::EVENT_CLOSE);
     EXPECT_FALSE(app.settingsPending || app.alarmPending || app.clockPending || app.idPending);
     EXPECT_EQ(pendingSettings.settingsPoints, 3);
+}
+
+// Enter presses the OK of the section the focus is in (or the button that has the focus); on a
+// page without an OK it does nothing.
+TEST_F(SettingsTest, EnterPressesTheOkOfTheFocusedSection) {
+    linkState.loggerId = "LAB-7";
+    open(2);
+    QWidget* window = ui::qt::panelWidget(loggerSettings.panel)->window();
+    ui::DisplayPanel(loggerSettings.panel);
+    auto enterIn = [&](int page, int control) {
+        QWidget* field = ui::qt::widgetOf(page, control);
+        ASSERT_NE(field, nullptr);
+        auto* tabs = window->findChild<QTabWidget*>();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->widget(i)->isAncestorOf(field)) tabs->setCurrentIndex(i);
+        }
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(window->focusWidget() == field || field->isAncestorOf(window->focusWidget()));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(window->focusWidget(), &press);
+    };
+
+    edit(clockPage(), ID_FIELD, "ROOM12");
+    enterIn(clockPage(), ID_FIELD);
+    EXPECT_TRUE(app.idPending);
+    EXPECT_FALSE(app.clockPending);
+    EXPECT_EQ(encodeCommand('J'), "J ROOM12 0\r");
+
+    app.idPending = false;
+    enterIn(clockPage(), CLOCK_CANCEL);  // a button with the focus is the one pressed
+    EXPECT_FALSE(app.clockPending);
+    enterIn(clockPage(), CLOCK_TIME);
+    EXPECT_TRUE(app.clockPending);
+    EXPECT_FALSE(app.idPending);
+
+    enterIn(alarmPage(), ALARM_HIGH_1);  // no OK on this page
+    EXPECT_FALSE(app.settingsPending);
+    EXPECT_TRUE(ui::PanelExists(loggerSettings.panel));
+
+    enterIn(loggingPage(), LOGGING_POINTS);
+    EXPECT_TRUE(app.settingsPending);
+    EXPECT_FALSE(ui::PanelExists(loggerSettings.panel));
 }

@@ -10,6 +10,7 @@
 #include "output/Table.h"
 #include "analysis/ChartStatistics.h"
 #include "report/Report.h"
+#include "platform/Translations.h"
 #include "platform/Ui.h"
 #include "settings/LoggerSettings.h"
 
@@ -33,6 +34,7 @@ bool resetProgramWithMainWindows() {
     resetAnalysisState();
     resetReportState();
     pendingSettings = PendingSettings{};
+    ui::ResetToolkitTranslations();  // Qt's own words in English until a test loads a language
     app.monitorPanel = monitorPanel;
     app.tablePanel = tablePanel;
     app.menuBar = menuBar;

@@ -7,6 +7,8 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QTableView>
 #include <array>
 #include <cstdio>
@@ -349,6 +351,18 @@ TEST_F(TableFixture, ColumnsUseTheWidthOfTheWindow) {
     ui::ProcessEventsFor(50);
     EXPECT_GT(shownWidth(), v->viewport()->width());
     EXPECT_GE(v->columnWidth(1), v->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")));
+
+    // A long channel name is not cut: its column widens, at the others' cost in a narrow window.
+    setUiText("Sensor-5", "Luftgeschwindigkeit (m/s)");
+    openTable();
+    window->resize(860, window->height());
+    ui::ProcessEventsFor(50);
+    const QFontMetrics header(v->horizontalHeader()->font());
+    for (int c = 0; c < v->model()->columnCount(); ++c) {
+        const QString name = v->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_GT(v->columnWidth(c), header.horizontalAdvance(name)) << name.toStdString();
+    }
+    EXPECT_EQ(shownWidth(), v->viewport()->width());
 }
 
 TEST_F(TableFixture, RangeWritesOutsideTheRowsAreRefused) {
