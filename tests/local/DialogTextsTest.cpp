@@ -235,8 +235,8 @@ TEST_F(DialogTextsTest, DialogButtonsAndPortSettingsExplainThemselvesInEachLangu
         linkState.portPanel = ui::LoadPanel(0, PANEL_PORT);
         const int logger = ui::LoadPanel(0, PANEL_LOGGER_SET);
         ASSERT_GT(logger, 0);
-        localCommSetWindow();
-        applyLoggerSetTexts(logger);
+        localCommSetWindow(linkState.portPanel);
+        localLoggerSetWindow(logger, linkState.deviceType, false);
         int clockPage = 0;
         int loggingPage = 0;
         ui::GetPanelHandleFromTabPage(logger, LOGGER_SET_TABS, 0, &clockPage);

@@ -353,7 +353,7 @@ TEST_F(LanguageFileTest, QtsOwnDialogWordsFollowTheLanguageFile) {
         app.monitorPanel = ui::LoadPanel(0, layout::PANEL_MONITOR);
         app.menuBar = ui::LoadMenuBar(app.monitorPanel, layout::MENUBAR_MAIN);
         local.localIniPath = "local.ini";
-        localMainWindowFrom(kLangDir + c.file);
+        localMainWindowFrom(kLangDir + c.file, app.monitorPanel, app.menuBar);
         EXPECT_EQ(ui::ToolkitTranslationsLanguage(), c.code);
         QMessageBox box(QMessageBox::Question, "t", "m", QMessageBox::Ok | QMessageBox::Cancel);
         ASSERT_NE(box.button(QMessageBox::Cancel), nullptr);
