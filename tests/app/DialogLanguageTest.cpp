@@ -69,11 +69,7 @@ class DialogLanguage : public ::testing::TestWithParam<const char*> {
         ui::SetPopupResponder({});  // the real dialogs
     }
     void TearDown() override {
-        if (loggerSettings.panel > 0) ui::DiscardPanel(loggerSettings.panel);
-        resetLoggerSettingsState();
-        if (linkState.portPanel > 0) ui::DiscardPanel(linkState.portPanel);
-        linkState.portPanel = 0;
-        ui::HidePanel(app.tablePanel);
+        closeDialogWindows();
         ui::HidePanel(app.monitorPanel);
         ui::ResetToolkitTranslations();
     }

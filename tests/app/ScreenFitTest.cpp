@@ -38,11 +38,7 @@ protected:
     }
     void TearDown() override {
         ui::SetPopupResponder({});
-        if (loggerSettings.panel > 0) ui::DiscardPanel(loggerSettings.panel);
-        resetLoggerSettingsState();
-        if (linkState.portPanel > 0) ui::DiscardPanel(linkState.portPanel);
-        linkState.portPanel = 0;
-        ui::HidePanel(app.tablePanel);
+        closeDialogWindows();
     }
 
     // The window needs no more than the smallest screen, and once shown every button lies inside

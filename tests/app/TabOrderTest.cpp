@@ -139,11 +139,7 @@ class TabOrderOfWindows : public ::testing::Test {
     }
     void TearDown() override {
         ui::SetPopupResponder({});
-        if (loggerSettings.panel > 0) ui::DiscardPanel(loggerSettings.panel);
-        resetLoggerSettingsState();
-        if (linkState.portPanel > 0) ui::DiscardPanel(linkState.portPanel);
-        linkState.portPanel = 0;
-        ui::HidePanel(app.tablePanel);
+        closeDialogWindows();
         ui::HidePanel(app.monitorPanel);
     }
     static QWidget* windowOf(int panel) {

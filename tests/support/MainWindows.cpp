@@ -45,3 +45,11 @@ bool resetProgramWithMainWindows() {
     local.dateFormat = 2;
     return true;
 }
+
+void closeDialogWindows() {
+    if (loggerSettings.panel > 0) ui::DiscardPanel(loggerSettings.panel);
+    resetLoggerSettingsState();
+    if (linkState.portPanel > 0) ui::DiscardPanel(linkState.portPanel);
+    linkState.portPanel = 0;
+    ui::HidePanel(app.tablePanel);
+}
