@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/Vrel.h"
+#include "clock/Clock.h"
 #include "data/Download.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
@@ -726,6 +727,10 @@ std::string runSaveLoad(const uint8_t* data, std::size_t size) {
     }
     const int type = linkState.deviceType;
     const int32_t records = store.recordCount;
+    // The clock writes every time past 2100 as the date "2100-00-00", which no file can carry
+    // back; such stores must still load, with their records, but need not come back the same.
+    const bool beyondClock = std::any_of(store.recordTimes, store.recordTimes + records,
+                                         [](uint32_t time) { return time > lastDecodableDeviceTime; });
     std::string broken;
     if (records > 0) {
         // What reading a file sets anew: no identifier, the interval of the first two records.
@@ -742,7 +747,7 @@ std::string runSaveLoad(const uint8_t* data, std::size_t size) {
                 broken = "saved and read back, " + std::to_string(records) + " records of type " + std::to_string(type) +
                          " became " + std::to_string(store.recordCount) + " of type " +
                          std::to_string(linkState.deviceType);
-            } else if (const std::string again = formatDataFile(); again != saved) {
+            } else if (const std::string again = formatDataFile(); again != saved && !beyondClock) {
                 broken = "type " + std::to_string(type) + " saved, read and saved again differs at " +
                          firstDifference(saved, again);
             }

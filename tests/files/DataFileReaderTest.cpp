@@ -234,7 +234,7 @@ TEST_F(ReaderTest, DamagedLinesNeverReachOutsideTheStore) {
     EXPECT_DOUBLE_EQ(store.channelData[2][32399], 6.0);
     EXPECT_EQ(store.recordTimes[4], 0u);
 
-    // A record line that goes on for a megabyte keeps its first 78 characters; the next line
+    // A record line that goes on for a megabyte keeps its first characters; the next line
     // is read as usual. An unparsable first number ends the reading.
     std::string longLine = "  #4,Date,Time,\n    1,2017-03-05,10:20:30,1,2,3,";
     longLine += std::string(1 << 20, 'x') + "\n";
