@@ -297,10 +297,13 @@ double converted(int32_t raw, model::Conversion conversion) {
 bool isDelimiter(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // A line the parser must take as exactly one record: the keyword "d" or "'" and one signed decimal
-// per channel of the recording mask, one delimiter between tokens and nothing else. `raw` gets
-// the readings the logger meant (a number beyond 32 bits saturates); other slots stay.
+// per channel of the recording mask, one delimiter between tokens and nothing else but delimiters
+// before and after (a line feed after the carriage return starts the next line). `raw` gets the
+// readings the logger meant (a number beyond 32 bits saturates); other slots stay.
 bool plainRecordLine(std::string_view line, int32_t mask, int32_t raw[5]) {
     line = line.substr(0, line.find('\0'));
+    while (!line.empty() && isDelimiter(line.front())) line.remove_prefix(1);
+    while (!line.empty() && isDelimiter(line.back())) line.remove_suffix(1);
     std::vector<std::string_view> tokens;
     std::size_t begin = 0;
     for (std::size_t at = 0; at <= line.size(); ++at) {
