@@ -28,7 +28,8 @@ TEST(UnattendedStart, QuitAfterEndsAStartThatWaitsAtAPopup) {
         // Every port number names a device that does not exist.
         std::ofstream ini(folder / "config" / "local.ini");
         ini << "[Ports]\n";
-        for (int port = 1; port <= 16; ++port) ini << "COM" << port << "=" << (folder / "none").string() << port << "\n";
+        for (int port = 1; port <= 16; ++port)
+            ini << "COM" << port << "=" << (folder / "none").string() << port << "\n";
     }
     std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen",
                                             "MELTRIX_CONFIG_DIR=" + (folder / "config").string(),
@@ -53,7 +54,8 @@ TEST(UnattendedStart, QuitAfterEndsAStartThatWaitsAtAPopup) {
     int status = 0;
     bool ended = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(ended = ::waitpid(pid, &status, WNOHANG) == pid) && std::chrono::steady_clock::now() < deadline) {
+    while (!(ended = ::waitpid(pid, &status, WNOHANG) == pid) &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (!ended) {

@@ -52,7 +52,7 @@ struct Opener {
 };
 
 class OpenRefusal : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(fuzz::setUpOnce());
         folder = fs::temp_directory_path() / ("meltrix-refusal-" + std::to_string(::getpid()));
@@ -90,21 +90,27 @@ TEST_F(OpenRefusal, EveryOpenerRefusesAtOnceWhatItCannotUse) {
         {"an unreadable file", locked, true},
     };
     const Opener openers[] = {
-        {"data file open", true, [](const std::string& path) {
+        {"data file open", true,
+         [](const std::string& path) {
              std::string error;
              return !loadDataFile(path, &error) && !error.empty();
          }},
-        {"ini and language file", true, [](const std::string& path) { return !ini::IniFile().readFromFile(path); }},
-        {"local settings", true, [](const std::string& path) {
+        {"ini and language file", true,
+         [](const std::string& path) { return !ini::IniFile().readFromFile(path); }},
+        {"local settings", true,
+         [](const std::string& path) {
              localizedFrom(path);
              return true;  // no answer to give: finishing is what counts
          }},
-        {"panel state recall", true, [panel](const std::string& path) { return ui::RecallPanelState(panel, path, 1) < 0; }},
+        {"panel state recall", true,
+         [panel](const std::string& path) { return ui::RecallPanelState(panel, path, 1) < 0; }},
         {"data file save", false, [](const std::string& path) { return !saveDataFile(path, nullptr); }},
-        {"PNG save", false, [&pixels](const std::string& path) {
+        {"PNG save", false,
+         [&pixels](const std::string& path) {
              return Png_SaveBitmapToFile(pixels.data(), 16, 32, 4, 4, path) != 0;
          }},
-        {"panel state save", false, [panel](const std::string& path) { return ui::SavePanelState(panel, path, 1) != 0; }},
+        {"panel state save", false,
+         [panel](const std::string& path) { return ui::SavePanelState(panel, path, 1) != 0; }},
     };
     for (const Target& target : targets) {
         for (const Opener& opener : openers) {
