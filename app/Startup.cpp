@@ -1,6 +1,7 @@
 // Start-up in its fixed order, the run of the event loop, and the end of the program.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/CommandLine.h"
@@ -126,6 +127,18 @@ int runMeltrix(const CommandLine& options) {
     termination::quitOnTerminationSignals();
     if (!createMainWindows()) return -1;
 
+    // Armed before start-up: a pop-up there (no port, no memory) would otherwise hold an
+    // unattended run for ever. Quitting ends that pop-up's loop and every later one at once.
+    auto quitDone = std::make_shared<bool>(false);
+    if (options.quitAfterSeconds > 0) {
+        std::string screenshot = options.screenshot;
+        ui::CallLater(static_cast<int>(options.quitAfterSeconds * 1000), [screenshot, quitDone]() {
+            *quitDone = true;
+            if (!screenshot.empty()) saveWindowImages(screenshot);
+            ui::QuitUserInterface(0);
+        });
+    }
+
     lpInit();
     if (!app.storeReady) {
         ui::MessagePopup(local.localIniPath,
@@ -141,14 +154,8 @@ int runMeltrix(const CommandLine& options) {
     linkInit();
 
     ui::DisplayPanel(app.monitorPanel);
-    if (options.quitAfterSeconds > 0) {
-        std::string screenshot = options.screenshot;
-        ui::CallLater(static_cast<int>(options.quitAfterSeconds * 1000), [screenshot]() {
-            if (!screenshot.empty()) saveWindowImages(screenshot);
-            ui::QuitUserInterface(0);
-        });
-    }
-    ui::RunUserInterface();
+    // A new loop would forget the quit that came during start-up.
+    if (!*quitDone) ui::RunUserInterface();
     // Closing the ports removes their lock files, however the loop ended.
     serial::CloseAllPorts();
     ui::DiscardPanel(app.monitorPanel);

@@ -59,8 +59,10 @@ int cOpenFileCallBack(int panel, int control, int event, void* callbackData, int
 // the recent files list when it can. True on success.
 bool openDataFile(const std::string& path);
 
-// Lines longer than this keep only their first characters.
-constexpr std::size_t dataFileLineLimit = 78;
+// Lines longer than this keep only their first characters. A record line the writer makes runs to
+// about 95 characters when every reading is at the end of its range, so a shorter limit would cut
+// a saved number and read it back as another one.
+constexpr std::size_t dataFileLineLimit = 255;
 
 // One record line taken apart. `numbers` carries over from the previous line: a number that
 // cannot be read keeps the value it had there.

@@ -10,15 +10,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <vector>
 
 #include "app/Vrel.h"
+#include "clock/Clock.h"
+#include "data/Download.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
 #include "layout/Layout.h"
@@ -144,6 +148,9 @@ void resetProgram(uint8_t linkStatus) {
     linkState.portOpen = portOpen;
     resetStore();
     clearLoggedData();
+    resetDownloadState();
+    // A completed download would otherwise leave a copy in the user's data folder every time.
+    local.keepDownloads = false;
     // Live readings are plotted point by point; a new run starts on an empty chart, as the
     // program's own start of monitoring does.
     ui::DeleteGraphPlot(app.monitorPanel, layout::MONITOR_CHART);
@@ -237,8 +244,10 @@ std::string checkParsed() {
 }
 
 // The receiver's cut: at each carriage return (dropped), at most 1023 bytes a line, empty lines
-// skipped, and a tail without its carriage return left waiting.
-void feedLines(std::string_view bytes) {
+// skipped, and a tail without its carriage return left waiting. `take` gets each line and may
+// stop the feed by returning what broke.
+template <typename Take>
+std::string eachLine(std::string_view bytes, Take take) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         const std::size_t end = bytes.find('\r', pos);
@@ -253,9 +262,234 @@ void feedLines(std::string_view bytes) {
         } else {
             break;
         }
-        if (count > 0) parseLine(std::string(bytes.substr(pos, count)));
+        if (count > 0) {
+            if (std::string broken = take(bytes.substr(pos, count)); !broken.empty()) return broken;
+        }
         pos = next;
     }
+    return {};
+}
+
+void feedLines(std::string_view bytes) {
+    eachLine(bytes, [](std::string_view line) {
+        parseLine(std::string(line));
+        return std::string();
+    });
+}
+
+// ---- the record oracle ---------------------------------------------------------------------------
+
+// What a raw reading becomes under a conversion named by the model table, worked out here on its
+// own rather than by the store's code.
+double converted(int32_t raw, model::Conversion conversion) {
+    constexpr double step = 0.00001;
+    const double field = raw;
+    switch (conversion) {
+        case model::Conversion::Tenths: return field / 10 + step;
+        case model::Conversion::Whole: return field + step;
+        case model::Conversion::Hundredths: return field / 100;
+        case model::Conversion::Plain: return field;
+        case model::Conversion::Thousandths: return (field + step) / 1000;
+    }
+    return NAN;
+}
+
+bool isDelimiter(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// A line the parser must take as exactly one record: the keyword "d" or "'" and one signed decimal
+// per channel of the recording mask, one delimiter between tokens and nothing else but delimiters
+// before and after (a line feed after the carriage return starts the next line). `raw` gets the
+// readings the logger meant (a number beyond 32 bits saturates); other slots stay.
+bool plainRecordLine(std::string_view line, int32_t mask, int32_t raw[5]) {
+    line = line.substr(0, line.find('\0'));
+    while (!line.empty() && isDelimiter(line.front())) line.remove_prefix(1);
+    while (!line.empty() && isDelimiter(line.back())) line.remove_suffix(1);
+    std::vector<std::string_view> tokens;
+    std::size_t begin = 0;
+    for (std::size_t at = 0; at <= line.size(); ++at) {
+        if (at < line.size() && !isDelimiter(line[at])) continue;
+        if (at == begin) return false;  // an empty token is a field of its own
+        tokens.push_back(line.substr(begin, at - begin));
+        begin = at + 1;
+    }
+    const auto fields = static_cast<std::size_t>(std::popcount(static_cast<uint32_t>(mask) & 0x1Fu));
+    if (tokens.size() != 1 + fields || (tokens[0] != "d" && tokens[0] != "'")) return false;
+    int32_t readings[5];
+    std::copy(raw, raw + 5, readings);
+    std::size_t next = 1;
+    for (int slot = 0; slot < 5; ++slot) {
+        if ((mask & (1 << slot)) == 0) continue;
+        std::string_view token = tokens[next++];
+        if (token.size() > 23) return false;  // the tokenizer would split it
+        const bool negative = token[0] == '-';
+        if (token[0] == '-' || token[0] == '+') token.remove_prefix(1);
+        if (token.empty()) return false;
+        int64_t value = 0;
+        for (const char c : token) {
+            if (c < '0' || c > '9') return false;
+            value = std::min<int64_t>(value * 10 + (c - '0'), int64_t{1} << 31);
+        }
+        readings[slot] = static_cast<int32_t>(negative ? -value : std::min<int64_t>(value, INT32_MAX));
+    }
+    std::copy(readings, readings + 5, raw);
+    return true;
+}
+
+// The store around the record a line is about to add.
+struct RecordBefore {
+    int32_t count = 0, values = 0;
+    bool full = false;
+    double current[5] = {}, previous[5] = {};
+};
+
+RecordBefore recordBefore() {
+    RecordBefore before;
+    before.count = store.recordCount;
+    before.values = store.valueCount;
+    before.full = store.recordCount < 0 || store.recordCount >= store.recordLimit;
+    for (int c = 0; c < 5 && !before.full; ++c) {
+        if (store.channelData[c] == nullptr) continue;
+        before.current[c] = store.channelData[c][before.count];
+        if (before.count > 0) before.previous[c] = store.channelData[c][before.count - 1];
+    }
+    return before;
+}
+
+std::string channelText(int channel, int32_t record) {
+    return "channel " + std::to_string(channel) + " of record " + std::to_string(record);
+}
+
+// One plain record line has been parsed: exactly one record more (none when the store was full),
+// stamped from the status report, each channel the model table routes a recorded field to
+// holding the converted reading, and nothing else in the store moved.
+std::string checkRecord(const RecordBefore& before, const int32_t raw[5]) {
+    if (before.full) {
+        if (store.recordCount != before.count) return "a full store took another record";
+        return {};
+    }
+    if (store.recordCount != before.count + 1) {
+        return "a record line added " + std::to_string(store.recordCount - before.count) + " records";
+    }
+    const int32_t i = before.count;
+    const uint32_t time = linkState.logStartTime + static_cast<uint32_t>(linkState.sampleInterval) * static_cast<uint32_t>(i);
+    if (store.recordTimes[i] != time) return "record " + std::to_string(i) + " has the wrong time";
+    const model::Conversions& rules = model::modelOf(linkState.deviceType).conversions;
+    const bool fahrenheit = store.unitCode == 'I' || store.unitCode == 'F';
+    // What each channel position must hold, writes applied in the table's order: a channel left
+    // where an earlier layout put it may share its place with one of this layout's.
+    double expected[5];
+    std::copy(before.current, before.current + 5, expected);
+    const auto write = [&expected](int channel, double value) {
+        for (int c = 0; c < 5; ++c) {
+            if (store.channelData[c] == store.channelData[channel]) expected[c] = value;
+        }
+    };
+    int32_t values = before.values;
+    for (const model::ChannelRule& rule : rules.rule) {
+        if (rule.channel == 0) break;
+        const int c = rule.channel - 1;
+        const int bit = 1 << (rule.field - 1);
+        if (store.channelData[c] == nullptr) return "channel " + std::to_string(c + 1) + " has no place";
+        if (store.logChannelMask & bit) {
+            ++values;
+            // A field the model lacks is counted, never stored.
+            if (store.liveChannelMask & bit) {
+                double value = converted(raw[rule.field - 1], rule.conversion);
+                if (rule.temperature && fahrenheit) value = value * 1.8 + 32;
+                write(c, value);
+            }
+        } else if (rules.zeroUnrecorded) {
+            write(c, 0.0);
+        }
+    }
+    if (store.valueCount != values) {
+        return "valueCount " + std::to_string(store.valueCount) + " after a record, expected " + std::to_string(values);
+    }
+    for (int c = 0; c < 5; ++c) {
+        if (store.channelData[c] == nullptr) continue;
+        const double stored = store.channelData[c][i];
+        if (!(stored == expected[c])) {
+            char text[96];
+            std::snprintf(text, sizeof text, " holds %.17g, expected %.17g", stored, expected[c]);
+            return channelText(c + 1, i) + text + " (raw " + std::to_string(raw[0]) + " " + std::to_string(raw[1]) +
+                   " " + std::to_string(raw[2]) + " " + std::to_string(raw[3]) + " " + std::to_string(raw[4]) + ")";
+        }
+        if (i > 0 && !(store.channelData[c][i - 1] == before.previous[c])) {
+            return channelText(c + 1, i - 1) + " changed when the next record came";
+        }
+    }
+    return {};
+}
+
+// The receiver's cut with every line through parseLine, and every plain record line checked.
+std::string feedLinesChecked(std::string_view bytes) {
+    int number = 0;
+    return eachLine(bytes, [&number](std::string_view line) {
+        ++number;
+        int32_t raw[5];
+        std::copy(linkState.rawReading, linkState.rawReading + 5, raw);
+        const bool plain = plainRecordLine(line, store.logChannelMask, raw);
+        const RecordBefore before = recordBefore();
+        parseLine(std::string(line));
+        if (!plain) return std::string();
+        std::string broken = checkRecord(before, raw);
+        if (!broken.empty()) broken = "record line " + std::to_string(number) + ": " + broken;
+        return broken;
+    });
+}
+
+// The fast entries leave the windows out: with no panel every toolkit call returns at once, so
+// the time goes to the parser and the store.
+class QuietWindows {
+public:
+    QuietWindows() : monitor_(app.monitorPanel), table_(app.tablePanel) {
+        app.monitorPanel = 0;
+        app.tablePanel = 0;
+    }
+    ~QuietWindows() {
+        app.monitorPanel = monitor_;
+        app.tablePanel = table_;
+    }
+    QuietWindows(const QuietWindows&) = delete;
+    QuietWindows& operator=(const QuietWindows&) = delete;
+
+private:
+    int monitor_, table_;
+};
+
+// The fuzz input read a few bytes at a time; past its end every read gives zeros.
+class Bytes {
+public:
+    Bytes(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool empty() const { return at_ >= size_; }
+    uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    uint32_t word() {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) value = value << 8 | byte();
+        return value;
+    }
+
+private:
+    const uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+std::string firstDifference(const std::string& a, const std::string& b) {
+    std::size_t line = 1, start = 0;
+    const std::size_t end = std::min(a.size(), b.size());
+    std::size_t at = 0;
+    for (; at < end && a[at] == b[at]; ++at) {
+        if (a[at] == '\n') {
+            ++line;
+            start = at + 1;
+        }
+    }
+    const auto lineOf = [start](const std::string& text) {
+        const std::size_t stop = text.find('\n', start);
+        return text.substr(start, stop == std::string::npos ? std::string::npos : stop - start);
+    };
+    return "line " + std::to_string(line) + ": '" + lineOf(a) + "' became '" + lineOf(b) + "'";
 }
 
 int pendingInput() {
@@ -412,6 +646,118 @@ std::string runParser(const uint8_t* data, std::size_t size) {
         }
     }
     return {};
+}
+
+std::string runLines(const uint8_t* data, std::size_t size) {
+    if (!setUpOnce()) return "set-up failed";
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const QuietWindows quiet;
+    constexpr uint8_t liveStatus = LINK_IDENTIFIED | LINK_STATUS_READ | LINK_LIVE;
+    for (const uint8_t status : {uint8_t{0}, liveStatus}) {
+        const char* mode = status == 0 ? "idle" : "live";
+        takeWritten();
+        resetProgram(status);
+        if (std::string broken = feedLinesChecked(bytes); !broken.empty()) return std::string(mode) + ", " + broken;
+        if (std::string broken = checkParsed(); !broken.empty()) return std::string(mode) + ": " + broken;
+        // Deferred work (progress texts, redraws) runs here, so none of it piles up.
+        if (std::string broken = checkWritten(takeWritten(), mode); !broken.empty()) return broken;
+    }
+    return {};
+}
+
+std::string runPortCuts(const uint8_t* data, std::size_t size) {
+    if (!setUpOnce()) return "set-up failed";
+    if (size < 2) return {};
+    constexpr uint8_t liveStatus = LINK_IDENTIFIED | LINK_STATUS_READ | LINK_LIVE;
+    const uint8_t status = (data[0] & 1) != 0 ? liveStatus : 0;
+    const std::size_t cuts = std::min<std::size_t>(data[1] % 33, size - 2);
+    const std::string_view bytes(reinterpret_cast<const char*>(data) + 2 + cuts, size - 2 - cuts);
+    const QuietWindows quiet;
+    takeWritten();
+
+    resetProgram(status);
+    feedLines(bytes);
+    if (std::string broken = checkParsed(); !broken.empty()) return "lines: " + broken;
+    const ParseOutcome byLines = outcome();
+    if (std::string broken = checkWritten(takeWritten(), "lines"); !broken.empty()) return broken;
+
+    resetProgram(status);
+    serial::FlushInQ(loggerPort);
+    std::size_t at = 0;
+    for (std::size_t cut = 0; cut < cuts && at < bytes.size(); ++cut) {
+        const std::size_t piece = std::min<std::size_t>(data[2 + cut] + 1u, bytes.size() - at);
+        if (std::string broken = feedPort(bytes.substr(at, piece)); !broken.empty()) return broken;
+        at += piece;
+    }
+    if (std::string broken = feedPort(bytes.substr(at)); !broken.empty()) return broken;
+    if (std::string broken = checkParsed(); !broken.empty()) return "port: " + broken;
+    const ParseOutcome byPort = outcome();
+    if (std::string broken = checkWritten(takeWritten(), "port"); !broken.empty()) return broken;
+    if (!(byLines == byPort)) {
+        return "the receive path, written in pieces, and parseLine disagree:\n  lines " + describe(byLines) +
+               "\n  port  " + describe(byPort);
+    }
+    return {};
+}
+
+std::string runSaveLoad(const uint8_t* data, std::size_t size) {
+    if (!setUpOnce()) return "set-up failed";
+    const QuietWindows quiet;
+    Bytes in(data, size);
+    resetProgram(0);
+    const uint8_t savedDateFormat = local.dateFormat;
+    linkState.deviceType = static_cast<uint8_t>(1 + in.byte() % model::modelCount);
+    getDeviceAttributes();
+    const uint8_t setup = in.byte();
+    store.unitCode = "MICF"[setup & 3];
+    local.dateFormat = static_cast<uint8_t>((setup >> 2) % 3);
+    if (const int32_t recorded = in.byte() & store.liveChannelMask; recorded != 0) store.logChannelMask = recorded;
+    linkState.logStartTime = in.word();
+    linkState.sampleInterval = static_cast<int32_t>(in.word());
+    // Records as a download builds them: each reading a small number or, when its first byte has
+    // the top bit, any 32-bit one.
+    constexpr int32_t recordsAtMost = 300;
+    while (!in.empty() && store.recordCount < recordsAtMost) {
+        for (int32_t& reading : linkState.rawReading) {
+            const uint8_t kind = in.byte();
+            reading = (kind & 0x80) != 0 ? static_cast<int32_t>(in.word())
+                                         : static_cast<int16_t>(static_cast<uint16_t>(kind << 8 | in.byte()));
+        }
+        const int32_t i = store.recordCount;
+        store.recordTimes[i] = linkState.logStartTime +
+                               static_cast<uint32_t>(linkState.sampleInterval) * static_cast<uint32_t>(i);
+        updateOneRecord();
+    }
+    const int type = linkState.deviceType;
+    const int32_t records = store.recordCount;
+    // The clock writes every time past 2100 as the date "2100-00-00", which no file can carry
+    // back; such stores must still load, with their records, but need not come back the same.
+    const bool beyondClock = std::any_of(store.recordTimes, store.recordTimes + records,
+                                         [](uint32_t time) { return time > lastDecodableDeviceTime; });
+    std::string broken;
+    if (records > 0) {
+        // What reading a file sets anew: no identifier, the interval of the first two records.
+        linkState.loggerId.clear();
+        linkState.sampleInterval =
+            records < 2 ? 0 : static_cast<int32_t>(store.recordTimes[1] - store.recordTimes[0]);
+        const std::string saved = formatDataFile();
+        const std::string path = harness().folder + "/saved.csv";
+        std::string error;
+        if (broken = writeFile(path, saved); broken.empty()) {
+            if (!loadDataFile(path, &error)) {
+                broken = "type " + std::to_string(type) + ": the saved file was refused: " + error;
+            } else if (linkState.deviceType != type || store.recordCount != records) {
+                broken = "saved and read back, " + std::to_string(records) + " records of type " + std::to_string(type) +
+                         " became " + std::to_string(store.recordCount) + " of type " +
+                         std::to_string(linkState.deviceType);
+            } else if (const std::string again = formatDataFile(); again != saved && !beyondClock) {
+                broken = "type " + std::to_string(type) + " saved, read and saved again differs at " +
+                         firstDifference(saved, again);
+            }
+        }
+    }
+    local.dateFormat = savedDateFormat;
+    return broken;
 }
 
 std::string runDataFile(const uint8_t* data, std::size_t size) {

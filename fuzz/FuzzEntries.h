@@ -20,6 +20,23 @@ bool setUpOnce();
 // layout, and the program may answer with nothing but "Q\r".
 std::string runParser(const uint8_t* data, std::size_t size);
 
+// The fast parser entry: the bytes cut into lines as the receiver cuts them and fed straight to
+// parseLine with the windows left out, idle and during live monitoring. Every plain record line
+// ("d" and one number per recorded channel) must add exactly one record whose values are the
+// readings converted as the model table says.
+std::string runLines(const uint8_t* data, std::size_t size);
+
+// The receive path with the cuts chosen by the input: byte 0 bit 0 live monitoring, byte 1 the
+// number of pieces written before the rest (up to 32), then each piece's length less one; the
+// rest is what the logger sends. Written piece by piece to the pseudo-terminal, it must leave what
+// parseLine leaves with the same bytes.
+std::string runPortCuts(const uint8_t* data, std::size_t size);
+
+// Store contents built from the bytes (device type, unit, date order, recording mask, start,
+// interval, readings up to 300 records) are saved, read back and saved again: both files must be
+// the same bytes.
+std::string runSaveLoad(const uint8_t* data, std::size_t size);
+
 // The bytes as a data file, loaded into the store; a line holding only a form feed starts the
 // next file, loaded after it. After each file the store stays inside its layout.
 std::string runDataFile(const uint8_t* data, std::size_t size);

@@ -193,12 +193,13 @@ TEST_F(ReaderTest, MissingNumbersKeepThePreviousLinesValues) {
     EXPECT_EQ(store.valueCount, 25);
 }
 
-TEST_F(ReaderTest, LinesAreCutAfterSeventyEightCharacters) {
-    // The fifth number starts at column 75, so only "1234" of "12345678" survives the cut.
+TEST_F(ReaderTest, LinesAreCutAfterTheLineLimit) {
+    // The fifth number starts four columns before the limit, so only "1234" of "12345678"
+    // survives the cut.
     std::string line = "    1,2017-03-05,10:20:30,1.5,2.5,3.5,4.5,";
-    line.append(74 - line.size(), ' ');
+    line.append(dataFileLineLimit - 4 - line.size(), ' ');
     line += "12345678,,Date:,2017-03-06";
-    ASSERT_EQ(line.find("1234"), 74u);
+    ASSERT_EQ(line.find("1234"), dataFileLineLimit - 4);
     // CR LF endings read like LF ones, cut or not.
     ASSERT_TRUE(loadText(dir, std::string("  #7,Date,Time,\r\n") + line + "\r\n" +
                                   "    2,2017-03-05,10:20:40,1.5,2.5,3.5,4.5,5000\r\n"));
@@ -234,7 +235,7 @@ TEST_F(ReaderTest, DamagedLinesNeverReachOutsideTheStore) {
     EXPECT_DOUBLE_EQ(store.channelData[2][32399], 6.0);
     EXPECT_EQ(store.recordTimes[4], 0u);
 
-    // A record line that goes on for a megabyte keeps its first 78 characters; the next line
+    // A record line that goes on for a megabyte keeps its first characters; the next line
     // is read as usual. An unparsable first number ends the reading.
     std::string longLine = "  #4,Date,Time,\n    1,2017-03-05,10:20:30,1,2,3,";
     longLine += std::string(1 << 20, 'x') + "\n";

@@ -50,7 +50,10 @@ TEST_P(FuzzCorpus, EveryFileKeepsTheInvariants) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
                          ::testing::Values(Corpus{"fuzz_parser", &fuzz::runParser},
+                                           Corpus{"fuzz_lines", &fuzz::runLines},
+                                           Corpus{"fuzz_port_cuts", &fuzz::runPortCuts},
                                            Corpus{"fuzz_datafile", &fuzz::runDataFile},
+                                           Corpus{"fuzz_saveload", &fuzz::runSaveLoad},
                                            Corpus{"fuzz_ini", &fuzz::runIni}),
                          [](const ::testing::TestParamInfo<Corpus>& info) {
                              return std::string(info.param.target).substr(5);
