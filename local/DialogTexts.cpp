@@ -276,7 +276,6 @@ void localTableWindow() {
     case 7:
     case 10:
         sensors({"Sensor-3", "Sensor-5", "Sensor-1", "Sensor-2", "Sensor-7"});
-        ui::SetTableColumnPrecision(panel, TABLE_DATA, 4, 2);
         break;
     case 8:
         sensors({"Sensor-1", "Sensor-2", "Sensor-1"});

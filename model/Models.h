@@ -99,7 +99,7 @@ struct LiveChart {
 struct TableColumn {
     int8_t channel;   // 0: the column is not filled for this model
     int8_t bit;       // recording-mask bit that fills it; 0: always filled
-    int8_t decimals;  // -1: left as the window texts set it
+    int8_t decimals;  // -1: left as it is
 };
 
 // Table columns of live monitoring: the channel and the logChannelMask bit it needs.
@@ -337,8 +337,7 @@ constexpr LiveChart liveChartFive{
 
 constexpr TableColumn tableThree[5] = {{1, 0, 1}, {2, 0x02, 1}, {3, 0x04, 0}, noColumn, noColumn};
 constexpr TableColumn tableCounterFirst[5] = {{3, 0x01, 0}, {1, 0x02, 1}, {2, 0x04, 1}, noColumn, noColumn};
-// Column 4 of the five-channel types gets its two decimals from the window texts.
-constexpr TableColumns tableFive{8, {{1, 0x01, -1}, {2, 0x02, 1}, {3, 0x04, 1}, {4, 0x08, 1}, {5, 0x10, 0}}};
+constexpr TableColumns tableFive{8, {{1, 0x01, 2}, {2, 0x02, 1}, {3, 0x04, 1}, {4, 0x08, 1}, {5, 0x10, 0}}};
 
 constexpr LiveColumns liveTableTwo{{{1, 0}, {2, 0x02}}};
 constexpr LiveColumns liveTableThree{{{1, 0}, {2, 0x02}, {3, 0x04}}};
