@@ -29,6 +29,11 @@ int SetChartIdleText(int panel, int control, const std::string& text);
 // The idle text as shown now; empty while the chart has something to show.
 std::string GetChartIdleText(int panel, int control);
 
+// While points arrive one by one from left to right: the x range ends at the next multiple of
+// `step` past the last shown point, so it grows a block at a time; 0 (and DeleteGraphPlot) ends
+// that. A point that leaves every range as it is costs the drawing of its own dot only.
+int SetChartXStep(int panel, int control, double step);
+
 // Removes every plot (curves, points, texts); the cursor stays.
 int DeleteGraphPlot(int panel, int control);
 // One curve of `count` values at x = 0, 1, 2, ...; lines joined, a small dot at every point.
