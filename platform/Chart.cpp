@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -310,7 +311,8 @@ public:
         plot_->setFocusPolicy(Qt::StrongFocus);
 
         // The cursor sits on a buffered layer of its own: moving it repaints only that layer.
-        plot_->addLayer(QStringLiteral("cursor"), plot_->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+        // It goes on top: a buffered layer in the middle would split the rest in two buffers.
+        plot_->addLayer(QStringLiteral("cursor"), nullptr, QCustomPlot::limAbove);
         cursorLayer_ = plot_->layer(QStringLiteral("cursor"));
         cursorLayer_->setMode(QCPLayer::lmBuffered);
         cursor_ = new QCPItemStraightLine(plot_);
@@ -391,6 +393,7 @@ public:
             if (item != cursor_) plot_->removeItem(item);
         }
         points_.clear();
+        spans_.clear();
         setXStep(0.0);
         changed();
     }
@@ -453,12 +456,23 @@ public:
         }
     }
 
+    void rememberSpan(const QCPGraph* g, int count, double low, double high) {
+        Span span;
+        span.anyKey = count > 0;
+        span.keys = QCPRange(0.0, count - 1.0);
+        span.anyValue = low <= high;
+        span.values = QCPRange(low, high);
+        spans_[g] = span;
+    }
+
+    // What rescaleAxes(true) does for our three axes, with the curves' spans known beforehand.
     void rescale() {
         if (plot_->graphCount() == 0) return;
         rescaling_ = true;
-        plot_->rescaleAxes(true);  // hidden curves do not hold the ranges
-        // Only live runs (points one by one) keep bounds: other charts change as a whole.
-        const Bounds bounds = xStep_ > 0 ? dataBounds() : Bounds{};
+        const Bounds bounds = dataBounds();
+        fit(plot_->xAxis, bounds.keys, bounds.anyKey);
+        fit(plot_->yAxis, bounds.values[0], bounds.anyValue[0]);
+        fit(plot_->yAxis2, bounds.values[1], bounds.anyValue[1]);
         if (xStep_ > 0 && std::isfinite(lastShownKey_) && bounds.anyKey) {
             const double end = (std::floor(lastShownKey_ / xStep_) + 1.0) * xStep_;
             plot_->xAxis->setRange(bounds.keys.lower, std::max(bounds.keys.upper, end));
@@ -473,6 +487,17 @@ public:
         alignTexts();
     }
 
+    // A span of one value keeps the axis's size around it, as QCustomPlot's own rescale does.
+    static void fit(QCPAxis* axis, QCPRange span, bool any) {
+        if (!any) return;
+        if (!QCPRange::validRange(span)) {
+            const double centre = (span.lower + span.upper) * 0.5;
+            const double half = axis->range().size() / 2.0;
+            span = QCPRange(centre - half, centre + half);
+        }
+        axis->setRange(span);
+    }
+
     // Whether a rescale would leave every range as it is with the point (x, y) on the active axis.
     bool fitsRanges(double x, double y) const {
         if (!boundsKnown_ || !std::isfinite(x) || !std::isfinite(y)) return false;
@@ -481,6 +506,12 @@ public:
         return inX && holdsData_[a] && valueBounds_[a].contains(y);
     }
 
+    struct Span {
+        QCPRange keys;
+        QCPRange values;
+        bool anyKey = false;
+        bool anyValue = false;
+    };
     struct Bounds {
         QCPRange keys;
         QCPRange values[2];  // left and right y axis
@@ -498,10 +529,16 @@ public:
         for (int i = 0; i < plot_->graphCount(); ++i) {
             QCPGraph* g = plot_->graph(i);
             if (!g->realVisibility()) continue;
+            const int a = g->valueAxis() == plot_->yAxis2 ? 1 : 0;
+            const auto known = spans_.find(g);
+            if (known != spans_.end()) {
+                if (known->second.anyKey) join(b.keys, b.anyKey, known->second.keys);
+                if (known->second.anyValue) join(b.values[a], b.anyValue[a], known->second.values);
+                continue;
+            }
             bool found = false;
             const QCPRange k = g->getKeyRange(found);
             if (found) join(b.keys, b.anyKey, k);
-            const int a = g->valueAxis() == plot_->yAxis2 ? 1 : 0;
             const QCPRange v = g->getValueRange(found);
             if (found) join(b.values[a], b.anyValue[a], v);
         }
@@ -590,6 +627,13 @@ public:
     void placeCursor(double x) {
         cursor_->point1->setCoords(x, 0.0);
         cursor_->point2->setCoords(x, 1.0);
+        replotCursor();
+    }
+
+    // A layer's own replot turns into a full, immediate replot while plots were added or removed
+    // (their paint buffer is stale): the pending redraw draws the cursor then.
+    void replotCursor() {
+        if (needFull_) return;
         cursorLayer_->replot();
     }
 
@@ -698,6 +742,7 @@ private:
     bool needFull_ = false;    // the next replot draws every layer
     bool pointsAdded_ = false; // only points that fit the ranges came since the last replot
     KeptDots* kept_ = nullptr;
+    std::unordered_map<const QCPAbstractPlottable*, Span> spans_;  // curves: what they span
     double xStep_ = 0.0;
     double lastShownKey_ = -std::numeric_limits<double>::infinity();
     // The data bounds the last rescale found: x (as stepped) and the left and right value axes.
@@ -842,14 +887,20 @@ int PlotY(int panel, int control, const double* values, int count, int colour, L
     if (!c) return -1;
     if (count < 0 || (count > 0 && !values)) return -2;
     QCustomPlot* plot = c->plot();
-    QVector<double> keys(count);
-    QVector<double> data(count);
+    // The points go over in one pass, their value span with them, so no rescale walks them.
+    QVector<QCPGraphData> points(count);
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
     for (int i = 0; i < count; ++i) {
-        keys[i] = i;
-        data[i] = values[i];
+        const double v = values[i];
+        points[i] = QCPGraphData(i, v);
+        if (std::isnan(v)) continue;
+        low = std::min(low, v);
+        high = std::max(high, v);
     }
     QCPGraph* g = plot->addGraph(plot->xAxis, c->activeAxis());
-    g->setData(keys, data, true);
+    g->data()->set(points, true);
+    c->rememberSpan(g, count, low, high);
     QColor col = colourOf(colour);
     // One-pixel pens only: wider ones are drawn orders of magnitude slower.
     QPen pen(col, 1, style == LineStyle::Dashed ? Qt::DashLine : Qt::SolidLine);
@@ -893,6 +944,27 @@ int RefreshGraph(int panel, int control) {
     ChartExtras* c = ChartExtras::of(panel, control);
     if (!c) return -1;
     c->refreshNow();
+    return 0;
+}
+
+int UpdateGraphRanges(int panel, int control) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    c->flush();
+    return 0;
+}
+
+int RequestGraphRedraw(int panel, int control) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    c->changed(false);
+    return 0;
+}
+
+int RefreshGraphCursor(int panel, int control) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    c->replotCursor();
     return 0;
 }
 

@@ -44,6 +44,13 @@ int PlotPoint(int panel, int control, double x, double y, int colour);
 int PlotText(int panel, int control, double x, double y, const std::string& text, int colour);
 // Redraws now (normally redraws are queued).
 int RefreshGraph(int panel, int control);
+// Brings the axis ranges up to date with the plots now, without drawing (a redraw does it too).
+int UpdateGraphRanges(int panel, int control);
+// Asks for a redraw, merged with the other changes of the moment (at most ~10 a second).
+int RequestGraphRedraw(int panel, int control);
+// Repaints the cursor's layer alone (the cursor and what moves with it); when a redraw waits
+// anyway, that redraw shows it.
+int RefreshGraphCursor(int panel, int control);
 
 // Cursor 1: a vertical line the user drags or moves with the arrow keys (raises EVENT_COMMIT).
 int GetGraphCursor(int panel, int control, double* x, double* y);
