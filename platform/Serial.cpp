@@ -514,6 +514,9 @@ int FlushInQ(int port) {
     p->device->clear(QSerialPort::Input);
     p->input.clear();
     p->consumed = 0;
+    // A fresh start: what comes next is read as soon as it arrives.
+    if (p->rest) p->rest->stop();
+    if (p->reader) p->reader->setEnabled(true);
     return 0;
 }
 
