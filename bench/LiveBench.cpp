@@ -75,7 +75,9 @@ void liveReadingCall(benchmark::State& state) {
     liveRunUpTo(before);
     const std::string line = liveLine(before);
     for (auto _ : state) {
+        state.PauseTiming();  // the CPU column counts the reading alone too
         forgetLastReading(before);
+        state.ResumeTiming();
         const double start = bench::wallSeconds();
         parseLine(line);
         state.SetIterationTime(bench::wallSeconds() - start);
@@ -95,8 +97,10 @@ void liveReadingGuiThread(benchmark::State& state) {
     double replotSeconds = 0.0;
     double paintSeconds = 0.0;
     for (auto _ : state) {
+        state.PauseTiming();
         forgetLastReading(before);
         bench::runFor(120);  // the chart's replot gap has passed, as between real readings
+        state.ResumeTiming();
         const int replots = bench::replotCount();
         const double start = bench::threadCpuSeconds();
         parseLine(line);
