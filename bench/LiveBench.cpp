@@ -50,11 +50,15 @@ void liveRunUpTo(int32_t readings) {
     bench::runFor(200);
 }
 
-// Takes the last reading back out, so that the next one is again reading 10,800.
+// Takes the last reading back out, so that the next one is again reading 10,800. The chart is
+// drawn again without it (not timed): a dot taken away is not what a run ever does, and the
+// chart answers it with a full redraw.
 void forgetLastReading(int32_t readings) {
     store.recordCount = readings;
     QCustomPlot* plot = bench::monitorPlot();
     for (int i = 0; i < plot->graphCount(); ++i) plot->graph(i)->data()->remove(readings - 0.5, readings + 0.5);
+    ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);
+    bench::drainEvents();
 }
 
 void endRun() {
@@ -71,7 +75,9 @@ void liveReadingCall(benchmark::State& state) {
     liveRunUpTo(before);
     const std::string line = liveLine(before);
     for (auto _ : state) {
+        state.PauseTiming();  // the CPU column counts the reading alone too
         forgetLastReading(before);
+        state.ResumeTiming();
         const double start = bench::wallSeconds();
         parseLine(line);
         state.SetIterationTime(bench::wallSeconds() - start);
@@ -91,8 +97,10 @@ void liveReadingGuiThread(benchmark::State& state) {
     double replotSeconds = 0.0;
     double paintSeconds = 0.0;
     for (auto _ : state) {
+        state.PauseTiming();
         forgetLastReading(before);
         bench::runFor(120);  // the chart's replot gap has passed, as between real readings
+        state.ResumeTiming();
         const int replots = bench::replotCount();
         const double start = bench::threadCpuSeconds();
         parseLine(line);

@@ -25,6 +25,18 @@ int sChartGainCallBack(int panel, int control, int event, void* callbackData, in
 int colorCallBack(int panel, int control, int event, void* callbackData, int eventData1,
                   int eventData2);
 
+// Live monitoring's part of the chart, reading r counted from 1 (record r - 1 of the store).
+constexpr int32_t liveChartBlock = 1000;
+// The first reading of a run: an empty chart whose x range grows a block at a time.
+void liveChartStart();
+// Transparent anchors at the end of the block that `reading` opens, around its values.
+void liveChartAnchors(int32_t reading);
+// The reading's dots, one per slot the model plots for the live mask.
+void liveChartReading(int32_t reading);
+// What display slot k shows for record `index`, in the logger's own number (type 7: channel 5
+// in thousandths).
+double liveSlotValue(int slot, int32_t index);
+
 void updateCursorLocation();
 void clrCursorLocation();
 int mDataChartCallBack(int panel, int control, int event, void* callbackData, int eventData1,

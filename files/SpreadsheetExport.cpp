@@ -38,7 +38,7 @@ ExportColumn exportColumn(const model::Model& row, int c) {
             column.name.suffix,
             model::isTemperature(row, column.channel),
             model::shownScale(row, column.channel),
-            column.decimals >= 0 ? column.decimals : row.table.textDecimals};
+            column.decimals};
 }
 
 int32_t recordsToExport() {

@@ -276,8 +276,5 @@ void localTableWindow(int tablePanel, int deviceType) {
         } else {
             withStored(title.key, [&](const std::string& text) { label(4 + c, text + title.suffix); });
         }
-        if (table.column[c].decimals < 0 && table.textDecimals >= 0) {
-            ui::SetTableColumnPrecision(panel, TABLE_DATA, 4 + c, table.textDecimals);
-        }
     }
 }

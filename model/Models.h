@@ -99,7 +99,7 @@ struct LiveChart {
 struct TableColumn {
     int8_t channel;   // 0: the column is not filled for this model
     int8_t bit;       // recording-mask bit that fills it; 0: always filled
-    int8_t decimals;  // -1: left as the window texts set it
+    int8_t decimals;  // -1: left as it is
     Name name;        // the channel as a spreadsheet export titles it
 };
 
@@ -162,7 +162,6 @@ struct TableColumns {
     // Titles of columns 4 on as the window texts set them, from the stored sensor names; a
     // suffix is appended without a space. Types without a row take Col4..Col6 instead.
     Name titles[5];
-    int8_t textDecimals;  // decimals the window texts give a column whose own decimals are -1
 };
 struct LiveColumns {
     LiveColumn column[5];
@@ -357,24 +356,20 @@ constexpr TableColumn tableCounterFirst[5] = {
 constexpr TableColumns tableOfThree(int8_t visibleColumns, Name title1, Name title2, Name title3 = {}) {
     return {visibleColumns,
             {tableThree[0], tableThree[1], tableThree[2], noColumn, noColumn},
-            {title1, title2, title3, {}, {}},
-            -1};
+            {title1, title2, title3, {}, {}}};
 }
 constexpr TableColumns tableOfCounterFirst(int8_t visibleColumns) {
     return {visibleColumns,
             {tableCounterFirst[0], tableCounterFirst[1], tableCounterFirst[2], noColumn, noColumn},
-            {blank, S1, S2, {}, {}},
-            -1};
+            {blank, S1, S2, {}, {}}};
 }
-// Column 4 of the five-channel types gets its two decimals from the window texts.
 constexpr TableColumns tableFive{8,
-                                 {{1, 0x01, -1, five[0]},
+                                 {{1, 0x01, 2, five[0]},
                                   {2, 0x02, 1, five[1]},
                                   {3, 0x04, 1, five[2]},
                                   {4, 0x08, 1, five[3]},
                                   {5, 0x10, 0, five[4]}},
-                                 {five[0], five[1], five[2], five[3], five[4]},
-                                 2};
+                                 {five[0], five[1], five[2], five[3], five[4]}};
 
 constexpr LiveColumns liveTableTwo{{{1, 0}, {2, 0x02}}};
 constexpr LiveColumns liveTableThree{{{1, 0}, {2, 0x02}, {3, 0x04}}};

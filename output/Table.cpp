@@ -188,3 +188,25 @@ int cTableProcessCallBack(int panel, int, int event, void*, int eventData1, int)
     if (event == ui::EVENT_KEYPRESS && eventData1 == ui::KEY_COPY) copyTableRows();
     return 0;
 }
+
+void liveTableStart() { ui::DeleteTableRows(app.tablePanel, layout::TABLE_DATA, 1, -1); }
+
+void liveTableGrow() { ui::InsertTableRows(app.tablePanel, layout::TABLE_DATA, -1, liveTableBlock); }
+
+void liveTableRow(int32_t reading, const std::string& date, const std::string& time) {
+    const int panel = app.tablePanel;
+    constexpr int control = layout::TABLE_DATA;
+    const int32_t index = reading - 1;
+    const int32_t number = reading;
+    ui::SetTableCellRangeVals(panel, control, 1, reading, &number, 1);  // an integer column
+    ui::SetTableCellVal(panel, control, reading, 2, date);
+    ui::SetTableCellVal(panel, control, reading, 3, time);
+    const model::Model& model = model::modelOf(linkState.deviceType);
+    for (int c = 0; c < 5; ++c) {
+        const model::LiveColumn& column = model.liveTable.column[c];
+        if (column.channel == 0 || (column.bit != 0 && !(store.logChannelMask & column.bit))) continue;
+        const double* data = store.channelData[column.channel - 1];
+        const double value = data == nullptr ? 0.0 : data[index] * model::shownScale(model, column.channel);
+        ui::SetTableCellVal(panel, control, reading, firstValueColumn + c, value);
+    }
+}

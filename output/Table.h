@@ -2,6 +2,7 @@
 // The data table window.
 
 #include <cstdint>
+#include <string>
 
 struct TableState {
     uint8_t tableOpen = 0;
@@ -25,3 +26,11 @@ void updatePanelTable();
 // the clipboard, ready to paste into a spreadsheet. Returns the rows copied (0: clipboard kept).
 int copyTableRows();
 void updateTable();
+
+// Live monitoring's rows: reading r (from 1) is row r. A run starts with no rows and grows by
+// blocks of `liveTableBlock` empty rows, so no reading inserts a row of its own.
+constexpr int32_t liveTableBlock = 1000;
+void liveTableStart();
+void liveTableGrow();
+// Row `reading`: its number, date, time and the values the model shows for the recorded channels.
+void liveTableRow(int32_t reading, const std::string& date, const std::string& time);

@@ -7,11 +7,17 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWidget>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/ChartLegend.h"
 #include "platform/QtAccess.h"
@@ -115,6 +121,176 @@ QString dateTimeFormat(int dateOrder) {
     }
 }
 
+// Points added one at a time (live readings) are graphs that do not draw themselves: KeptDots
+// paints their dots into an image it keeps, shown by a see-through child widget over the plot
+// area. A new point paints its own dot there and repaints those few pixels; the whole chart is
+// drawn again only when a range or the plot area changes.
+class PointGraph : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+    int drawn = 0;  // points already in the kept image
+    double lastDrawnKey = 0.0;
+
+protected:
+    void draw(QCPPainter*) override {}
+};
+
+class DotsOverlay : public QWidget {
+public:
+    explicit DotsOverlay(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QImage image;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (image.isNull()) return;
+        QPainter painter(this);
+        const QRect target = event->rect();
+        const qreal ratio = image.devicePixelRatio();
+        const QRectF source(target.x() * ratio, target.y() * ratio, target.width() * ratio,
+                            target.height() * ratio);
+        painter.drawImage(QRectF(target), image, source);
+    }
+};
+
+class KeptDots : public QCPLayerable {
+public:
+    KeptDots(QCustomPlot* plot, const QString& layer)
+        : QCPLayerable(plot, layer), overlay_(new DotsOverlay(plot)) {
+        overlay_->hide();
+    }
+
+    // Paints the dots that came since the last time and repaints their pixels. False when the
+    // image no longer fits the chart (ranges, plot area, styles): then only a replot will do.
+    bool addNewDots() {
+        if (!current()) return false;
+        QRect dirty = paintNew();
+        if (!dirty.isEmpty()) overlay_->update(dirty.translated(-view_.rect.topLeft()));
+        return true;
+    }
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter*) const override {}
+    QRect clipRect() const override { return mParentPlot->axisRect()->rect(); }
+
+    void draw(QCPPainter* painter) override {
+        if (painter->modes() & (QCPPainter::pmNoCaching | QCPPainter::pmVectorized)) {
+            // Exports and print-outs get the dots themselves, not a picture of them.
+            for (PointGraph* g : graphs()) drawDots(painter, g, 0, nullptr);
+            return;
+        }
+        // On screen the overlay shows the dots; a replot brings its image up to date.
+        if (!current()) rebuild();
+        paintNew();
+        overlay_->setGeometry(view_.rect);
+        overlay_->setVisible(hasDots_);
+        overlay_->raise();
+        overlay_->update();
+    }
+
+private:
+    struct View {
+        QRect rect;
+        QCPRange x;
+        QCPRange y;
+        QCPRange y2;
+        qreal ratio = 1.0;
+        std::vector<QString> styles;  // per point graph: visibility, colour, dot
+        bool operator==(const View& o) const {
+            return rect == o.rect && x == o.x && y == o.y && y2 == o.y2 && ratio == o.ratio &&
+                   styles == o.styles;
+        }
+    };
+
+    View viewNow() const {
+        View v{mParentPlot->axisRect()->rect(), mParentPlot->xAxis->range(),
+               mParentPlot->yAxis->range(), mParentPlot->yAxis2->range(),
+               mParentPlot->devicePixelRatioF(), {}};
+        for (PointGraph* g : graphs()) {
+            const QCPScatterStyle style = g->scatterStyle();
+            v.styles.push_back(QStringLiteral("%1 %2 %3 %4 %5")
+                                   .arg(reinterpret_cast<quintptr>(g))
+                                   .arg(g->realVisibility())
+                                   .arg(g->pen().color().rgba())
+                                   .arg(style.shape())
+                                   .arg(style.size()));
+        }
+        return v;
+    }
+
+    // Whether the kept image still shows the chart as it is, but for points added at the end.
+    bool current() const {
+        if (overlay_->image.isNull() || !(viewNow() == view_)) return false;
+        for (PointGraph* g : graphs()) {
+            if (g->drawn > g->dataCount()) return false;
+            if (g->drawn > 0 && (g->data()->constBegin() + (g->drawn - 1))->key != g->lastDrawnKey) return false;
+        }
+        return true;
+    }
+
+    void rebuild() {
+        view_ = viewNow();
+        const QSize size = view_.rect.size().expandedTo(QSize(1, 1));
+        overlay_->image = QImage(size * view_.ratio, QImage::Format_ARGB32_Premultiplied);
+        overlay_->image.setDevicePixelRatio(view_.ratio);
+        overlay_->image.fill(Qt::transparent);
+        for (PointGraph* g : graphs()) g->drawn = 0;
+        hasDots_ = false;
+    }
+
+    // Paints every point not yet in the image; returns the plot pixels it touched.
+    QRect paintNew() {
+        QRect dirty;
+        QCPPainter onImage(&overlay_->image);
+        onImage.translate(-view_.rect.topLeft());
+        onImage.setClipRect(view_.rect);  // pixmap dots are drawn only inside a clip
+        for (PointGraph* g : graphs()) {
+            if (g->drawn < g->dataCount()) drawDots(&onImage, g, g->drawn, &dirty);
+            g->drawn = g->dataCount();
+            if (g->drawn > 0) g->lastDrawnKey = (g->data()->constEnd() - 1)->key;
+        }
+        onImage.end();
+        if (!dirty.isEmpty()) hasDots_ = true;
+        if (hasDots_ && !overlay_->isVisible()) overlay_->show();
+        return dirty;
+    }
+
+    std::vector<PointGraph*> graphs() const {
+        std::vector<PointGraph*> found;
+        for (int i = 0; i < mParentPlot->graphCount(); ++i) {
+            if (auto* g = dynamic_cast<PointGraph*>(mParentPlot->graph(i))) found.push_back(g);
+        }
+        return found;
+    }
+
+    // The dots of points from index `from` on, as the graph itself would draw them.
+    static void drawDots(QCPPainter* painter, PointGraph* g, int from, QRect* dirty) {
+        const QCPScatterStyle style = g->scatterStyle();
+        if (!g->realVisibility() || g->pen().color().alpha() == 0 || style.isNone()) return;
+        painter->setAntialiasing(g->antialiasedScatters());
+        style.applyTo(painter, g->pen());
+        const QCPAxis* keys = g->keyAxis();
+        const QCPAxis* values = g->valueAxis();
+        const int reach = static_cast<int>(std::ceil(style.size() / 2.0)) + 2;
+        for (auto it = g->data()->constBegin() + from; it != g->data()->constEnd(); ++it) {
+            const double x = keys->coordToPixel(it->key);
+            const double y = values->coordToPixel(it->value);
+            style.drawShape(painter, x, y);
+            if (dirty) {
+                *dirty |= QRect(static_cast<int>(x) - reach, static_cast<int>(y) - reach, 2 * reach + 1,
+                                2 * reach + 1);
+            }
+        }
+    }
+
+    DotsOverlay* overlay_;
+    View view_;
+    bool hasDots_ = false;
+};
+
 class ChartExtras : public QObject {
 public:
     static constexpr const char* name = "meltrixChartExtras";
@@ -136,7 +312,8 @@ public:
         plot_->setFocusPolicy(Qt::StrongFocus);
 
         // The cursor sits on a buffered layer of its own: moving it repaints only that layer.
-        plot_->addLayer(QStringLiteral("cursor"), plot_->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+        // It goes on top: a buffered layer in the middle would split the rest in two buffers.
+        plot_->addLayer(QStringLiteral("cursor"), nullptr, QCustomPlot::limAbove);
         cursorLayer_ = plot_->layer(QStringLiteral("cursor"));
         cursorLayer_->setMode(QCPLayer::lmBuffered);
         cursor_ = new QCPItemStraightLine(plot_);
@@ -151,16 +328,32 @@ public:
         }
         placeCursor(0.0);
 
+        kept_ = new KeptDots(plot_, QStringLiteral("main"));
+
         replotTimer_.setSingleShot(true);
         connect(&replotTimer_, &QTimer::timeout, this, [this]() {
             sinceReplot_.restart();
-            plot_->replot(QCustomPlot::rpQueuedReplot);
+            if (!needFull_ && pointsAdded_ && kept_->addNewDots()) {
+                pointsAdded_ = false;
+                emit plot_->afterReplot();  // for whoever waits for the points to show
+            } else if (needFull_ || pointsAdded_) {
+                plot_->replot(QCustomPlot::rpQueuedReplot);
+            }
         });
         connect(plot_, &QCustomPlot::beforeReplot, this, [this]() {
+            needFull_ = false;
+            pointsAdded_ = false;
             flush();
             thinDots();
             updateIdle();
         });
+        // A range the user or another helper set is not the one the last rescale recorded.
+        for (QCPAxis* axis : {plot_->xAxis, plot_->yAxis, plot_->yAxis2}) {
+            connect(axis, QOverload<const QCPRange&>::of(&QCPAxis::rangeChanged), this,
+                    [this](const QCPRange&) {
+                        if (!rescaling_) boundsKnown_ = false;
+                    });
+        }
         connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent*) { resetView(); });
         plot_->installEventFilter(this);
     }
@@ -185,7 +378,7 @@ public:
         auto key = std::make_pair(static_cast<int>(active_), colour);
         auto it = points_.find(key);
         if (it != points_.end() && it->second) return it->second;
-        QCPGraph* g = plot_->addGraph(plot_->xAxis, activeAxis());
+        auto* g = new PointGraph(plot_->xAxis, activeAxis());
         g->setLineStyle(QCPGraph::lsNone);
         g->setScatterStyle(dotStyle(colourOf(colour), 4));
         g->setPen(QPen(colourOf(colour), 1));
@@ -201,13 +394,38 @@ public:
             if (item != cursor_) plot_->removeItem(item);
         }
         points_.clear();
+        spans_.clear();
+        setXStep(0.0);
         changed();
+    }
+
+    void setXStep(double step) {
+        xStep_ = step > 0 && std::isfinite(step) ? step : 0.0;
+        lastShownKey_ = -std::numeric_limits<double>::infinity();
+        boundsKnown_ = false;
+        changed();
+    }
+
+    // A point goes on the chart: when it changes no range, it is drawn on its own.
+    void pointAdded(double x, double y, int colour) {
+        if (!(colour & COLOUR_TRANSPARENT)) lastShownKey_ = std::max(lastShownKey_, x);
+        if (needFull_ || !fitsRanges(x, y)) {
+            changed();
+            return;
+        }
+        pointsAdded_ = true;
+        schedule();
     }
 
     // Something changed: the chart needs a redraw and, when plots changed, its ranges a rescale;
     // both are deferred, so a burst of points costs one rescale and one redraw.
     void changed(bool plotsChanged = true) {
         if (plotsChanged) dirty_ = true;
+        needFull_ = true;
+        schedule();
+    }
+
+    void schedule() {
         if (replotTimer_.isActive()) return;
         qint64 wait = sinceReplot_.isValid() ? minReplotGapMs - sinceReplot_.elapsed() : 0;
         replotTimer_.start(static_cast<int>(std::max<qint64>(0, wait)));
@@ -239,15 +457,106 @@ public:
         }
     }
 
+    void rememberSpan(const QCPGraph* g, int count, double low, double high) {
+        Span span;
+        span.anyKey = count > 0;
+        span.keys = QCPRange(0.0, count - 1.0);
+        span.anyValue = low <= high;
+        span.values = QCPRange(low, high);
+        spans_[g] = span;
+    }
+
+    // What rescaleAxes(true) does for our three axes, with the curves' spans known beforehand.
     void rescale() {
         if (plot_->graphCount() == 0) return;
-        plot_->rescaleAxes(true);  // hidden curves do not hold the ranges
+        rescaling_ = true;
+        const Bounds bounds = dataBounds();
+        fit(plot_->xAxis, bounds.keys, bounds.anyKey);
+        fit(plot_->yAxis, bounds.values[0], bounds.anyValue[0]);
+        fit(plot_->yAxis2, bounds.values[1], bounds.anyValue[1]);
+        if (xStep_ > 0 && std::isfinite(lastShownKey_) && bounds.anyKey) {
+            const double end = (std::floor(lastShownKey_ / xStep_) + 1.0) * xStep_;
+            plot_->xAxis->setRange(bounds.keys.lower, std::max(bounds.keys.upper, end));
+        }
         for (QCPAxis* axis : {plot_->yAxis, plot_->yAxis2}) {
             QCPRange r = axis->range();
             double margin = r.size() * valueMarginRatio;
             if (margin > 0) axis->setRange(r.lower - margin, r.upper + margin);
         }
+        recordBounds(bounds);
+        rescaling_ = false;
         alignTexts();
+    }
+
+    // A span of one value keeps the axis's size around it, as QCustomPlot's own rescale does.
+    static void fit(QCPAxis* axis, QCPRange span, bool any) {
+        if (!any) return;
+        if (!QCPRange::validRange(span)) {
+            const double centre = (span.lower + span.upper) * 0.5;
+            const double half = axis->range().size() / 2.0;
+            span = QCPRange(centre - half, centre + half);
+        }
+        axis->setRange(span);
+    }
+
+    // Whether a rescale would leave every range as it is with the point (x, y) on the active axis.
+    bool fitsRanges(double x, double y) const {
+        if (!boundsKnown_ || !std::isfinite(x) || !std::isfinite(y)) return false;
+        const bool inX = x >= xBounds_.lower && x < xBounds_.upper;
+        const int a = active_ == Axis::Right ? 1 : 0;
+        return inX && holdsData_[a] && valueBounds_[a].contains(y);
+    }
+
+    struct Span {
+        QCPRange keys;
+        QCPRange values;
+        bool anyKey = false;
+        bool anyValue = false;
+    };
+    struct Bounds {
+        QCPRange keys;
+        QCPRange values[2];  // left and right y axis
+        bool anyKey = false;
+        bool anyValue[2] = {false, false};
+    };
+
+    // What the shown plots span: keys, and values per y axis.
+    Bounds dataBounds() const {
+        Bounds b;
+        auto join = [](QCPRange& into, bool& any, const QCPRange& r) {
+            into = any ? QCPRange(std::min(into.lower, r.lower), std::max(into.upper, r.upper)) : r;
+            any = true;
+        };
+        for (int i = 0; i < plot_->graphCount(); ++i) {
+            QCPGraph* g = plot_->graph(i);
+            if (!g->realVisibility()) continue;
+            const int a = g->valueAxis() == plot_->yAxis2 ? 1 : 0;
+            const auto known = spans_.find(g);
+            if (known != spans_.end()) {
+                if (known->second.anyKey) join(b.keys, b.anyKey, known->second.keys);
+                if (known->second.anyValue) join(b.values[a], b.anyValue[a], known->second.values);
+                continue;
+            }
+            bool found = false;
+            const QCPRange k = g->getKeyRange(found);
+            if (found) join(b.keys, b.anyKey, k);
+            const QCPRange v = g->getValueRange(found);
+            if (found) join(b.values[a], b.anyValue[a], v);
+        }
+        return b;
+    }
+
+    // Keeps the bounds the rescale used. A single value has no span of its own (the axis keeps
+    // its size around it), so the next point rescales.
+    void recordBounds(const Bounds& b) {
+        boundsKnown_ = false;
+        if (!b.anyKey || xStep_ <= 0) return;
+        xBounds_ = QCPRange(b.keys.lower, plot_->xAxis->range().upper);
+        for (int a = 0; a < 2; ++a) {
+            holdsData_[a] = b.anyValue[a] && b.values[a].size() > 0;
+            valueBounds_[a] = b.values[a];
+        }
+        boundsKnown_ = true;
     }
 
     // A name in the right half of the chart is drawn to the left of its point, so it stays inside.
@@ -320,6 +629,13 @@ public:
     void placeCursor(double x) {
         cursor_->point1->setCoords(x, 0.0);
         cursor_->point2->setCoords(x, 1.0);
+        replotCursor();
+    }
+
+    // A layer's own replot turns into a full, immediate replot while plots were added or removed
+    // (their paint buffer is stale): the pending redraw draws the cursor then.
+    void replotCursor() {
+        if (needFull_) return;
         cursorLayer_->replot();
     }
 
@@ -425,6 +741,18 @@ private:
     QTimer replotTimer_;
     QElapsedTimer sinceReplot_;
     bool dirty_ = false;
+    bool needFull_ = false;    // the next replot draws every layer
+    bool pointsAdded_ = false; // only points that fit the ranges came since the last replot
+    KeptDots* kept_ = nullptr;
+    std::unordered_map<const QCPAbstractPlottable*, Span> spans_;  // curves: what they span
+    double xStep_ = 0.0;
+    double lastShownKey_ = -std::numeric_limits<double>::infinity();
+    // The data bounds the last rescale found: x (as stepped) and the left and right value axes.
+    bool boundsKnown_ = false;
+    bool rescaling_ = false;
+    QCPRange xBounds_;
+    QCPRange valueBounds_[2];
+    bool holdsData_[2] = {false, false};
     bool dragging_ = false;
     bool clickCandidate_ = false;
     QPointF pressPos_;
@@ -542,6 +870,13 @@ std::string GetChartIdleText(int panel, int control) {
     return c ? ss(c->shownIdleText()) : std::string();
 }
 
+int SetChartXStep(int panel, int control, double step) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    c->setXStep(step);
+    return 0;
+}
+
 int DeleteGraphPlot(int panel, int control) {
     ChartExtras* c = ChartExtras::of(panel, control);
     if (!c) return -1;
@@ -554,14 +889,20 @@ int PlotY(int panel, int control, const double* values, int count, int colour, L
     if (!c) return -1;
     if (count < 0 || (count > 0 && !values)) return -2;
     QCustomPlot* plot = c->plot();
-    QVector<double> keys(count);
-    QVector<double> data(count);
+    // The points go over in one pass, their value span with them, so no rescale walks them.
+    QVector<QCPGraphData> points(count);
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
     for (int i = 0; i < count; ++i) {
-        keys[i] = i;
-        data[i] = values[i];
+        const double v = values[i];
+        points[i] = QCPGraphData(i, v);
+        if (std::isnan(v)) continue;
+        low = std::min(low, v);
+        high = std::max(high, v);
     }
     QCPGraph* g = plot->addGraph(plot->xAxis, c->activeAxis());
-    g->setData(keys, data, true);
+    g->data()->set(points, true);
+    c->rememberSpan(g, count, low, high);
     QColor col = colourOf(colour);
     // One-pixel pens only: wider ones are drawn orders of magnitude slower.
     QPen pen(col, 1, style == LineStyle::Dashed ? Qt::DashLine : Qt::SolidLine);
@@ -578,7 +919,7 @@ int PlotPoint(int panel, int control, double x, double y, int colour) {
     ChartExtras* c = ChartExtras::of(panel, control);
     if (!c) return -1;
     c->pointGraph(colour)->addData(x, y);
-    c->changed();
+    c->pointAdded(x, y, colour);
     return c->newHandle();
 }
 
@@ -607,6 +948,27 @@ int RefreshGraph(int panel, int control) {
     ChartExtras* c = ChartExtras::of(panel, control);
     if (!c) return -1;
     c->refreshNow();
+    return 0;
+}
+
+int UpdateGraphRanges(int panel, int control) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    c->flush();
+    return 0;
+}
+
+int RequestGraphRedraw(int panel, int control) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    c->changed(false);
+    return 0;
+}
+
+int RefreshGraphCursor(int panel, int control) {
+    ChartExtras* c = ChartExtras::of(panel, control);
+    if (!c) return -1;
+    c->replotCursor();
     return 0;
 }
 

@@ -29,6 +29,11 @@ int SetChartIdleText(int panel, int control, const std::string& text);
 // The idle text as shown now; empty while the chart has something to show.
 std::string GetChartIdleText(int panel, int control);
 
+// While points arrive one by one from left to right: the x range ends at the next multiple of
+// `step` past the last shown point, so it grows a block at a time; 0 (and DeleteGraphPlot) ends
+// that. A point that leaves every range as it is costs the drawing of its own dot only.
+int SetChartXStep(int panel, int control, double step);
+
 // Removes every plot (curves, points, texts); the cursor stays.
 int DeleteGraphPlot(int panel, int control);
 // One curve of `count` values at x = 0, 1, 2, ...; lines joined, a small dot at every point.
@@ -39,6 +44,13 @@ int PlotPoint(int panel, int control, double x, double y, int colour);
 int PlotText(int panel, int control, double x, double y, const std::string& text, int colour);
 // Redraws now (normally redraws are queued).
 int RefreshGraph(int panel, int control);
+// Brings the axis ranges up to date with the plots now, without drawing (a redraw does it too).
+int UpdateGraphRanges(int panel, int control);
+// Asks for a redraw, merged with the other changes of the moment (at most ~10 a second).
+int RequestGraphRedraw(int panel, int control);
+// Repaints the cursor's layer alone (the cursor and what moves with it); when a redraw waits
+// anyway, that redraw shows it.
+int RefreshGraphCursor(int panel, int control);
 
 // Cursor 1: a vertical line the user drags or moves with the arrow keys (raises EVENT_COMMIT).
 int GetGraphCursor(int panel, int control, double* x, double* y);

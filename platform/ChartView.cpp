@@ -143,6 +143,7 @@ int InstallChartViewCallback(int panel, int control, ChartViewCallback callback)
 int GetChartXRange(int panel, int control, double* from, double* to) {
     QCustomPlot* plot = plotOf(panel, control);
     if (!plot) return -1;
+    UpdateGraphRanges(panel, control);  // plots added just now hold the range they will have
     if (from) *from = plot->xAxis->range().lower;
     if (to) *to = plot->xAxis->range().upper;
     return 0;
@@ -209,7 +210,7 @@ int PlotHorizontalLine(int panel, int control, Axis axis, double y, int colour, 
         text->setColor(col);
         text->setFont(plot->font());
     }
-    plot->replot(QCustomPlot::rpQueuedReplot);
+    RequestGraphRedraw(panel, control);
     return 0;
 }
 
@@ -219,7 +220,7 @@ int DeleteHorizontalLines(int panel, int control) {
     for (int i = plot->itemCount() - 1; i >= 0; --i) {
         if (plot->item(i)->property(limitLineTag).isValid()) plot->removeItem(i);
     }
-    plot->replot(QCustomPlot::rpQueuedReplot);
+    RequestGraphRedraw(panel, control);
     return 0;
 }
 
@@ -237,7 +238,7 @@ int SetCursorLabel(int panel, int control, const std::string& text) {
         v->placeLabel(line->point1->coords().x());
         break;
     }
-    if (QCPLayer* layer = label->layer()) layer->replot();
+    RefreshGraphCursor(panel, control);
     return 0;
 }
 

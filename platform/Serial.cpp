@@ -1,5 +1,9 @@
 // Serial ports on QSerialPort. Reception never blocks: bytes are buffered here and the installed
 // callback runs once a whole line is waiting.
+//
+// Reading is ours, not QSerialPort's: its notifier woke the program for every few bytes (a line
+// at a time at 38400 baud). Ours reads everything waiting, hands over the whole lines, then rests
+// a moment so the next wake-up finds several lines; a full read goes on at once.
 
 #include "platform/Serial.h"
 
@@ -7,6 +11,7 @@
 #include <QPointer>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 #include <array>
@@ -24,10 +29,17 @@ namespace serial {
 namespace {
 
 constexpr int maxLineBytes = 1023;
+// How long reading rests after a wake-up: a few lines' time at 38400 baud, nothing a user sees.
+constexpr int readRestMs = 20;
+// A wake-up that read this much did not wait for a trickle: the next read goes on at once.
+constexpr qsizetype busyReadBytes = 2048;
 
 struct Port {
     std::unique_ptr<QSerialPort> device;
     QByteArray input;
+    qsizetype consumed = 0;  // bytes of `input` already handed over
+    QPointer<QSocketNotifier> reader;
+    QPointer<QTimer> rest;
     ComCallback callback = nullptr;
     void* callbackData = nullptr;
     int eventCharacter = 13;
@@ -62,8 +74,23 @@ Port* openPort(int port) {
     return p.device && p.device->isOpen() ? &p : nullptr;
 }
 
+qsizetype waiting(const Port& p) { return p.input.size() - p.consumed; }
+
 bool lineWaiting(const Port& p, int terminator) {
-    return p.input.size() >= maxLineBytes || p.input.indexOf(static_cast<char>(terminator)) >= 0;
+    return waiting(p) >= maxLineBytes || p.input.indexOf(static_cast<char>(terminator), p.consumed) >= 0;
+}
+
+// Drops what was handed over, now and then rather than per line.
+void compact(Port& p) {
+    if (p.consumed == 0) return;
+    if (p.consumed == p.input.size()) {
+        p.input.clear();
+    } else if (p.consumed < 4096 && p.consumed * 2 < p.input.size()) {
+        return;
+    } else {
+        p.input.remove(0, p.consumed);
+    }
+    p.consumed = 0;
 }
 
 void deliver(int port) {
@@ -86,6 +113,7 @@ void portLost(int port) {
     if (device->isOpen()) device->close();
     device->deleteLater();
     p.input.clear();
+    p.consumed = 0;
     std::error_code error;
     const bool gone = !fs::exists(st().openedPaths[static_cast<size_t>(port)], error);
     if (st().lostCallback) st().lostCallback(port, gone);
@@ -159,6 +187,64 @@ std::string canonical(const std::string& path) {
 
 std::string byIdDirectory() {
     return st().byIdDirectory.empty() ? "/dev/serial/by-id" : st().byIdDirectory;
+}
+
+// Everything the device holds now, then the lines to the callback. A wake-up with nothing to
+// read, or an error other than "nothing more", is a lost device (a hang-up reads as EIO or 0).
+void readWaiting(int port) {
+    Port* p = openPort(port);
+    if (!p || !p->reader) return;
+    const int fd = static_cast<int>(p->device->handle());
+    qsizetype got = 0;
+    bool failed = false;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+            p->input.append(chunk, static_cast<qsizetype>(n));
+            got += n;
+            if (static_cast<size_t>(n) < sizeof chunk) break;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        // The notifier said there is something: nothing at all is a hang-up. Later in the loop,
+        // 0 is only a raw-mode terminal with nothing more (no minimum count, no wait).
+        failed = n < 0 ? errno != EAGAIN && errno != EWOULDBLOCK : got == 0;
+        break;
+    }
+    if (p->callback && lineWaiting(*p, p->eventCharacter)) deliver(port);
+    if (failed) {
+        QTimer::singleShot(0, QCoreApplication::instance(), [port]() { portLost(port); });
+        if ((p = openPort(port)) && p->reader) p->reader->setEnabled(false);
+        return;
+    }
+    p = openPort(port);  // the callback may have closed or reopened it
+    if (!p || !p->reader || !p->rest) return;
+    if (got >= busyReadBytes) return;
+    p->reader->setEnabled(false);
+    p->rest->start(readRestMs);
+}
+
+// Takes reading over from QSerialPort when its read notifier can be found and switched off;
+// otherwise its readyRead stays the way in.
+bool takeOverReading(int port, QSerialPort* device) {
+    const auto handle = device->handle();
+    QList<QSocketNotifier*> theirs;
+    for (QSocketNotifier* n : device->findChildren<QSocketNotifier*>()) {
+        if (n->type() == QSocketNotifier::Read && n->socket() == handle) theirs.push_back(n);
+    }
+    if (theirs.size() != 1 || handle < 0) return false;
+    theirs.front()->setEnabled(false);
+    Port& p = st().ports[static_cast<size_t>(port)];
+    p.reader = new QSocketNotifier(handle, QSocketNotifier::Read, device);
+    p.rest = new QTimer(device);
+    p.rest->setSingleShot(true);
+    QObject::connect(p.reader, &QSocketNotifier::activated, device, [port]() { readWaiting(port); });
+    QObject::connect(p.rest, &QTimer::timeout, device, [port]() {
+        Port* q = openPort(port);
+        if (q && q->reader) q->reader->setEnabled(true);  // fires at once when bytes came meanwhile
+    });
+    return true;
 }
 
 
@@ -355,12 +441,17 @@ int OpenComConfig(int port, const std::string& deviceName, long baudRate, int pa
     // The settings may be refused before opening on some devices; apply them again now.
     device->setBaudRate(static_cast<qint32>(baudRate));
     QSerialPort* raw = device.get();
-    QObject::connect(raw, &QSerialPort::readyRead, raw, [port]() {
-        Port* p = openPort(port);
-        if (!p) return;
-        p->input.append(p->device->readAll());
-        if (p->callback && lineWaiting(*p, p->eventCharacter)) deliver(port);
-    });
+    p.input.clear();
+    p.consumed = 0;
+    if (!takeOverReading(port, raw)) {
+        QObject::connect(raw, &QSerialPort::readyRead, raw, [port]() {
+            Port* p = openPort(port);
+            if (!p) return;
+            compact(*p);
+            p->input.append(p->device->readAll());
+            if (p->callback && lineWaiting(*p, p->eventCharacter)) deliver(port);
+        });
+    }
     QObject::connect(raw, &QSerialPort::errorOccurred, raw, [port, raw](QSerialPort::SerialPortError e) {
         // A hang-up shows as a flood of read errors with the port still open: one is enough.
         if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError ||
@@ -371,7 +462,6 @@ int OpenComConfig(int port, const std::string& deviceName, long baudRate, int pa
     });
     p.device = std::move(device);
     st().openedPaths[static_cast<size_t>(port)] = path;
-    p.input.clear();
     p.lost = false;
     p.deliveryQueued = false;
     return 0;
@@ -383,6 +473,7 @@ int CloseCom(int port) {
     p.callback = nullptr;
     p.callbackData = nullptr;
     p.input.clear();
+    p.consumed = 0;
     if (!p.device) return 0;
     QSerialPort* device = p.device.release();
     device->disconnect();
@@ -422,6 +513,10 @@ int FlushInQ(int port) {
     if (!p) return -1;
     p->device->clear(QSerialPort::Input);
     p->input.clear();
+    p->consumed = 0;
+    // A fresh start: what comes next is read as soon as it arrives.
+    if (p->rest) p->rest->stop();
+    if (p->reader) p->reader->setEnabled(true);
     return 0;
 }
 
@@ -453,7 +548,7 @@ void SetComLostCallback(ComLostCallback callback) { st().lostCallback = callback
 int GetInQLen(int port) {
     Port* p = openPort(port);
     if (!p) return -1;
-    return static_cast<int>(p->input.size());
+    return static_cast<int>(waiting(*p));
 }
 
 bool ComLineReady(int port, int terminator) {
@@ -464,15 +559,19 @@ bool ComLineReady(int port, int terminator) {
 int ComRdTerm(int port, char* buffer, int maxCount, int terminator) {
     Port* p = openPort(port);
     if (!p || !buffer || maxCount <= 0) return -1;
-    qsizetype end = p->input.indexOf(static_cast<char>(terminator));
-    if (end >= 0 && end <= maxCount) {
-        std::memcpy(buffer, p->input.constData(), static_cast<size_t>(end));
-        p->input.remove(0, end + 1);
-        return static_cast<int>(end);
+    const char* start = p->input.constData() + p->consumed;
+    const qsizetype end = p->input.indexOf(static_cast<char>(terminator), p->consumed);
+    if (end >= 0 && end - p->consumed <= maxCount) {
+        const qsizetype length = end - p->consumed;
+        std::memcpy(buffer, start, static_cast<size_t>(length));
+        p->consumed = end + 1;
+        compact(*p);
+        return static_cast<int>(length);
     }
-    if (p->input.size() >= maxCount) {
-        std::memcpy(buffer, p->input.constData(), static_cast<size_t>(maxCount));
-        p->input.remove(0, maxCount);
+    if (waiting(*p) >= maxCount) {
+        std::memcpy(buffer, start, static_cast<size_t>(maxCount));
+        p->consumed += maxCount;
+        compact(*p);
         return maxCount;
     }
     return -2;  // no complete line yet

@@ -5,6 +5,7 @@
 # The program folders above still include each other (most through app/Vrel.h): the list holds
 # the edges of today, so a new include between folders, and with it a new cycle, fails the test.
 # Remove an edge once the code no longer needs it; add one only with a reason.
+# data -> output: live monitoring hands each reading to the table as it does to the chart.
 cmake_minimum_required(VERSION 3.25)
 
 set(ALLOWED
@@ -13,7 +14,7 @@ set(ALLOWED
   "clock: platform local"
   "local: platform layout model"
   "link: platform layout clock local data chart app model"
-  "data: platform layout clock local link chart analysis files app model report"
+  "data: platform layout clock local link chart analysis files output app model report"
   "chart: platform layout clock local link data analysis output app model"
   "analysis: platform layout clock local link data chart app model"
   "files: platform layout clock local link data chart app model report"

@@ -218,3 +218,38 @@ TEST_F(LiveTest, RunEndsAfterTheReadingLimit) {
     EXPECT_EQ(cell(10800, 1), "10800");
     EXPECT_EQ(cell(10801, 2), "");
 }
+
+TEST_F(LiveTest, DotsShowOnScreenAndTheTimeAxisGrowsABlockAtATime) {
+    startLive(7);
+    linkState.rawReading[3] = 170;  // slot 4 alone in the middle of the right axis
+    linkState.rawReading[4] = 1013;
+    ui::DisplayPanel(app.monitorPanel);
+    QCustomPlot* p = plot();
+    for (int r = 1; r <= 20; ++r) reading(2150 + r % 5, 123, 215);
+    ui::ProcessEventsFor(300);
+    EXPECT_EQ(p->xAxis->range().lower, 0.0);
+    EXPECT_EQ(p->xAxis->range().upper, 1000.0) << "the axis ends at the block, not at the newest reading";
+    const QCPRange left = p->yAxis->range();
+
+    // More readings inside the ranges: they leave every range alone, and their dots are on screen.
+    for (int r = 21; r <= 40; ++r) reading(2150 + r % 5, 123, 215);
+    ui::ProcessEventsFor(300);
+    EXPECT_EQ(p->yAxis->range(), left);
+    const QImage shown = p->grab().toImage();
+    for (int r : {30, 40}) {
+        const double y = store.channelData[3][r - 1];
+        const QPoint at(static_cast<int>(p->xAxis->coordToPixel(r - 1)), static_cast<int>(p->yAxis2->coordToPixel(y)));
+        const QColor colour = shown.pixelColor(at * shown.devicePixelRatio());
+        EXPECT_EQ(colour.rgb() & 0xFFFFFF, static_cast<QRgb>(liveSlotColours[3]))
+            << "reading " << r << " at " << at.x() << "," << at.y();
+    }
+
+    // A reading beyond the values so far widens the axis at once.
+    reading(100, 123, 215);
+    ui::ProcessEventsFor(300);
+    EXPECT_LT(p->yAxis->range().lower, 1.0);
+
+    for (int r = 42; r <= 1001; ++r) reading(2150, 123, 215);
+    ui::ProcessEventsFor(300);
+    EXPECT_EQ(p->xAxis->range().upper, 2000.0);
+}

@@ -187,13 +187,6 @@ TEST_F(DialogTextsTest, TableColumnsFollowTheDeviceType) {
     EXPECT_TRUE(popups.messages().empty());
     EXPECT_EQ(ui::GetPanelTitle(app.tablePanel), "Records table");
     EXPECT_EQ(caption(app.tablePanel, layout::TABLE_DATA), "All records");
-
-    // The first value column of the five-channel loggers shows two decimals.
-    ui::InsertTableRows(app.tablePanel, layout::TABLE_DATA, -1, 1);
-    ui::SetTableCellVal(app.tablePanel, layout::TABLE_DATA, 1, 4, 3.14159);
-    std::string shown;
-    ui::GetTableCellVal(app.tablePanel, layout::TABLE_DATA, 1, 4, &shown);
-    EXPECT_EQ(shown, "3.14");
 }
 
 // The serial dialog's controls and the logger settings' OK and Cancel buttons say what they do,

@@ -98,8 +98,7 @@ TEST(ModelTable, EverySlotOfTheModelHasFormatsAndCaptions) {
             const model::TableColumn& column = row.table.column[c];
             EXPECT_NE(row.table.titles[c].key, nullptr) << "table title " << c + 4;
             EXPECT_NE(column.name.key, nullptr) << "export name " << c + 1;
-            EXPECT_GE(column.decimals >= 0 ? column.decimals : row.table.textDecimals, 0)
-                << "column " << c + 4;
+            EXPECT_GE(column.decimals, 0) << "column " << c + 4;
         }
         if (row.type != 0) {
             EXPECT_EQ(row.table.visibleColumns, 3 + row.channels);
