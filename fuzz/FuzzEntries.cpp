@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -43,7 +44,7 @@ constexpr int loggerPort = 1;
 constexpr std::size_t lineCapacity = sizeof(LinkState::rxLine) - 1;
 constexpr std::size_t timesBytes = static_cast<std::size_t>(maxStoreRecords) * sizeof(uint32_t);
 // Bounds the wait for the receive path, so that a stuck port shows as a failure, not a hang.
-constexpr int pumpRounds = 20000;
+constexpr std::chrono::seconds receiveTimeLimit{5};
 
 struct Harness {
     bool ready = false;
@@ -522,15 +523,19 @@ std::string feedPort(std::string_view bytes) {
     if (!ensurePortOpen()) return "the logger port cannot be opened";
     linkState.portOpen = true;
     std::size_t sent = 0;
-    int rounds = 0;
+    // The serial layer rests between reads, so the time it takes to read, not a count of rounds,
+    // tells a stalled receive path.
+    const auto deadline = std::chrono::steady_clock::now() + receiveTimeLimit;
     while (sent < bytes.size() || pendingInput() > 0) {
-        if (++rounds > pumpRounds) return "the receive path stopped reading";
+        if (std::chrono::steady_clock::now() > deadline) return "the receive path stopped reading";
         if (sent < bytes.size()) {
             const ssize_t n = ::write(harness().master, bytes.data() + sent, bytes.size() - sent);
             if (n > 0) sent += static_cast<std::size_t>(n);
             else if (n < 0 && errno != EAGAIN && errno != EINTR) return "cannot write to the pseudo-terminal";
+            ui::ProcessSystemEvents();
+        } else {
+            ui::ProcessEventsFor(2, [] { return pendingInput() == 0; });
         }
-        ui::ProcessSystemEvents();
     }
     ui::ProcessSystemEvents();
     return {};
@@ -614,6 +619,8 @@ bool setUpOnce() {
     if (::ttyname_r(h.keptSlave, name, sizeof name) != 0) return false;
     h.slavePath = name;
     linkState.comPort = loggerPort;
+    // Each piece is checked as soon as it is written: no rest between reads.
+    serial::setReadRest(0);
     if (!ensurePortOpen()) return false;
     h.ready = true;
     return true;

@@ -30,7 +30,8 @@ namespace {
 
 constexpr int maxLineBytes = 1023;
 // How long reading rests after a wake-up: a few lines' time at 38400 baud, nothing a user sees.
-constexpr int readRestMs = 20;
+constexpr int defaultReadRestMs = 20;
+int readRestMs = defaultReadRestMs;
 // A wake-up that read this much did not wait for a trickle: the next read goes on at once.
 constexpr qsizetype busyReadBytes = 2048;
 
@@ -507,6 +508,8 @@ int SetComTime(int port, double seconds) {
     (void)seconds;  // nothing here ever waits
     return openPort(port) ? 0 : -1;
 }
+
+void setReadRest(int milliseconds) { readRestMs = milliseconds < 0 ? defaultReadRestMs : milliseconds; }
 
 int FlushInQ(int port) {
     Port* p = openPort(port);

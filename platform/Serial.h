@@ -86,6 +86,9 @@ void setLockDirectory(const std::string& directory);  // empty: the first usable
 int GetComLineStatus(int port);
 int SetComTime(int port, double seconds);
 int FlushInQ(int port);
+// Reading rests a little after each wake-up so that a trickle of lines costs few wake-ups. Harnesses
+// that feed the port and check at once set 0; negative restores the default.
+void setReadRest(int milliseconds);
 int FlushOutQ(int port);
 int InstallComCallback(int port, int eventMask, int notifyCount, int eventCharacter,
                        ComCallback callback, void* callbackData);
