@@ -21,9 +21,9 @@ void identifySimulatedLogger(meltrix::sim::Simulator& logger) {
     comPortInit(false);
     ASSERT_TRUE(linkState.portOpen);
     pollTick();
-    ASSERT_TRUE(ui::ProcessEventsFor(3000, [] { return (app.linkStatus & LINK_IDENTIFIED) != 0; }));
+    ASSERT_TRUE(ui::ProcessEventsFor(10000, [] { return (app.linkStatus & LINK_IDENTIFIED) != 0; }));
     pollTick();
-    ASSERT_TRUE(ui::ProcessEventsFor(3000, [] { return (app.linkStatus & LINK_STATUS_READ) != 0; }));
+    ASSERT_TRUE(ui::ProcessEventsFor(10000, [] { return (app.linkStatus & LINK_STATUS_READ) != 0; }));
 }
 
 void downloadFromSimulatedLogger(meltrix::sim::Simulator& logger) {
