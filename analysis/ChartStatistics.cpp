@@ -8,12 +8,12 @@
 #include <sstream>
 
 #include "app/Vrel.h"
-#include "local/Local.h"
 #include "chart/Chart.h"
 #include "clock/Clock.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
+#include "local/Local.h"
 #include "model/Models.h"
 #include "platform/ChartView.h"
 #include "platform/Ui.h"
@@ -100,10 +100,8 @@ void computeAll() {
 
 void showPanel() {
     const int panel = app.monitorPanel;
-    ui::SetCtrlAttribute(panel, layout::MONITOR_STATISTICS_TOGGLE, ui::Attr::Caption,
-                         textOr("StatToggle"));
-    ui::SetCtrlAttribute(panel, layout::MONITOR_LIMITS_BUTTON, ui::Attr::Caption,
-                         textOr("StatLimits"));
+    ui::SetCtrlAttribute(panel, layout::MONITOR_STATISTICS_TOGGLE, ui::Attr::Caption, textOr("StatToggle"));
+    ui::SetCtrlAttribute(panel, layout::MONITOR_LIMITS_BUTTON, ui::Attr::Caption, textOr("StatLimits"));
     ui::SetCtrlAttribute(panel, layout::MONITOR_STATISTICS, ui::Attr::Visible, analysis.panelShown ? 1 : 0);
     if (analysis.panelShown) ui::SetCtrlVal(panel, layout::MONITOR_STATISTICS, statisticsText());
 }
@@ -306,8 +304,7 @@ std::string statisticsText() {
         any = true;
         html << "<tr><td colspan='3'><b style='color:" << colourHex(chart.slotColours[slot - 1]) << "'>"
              << htmlEscape(slotName(slot).empty() ? "#" + std::to_string(slot) : slotName(slot))
-             << "</b> &nbsp; " << s.count << " " << htmlEscape(textOr("StatRecords"))
-             << "</td></tr>";
+             << "</b> &nbsp; " << s.count << " " << htmlEscape(textOr("StatRecords")) << "</td></tr>";
         if (s.count == 0) continue;
         html << "<tr><td>" << htmlEscape(textOr("StatMinimum")) << "</td><td align='right'>"
              << number(s.minimum, decimals) << "</td><td>&nbsp; " << recordTime(s.minimumIndex)
@@ -328,8 +325,8 @@ std::string statisticsText() {
                  << htmlEscape(textOr("StatExcursions")) << "</td></tr>";
         }
         if (s.firstExcursionIndex >= 0) {
-            html << "<tr><td colspan='2'>" << htmlEscape(textOr("StatFirstExcursion"))
-                 << "</td><td>&nbsp; " << recordTime(s.firstExcursionIndex) << "</td></tr>";
+            html << "<tr><td colspan='2'>" << htmlEscape(textOr("StatFirstExcursion")) << "</td><td>&nbsp; "
+                 << recordTime(s.firstExcursionIndex) << "</td></tr>";
         }
     }
     if (!any) html << "<tr><td>" << htmlEscape(textOr("StatNone")) << "</td></tr>";
@@ -350,8 +347,7 @@ int cLimitsCallBack(int, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT) return 0;
     std::string answer;
     const std::string title = textOr("StatLimitsTitle");
-    if (ui::PromptPopup(title, textOr("StatLimitsChannel"), 2, &answer) !=
-        ui::PROMPT_OK) {
+    if (ui::PromptPopup(title, textOr("StatLimitsChannel"), 2, &answer) != ui::PROMPT_OK) {
         return 0;
     }
     const int slot = std::atoi(answer.c_str());
@@ -360,9 +356,7 @@ int cLimitsCallBack(int, int, int event, void*, int, int) {
         return 0;
     }
     answer.clear();
-    const std::string message =
-        slotName(slot) + ": " +
-        textOr("StatLimitsPrompt");
+    const std::string message = slotName(slot) + ": " + textOr("StatLimitsPrompt");
     if (ui::PromptPopup(title, message, 40, &answer) != ui::PROMPT_OK) return 0;
     if (!setTypedLimits(slot, answer)) {
         sendWarnMessage(textOr("StatLimitsRefused"));

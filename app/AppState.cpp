@@ -8,9 +8,13 @@
 
 AppState app;
 
-void resetAppState() { app = AppState{}; }
+void resetAppState() {
+    app = AppState{};
+}
 
-std::string panelStateFile() { return ui::MakePathname(ui::UserConfigDir(), "Vrel.ini"); }
+std::string panelStateFile() {
+    return ui::MakePathname(ui::UserConfigDir(), "Vrel.ini");
+}
 
 namespace {
 void showOnMessageLine(const std::string& text) {

@@ -22,14 +22,22 @@ std::string commandLineUsage() {
            "Settings: ~/.config/meltrix/local.ini, then the installed local.ini. See meltrix(1).\n";
 }
 
-std::string versionText() { return " Meltrix V" MELTRIX_VERSION; }
+std::string versionText() {
+    return " Meltrix V" MELTRIX_VERSION;
+}
 
-std::string licenceText() { return "Copyright " MELTRIX_COPYRIGHT ". " MELTRIX_LICENSE_TEXT; }
+std::string licenceText() {
+    return "Copyright " MELTRIX_COPYRIGHT ". " MELTRIX_LICENSE_TEXT;
+}
 
-std::string installedReadmePath() { return MELTRIX_DOC_DIR "/README.md"; }
+std::string installedReadmePath() {
+    return MELTRIX_DOC_DIR "/README.md";
+}
 
 namespace {
-void usage() { std::fputs(commandLineUsage().c_str(), stderr); }
+void usage() {
+    std::fputs(commandLineUsage().c_str(), stderr);
+}
 }  // namespace
 
 bool parseCommandLine(int argc, char** argv, CommandLine* options) {

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string>
 
+#include "analysis/ChartStatistics.h"
 #include "app/CommandLine.h"
 #include "app/RecentFiles.h"
-#include "analysis/ChartStatistics.h"
 #include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "data/Download.h"
@@ -23,40 +23,68 @@
 #include "settings/LoggerSettings.h"
 
 namespace {
-void commit(int (*callback)(int, int, int, void*, int, int)) { callback(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0); }
+void commit(int (*callback)(int, int, int, void*, int, int)) {
+    callback(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+}
 }  // namespace
 
-void MMenuOpenCallBack(int, int, void*, int) { commit(&cOpenFileCallBack); }
-void MMenuSaveCallBack(int, int, void*, int) { commit(&cSaveFileCallBack); }
-void MMenuExportCallBack(int, int, void*, int) { commit(&cExportFileCallBack); }
-void MMenuDownloadCallBack(int, int, void*, int) { commit(&cStartCallBack); }
-void MMenuDataTableCallBack(int, int, void*, int) { commit(&cDataTableCallBack); }
-void MMenuCommPortCallBack(int, int, void*, int) { commit(&cSettingCallBack); }
-void MMenuLogCallBack(int, int, void*, int) { commit(&cSetLoggerCallBack); }
-void MMenuPrintGraphCallBack(int, int, void*, int) { commit(&cPrintGraphCallBack); }
-void MMenuPrintWindowCallBack(int, int, void*, int) { commit(&cPrintWindowCallBack); }
-void MMenuPrintTableCallBack(int, int, void*, int) { commit(&cTablePrintCallBack); }
-void MMenuPrintPngCallBack(int, int, void*, int panel) { pngSaveFile(panel); }
+void MMenuOpenCallBack(int, int, void*, int) {
+    commit(&cOpenFileCallBack);
+}
+void MMenuSaveCallBack(int, int, void*, int) {
+    commit(&cSaveFileCallBack);
+}
+void MMenuExportCallBack(int, int, void*, int) {
+    commit(&cExportFileCallBack);
+}
+void MMenuDownloadCallBack(int, int, void*, int) {
+    commit(&cStartCallBack);
+}
+void MMenuDataTableCallBack(int, int, void*, int) {
+    commit(&cDataTableCallBack);
+}
+void MMenuCommPortCallBack(int, int, void*, int) {
+    commit(&cSettingCallBack);
+}
+void MMenuLogCallBack(int, int, void*, int) {
+    commit(&cSetLoggerCallBack);
+}
+void MMenuPrintGraphCallBack(int, int, void*, int) {
+    commit(&cPrintGraphCallBack);
+}
+void MMenuPrintWindowCallBack(int, int, void*, int) {
+    commit(&cPrintWindowCallBack);
+}
+void MMenuPrintTableCallBack(int, int, void*, int) {
+    commit(&cTablePrintCallBack);
+}
+void MMenuPrintPngCallBack(int, int, void*, int panel) {
+    pngSaveFile(panel);
+}
 std::string readmePath() {
     const std::string programDir = ui::GetProjectDir();
     // Installed beside the program's share folder, or the source tree around a build folder.
     for (const char* relative : {"../share/doc/meltrix/README.md", "../README.md", "README.md"}) {
         std::error_code error;
-        const std::filesystem::path path =
-            (std::filesystem::path(programDir) / relative).lexically_normal();
+        const std::filesystem::path path = (std::filesystem::path(programDir) / relative).lexically_normal();
         if (std::filesystem::is_regular_file(path, error)) return path.string();
     }
     return installedReadmePath();
 }
 
 std::string aboutText() {
-    return versionText() + "\n\n" + licenceText() + "\n\n" + textOr("AboutReadme") + " " +
-           readmePath();
+    return versionText() + "\n\n" + licenceText() + "\n\n" + textOr("AboutReadme") + " " + readmePath();
 }
 
-void MMenuAboutCallBack(int, int, void*, int) { ui::MessagePopup(textOr("AboutTitle"), aboutText()); }
-void MMenuExitCallBack(int, int, void*, int) { requestExit(); }
-void MMenuReportCallBack(int, int, void*, int) { commit(&cReportCallBack); }
+void MMenuAboutCallBack(int, int, void*, int) {
+    ui::MessagePopup(textOr("AboutTitle"), aboutText());
+}
+void MMenuExitCallBack(int, int, void*, int) {
+    requestExit();
+}
+void MMenuReportCallBack(int, int, void*, int) {
+    commit(&cReportCallBack);
+}
 
 int cExitCallBack(int, int, int event, void*, int, int) {
     if (event == ui::EVENT_COMMIT) requestExit();
@@ -75,9 +103,7 @@ bool confirmUnsavedRecords() {
                          store.recordCount > 0;
     if (!unsaved) return true;
     const int choice = ui::GenericMessagePopup(
-        "Meltrix",
-        textOr("ASKUnsaved"),
-        {textOr("CMDSave"), textOr("CMDDiscard"), textOr("CMDCancel")});
+        "Meltrix", textOr("ASKUnsaved"), {textOr("CMDSave"), textOr("CMDDiscard"), textOr("CMDCancel")});
     if (choice == 2) {
         // Given up on purpose: no more reminders, and the next download counts as new.
         app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);

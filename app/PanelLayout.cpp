@@ -20,7 +20,6 @@ namespace {
 using Caption = const char*;
 constexpr Caption keep = nullptr;
 
-
 std::string expand(Caption caption, char unit) {
     std::string text;
     for (const char* c = caption; *c != '\0'; ++c) {
@@ -82,7 +81,7 @@ void updatePanelMonitor() {
 }
 
 void updateUnit(char unit) {
-    const char* key = imperial(unit)                ? "Sensor-1-I"
+    const char* key = imperial(unit)                 ? "Sensor-1-I"
                       : (unit == 'M' || unit == 'C') ? "Sensor-1-M"
                                                      : "Sensor-1";
     const std::string& caption = uiText(key);

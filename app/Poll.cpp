@@ -20,8 +20,7 @@ constexpr unsigned reminderEveryTicks = 16;
 constexpr unsigned reminderOnTick = 3;
 }  // namespace
 
-int timeTickCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                     int eventData2) {
+int timeTickCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2) {
     (void)panel;
     (void)control;
     (void)callbackData;
@@ -59,14 +58,15 @@ int timeTickCallBack(int panel, int control, int event, void* callbackData, int 
 
 namespace {
 bool anyPending() {
-    return app.downloadPending || app.quitPending || app.idPending || app.clockPending || app.settingsPending ||
-           app.alarmPending;
+    return app.downloadPending || app.quitPending || app.idPending || app.clockPending ||
+           app.settingsPending || app.alarmPending;
 }
 
 bool pollTimerRuns() {
     if (app.pollWithoutPanelMs > 0) return true;
     int enabled = 0;
-    return ui::GetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, &enabled) == 0 &&
+    return ui::GetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled,
+                                &enabled) == 0 &&
            enabled != 0;
 }
 }  // namespace
@@ -150,4 +150,3 @@ void linkEventHandler(char request) {
             return;
     }
 }
-

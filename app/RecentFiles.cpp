@@ -12,7 +12,9 @@
 
 RecentFilesState recentFiles;
 
-void resetRecentFilesState() { recentFiles = RecentFilesState{}; }
+void resetRecentFilesState() {
+    recentFiles = RecentFilesState{};
+}
 
 namespace {
 
@@ -36,7 +38,9 @@ std::string menuText(int number, const std::string& path) {
 
 }  // namespace
 
-std::string recentFilesPath() { return ui::MakePathname(ui::UserConfigDir(), "RecentFiles.txt"); }
+std::string recentFilesPath() {
+    return ui::MakePathname(ui::UserConfigDir(), "RecentFiles.txt");
+}
 
 void loadRecentFiles() {
     recentFiles.paths.clear();

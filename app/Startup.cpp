@@ -141,8 +141,7 @@ int runMeltrix(const CommandLine& options) {
 
     lpInit();
     if (!app.storeReady) {
-        ui::MessagePopup(local.localIniPath,
-                         textOr("ERRMemory"));
+        ui::MessagePopup(local.localIniPath, textOr("ERRMemory"));
         serial::CloseAllPorts();
         ui::DiscardPanel(app.monitorPanel);
         return 1;

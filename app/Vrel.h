@@ -1,6 +1,6 @@
 #pragma once
-// The main window's header (the name is historical). The main window module: start-up, the poll cycle, the request scheduler, the message line,
-// the monitor panel layout and the main menu.
+// The main window's header (the name is historical). The main window module: start-up, the poll cycle, the
+// request scheduler, the message line, the monitor panel layout and the main menu.
 
 #include <cstdint>
 #include <functional>
@@ -32,7 +32,7 @@ struct AppState {
     bool clockPending = false;
     bool settingsPending = false;
     bool alarmPending = false;
-    uint8_t warnCounter = 0;  // wraps 255 -> 0
+    uint8_t warnCounter = 0;          // wraps 255 -> 0
     bool tickBroughtForward = false;  // an early tick is queued
     // The latest progress text, shown on the message line at most every progressPaintMs.
     std::string progressText;
@@ -62,8 +62,7 @@ void lpInit();
 // store, in the order lpInit has them; no port is opened. False without a record store.
 bool lpInitWithoutWindows();
 void linkInit();
-int timeTickCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                     int eventData2);
+int timeTickCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 // Runs the next tick at once when a request is pending and the poll timer runs; the timer starts
 // its interval again from there, so ticks stay a full interval apart.
 void pollSoon();
@@ -125,6 +124,5 @@ std::string aboutText();
 std::string readmePath();
 void MMenuExitCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 void MMenuReportCallBack(int menuBar, int menuItem, void* callbackData, int panel);
-int cExitCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                  int eventData2);
+int cExitCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int pMonitorCallBack(int panel, int event, void* callbackData, int eventData1, int eventData2);

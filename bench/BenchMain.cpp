@@ -17,7 +17,7 @@ namespace {
 // The console shows the aggregates (or the one run); the bench script gets one FIGURE line per
 // benchmark with the median, least and most of its repetitions, wall and CPU.
 class FigureReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         std::vector<Run> shown;
         std::vector<double> walls;

@@ -1,13 +1,13 @@
 #include "bench/BenchSupport.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QTableView>
 #include <QTimer>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +35,7 @@ namespace {
 // Counts the chart's replots and wakes a waiting runUntil as soon as its condition may have
 // changed, so short waits are not rounded up to the poll interval.
 class PlotWatcher : public QObject {
-public:
+  public:
     explicit PlotWatcher(QCustomPlot* plot) : QObject(plot) {
         connect(plot, &QCustomPlot::afterReplot, this, [this]() {
             ++replots;
@@ -49,13 +49,13 @@ public:
 // Sees one widget's paint events. The flag is set before the paint runs; a loop told to exit
 // from here returns only after the paint has run.
 class PaintWatcher : public QObject {
-public:
+  public:
     explicit PaintWatcher(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
     ~PaintWatcher() override { widget_->removeEventFilter(this); }
     bool painted = false;
     std::function<void()> wake = [] {};
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == widget_ && event->type() == QEvent::Paint) {
             painted = true;
@@ -64,7 +64,7 @@ protected:
         return false;
     }
 
-private:
+  private:
     QWidget* widget_;
 };
 
@@ -110,7 +110,9 @@ bool bringUpProgram() {
     return monitorPlot() != nullptr && dataTableView() != nullptr;
 }
 
-void cancelPopups() { ui::SetPopupResponder(cancelEverything); }
+void cancelPopups() {
+    ui::SetPopupResponder(cancelEverything);
+}
 
 void fillStore(int deviceType, int32_t records) {
     meltrix::sim::Config config;
@@ -125,7 +127,8 @@ void fillStore(int deviceType, int32_t records) {
     for (int32_t i = 0; i < records && !storeFull(); ++i) {
         const meltrix::sim::RawFields fields = meltrix::sim::recordFields(config, static_cast<uint32_t>(i));
         for (int f = 0; f < 5; ++f) linkState.rawReading[f] = fields[static_cast<size_t>(f)];
-        store.recordTimes[i] = config.start + static_cast<uint32_t>(config.interval) * static_cast<uint32_t>(i);
+        store.recordTimes[i] =
+            config.start + static_cast<uint32_t>(config.interval) * static_cast<uint32_t>(i);
         updateOneRecord();
     }
     linkState.loggerPointCount = store.valueCount;
@@ -139,7 +142,9 @@ QTableView* dataTableView() {
     return qobject_cast<QTableView*>(ui::qt::widgetOf(app.tablePanel, layout::TABLE_DATA));
 }
 
-int replotCount() { return support.watcher ? support.watcher->replots : 0; }
+int replotCount() {
+    return support.watcher ? support.watcher->replots : 0;
+}
 
 bool paintAndWait(QWidget* widget, int timeoutMs) {
     if (widget == nullptr) return false;
@@ -201,7 +206,9 @@ double threadCpuSeconds() {
 double processCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6; };
+    auto seconds = [](const timeval& tv) {
+        return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -217,8 +224,12 @@ double statusKiB(const char* field) {
 }
 }  // namespace
 
-double peakResidentMiB() { return statusKiB("VmHWM") / 1024.0; }
-double residentMiB() { return statusKiB("VmRSS") / 1024.0; }
+double peakResidentMiB() {
+    return statusKiB("VmHWM") / 1024.0;
+}
+double residentMiB() {
+    return statusKiB("VmRSS") / 1024.0;
+}
 
 std::string scratchDir() {
     const char* fromEnv = std::getenv("MELTRIX_BENCH_TMP");
@@ -264,8 +275,8 @@ void reportFigure(const std::string& id, const Spread& wall, const std::string& 
     line += number(wall.median);
     line += ' ';
     line += unit;
-    for (const std::string& part :
-         {field(cpu, cpu.median), number(wall.min), number(wall.max), field(cpu, cpu.min), field(cpu, cpu.max)}) {
+    for (const std::string& part : {field(cpu, cpu.median), number(wall.min), number(wall.max),
+                                    field(cpu, cpu.min), field(cpu, cpu.max)}) {
         line += ' ';
         line += part;
     }

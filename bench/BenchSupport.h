@@ -42,9 +42,9 @@ void runFor(int ms);
 // Delivers whatever is pending now (posted events, paints) without waiting.
 void drainEvents();
 
-double wallSeconds();       // monotonic
-double threadCpuSeconds();  // CPU time of the calling thread
-double processCpuSeconds(); // user + system time of the whole process (getrusage)
+double wallSeconds();        // monotonic
+double threadCpuSeconds();   // CPU time of the calling thread
+double processCpuSeconds();  // user + system time of the whole process (getrusage)
 int64_t monotonicNanoseconds();
 
 // Peak and current resident set of this process, in MiB (VmHWM, VmRSS of /proc/self/status).

@@ -62,9 +62,12 @@ void chartReplot(benchmark::State& state) {
     describeChart(bench::monitorPlot());
 }
 
-QPointF plotCentre(QCustomPlot* plot) { return QPointF(plot->axisRect()->center()); }
+QPointF plotCentre(QCustomPlot* plot) {
+    return QPointF(plot->axisRect()->center());
+}
 
-void sendMouse(QCustomPlot* plot, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+void sendMouse(QCustomPlot* plot, QEvent::Type type, QPointF at, Qt::MouseButton button,
+               Qt::MouseButtons buttons) {
     QMouseEvent event(type, at, plot->mapToGlobal(at), button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(plot, &event);
 }
@@ -178,7 +181,8 @@ void chartRedrawMinimal(benchmark::State& state) {
     bench::runFor(150);
     for (auto _ : state) {
         for (int i = 0; i < chart->plot->graphCount(); ++i) {
-            chart->plot->graph(i)->setData(chart->keys[static_cast<size_t>(i)], chart->values[static_cast<size_t>(i)], true);
+            chart->plot->graph(i)->setData(chart->keys[static_cast<size_t>(i)],
+                                           chart->values[static_cast<size_t>(i)], true);
         }
         chart->plot->replot(QCustomPlot::rpImmediateRefresh);
     }
@@ -239,11 +243,21 @@ void diagRedrawNoPaint(benchmark::State& state) {
     bench::runFor(200);
 }
 
-void diagNoDots(benchmark::State& state) { chartReplotVariant(state, Variant::NoDots); }
-void diagSolid(benchmark::State& state) { chartReplotVariant(state, Variant::Solid); }
-void diagSolidNoDots(benchmark::State& state) { chartReplotVariant(state, Variant::SolidNoDots); }
-void diagPixmapDots(benchmark::State& state) { chartReplotVariant(state, Variant::PixmapDots); }
-void diagAliasedDots(benchmark::State& state) { chartReplotVariant(state, Variant::AliasedDots); }
+void diagNoDots(benchmark::State& state) {
+    chartReplotVariant(state, Variant::NoDots);
+}
+void diagSolid(benchmark::State& state) {
+    chartReplotVariant(state, Variant::Solid);
+}
+void diagSolidNoDots(benchmark::State& state) {
+    chartReplotVariant(state, Variant::SolidNoDots);
+}
+void diagPixmapDots(benchmark::State& state) {
+    chartReplotVariant(state, Variant::PixmapDots);
+}
+void diagAliasedDots(benchmark::State& state) {
+    chartReplotVariant(state, Variant::AliasedDots);
+}
 
 }  // namespace
 

@@ -5,15 +5,15 @@
 //   startup   process start to the main window painted, and a whole short run of the program
 //   memory    peak resident memory with a full store read from a file, charted and tabled
 
-#include <QCoreApplication>
-#include <QLineEdit>
-#include <QTableView>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTableView>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -60,9 +60,13 @@ std::string fixed(double value, int decimals) {
     return text;
 }
 
-void tick() { timeTickCallBack(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::EVENT_TIMER_TICK, nullptr, 0, 0); }
+void tick() {
+    timeTickCallBack(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::EVENT_TIMER_TICK, nullptr, 0, 0);
+}
 
-bool linkBits(uint8_t bits) { return (app.linkStatus & bits) == bits; }
+bool linkBits(uint8_t bits) {
+    return (app.linkStatus & bits) == bits;
+}
 
 // Port 1 is the logger at `device`; the program identifies it and reads its status.
 bool attachAndIdentify(const std::string& device) {
@@ -99,14 +103,16 @@ bool downloadOnce(sim::Simulator& logger, DownloadRun* run) {
     const double wall = bench::wallSeconds();
     const double cpu = bench::threadCpuSeconds();
     cStartCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
-    if (!bench::runUntil([&] { return logger.state().downloadCount > downloadsBefore; }, 5000, 1)) return false;
+    if (!bench::runUntil([&] { return logger.state().downloadCount > downloadsBefore; }, 5000, 1))
+        return false;
     run->untilCommandSeconds = bench::wallSeconds() - wall;
     if (!bench::runUntil([] { return linkBits(LINK_DOWNLOAD_DONE); }, 60000, 20)) return false;
     bench::runUntil([&] { return bench::replotCount() > replots; }, 2000, 20);
     bench::paintAndWait(bench::monitorPlot());
     run->wallSeconds = bench::wallSeconds() - wall;
     run->guiCpuSeconds = bench::threadCpuSeconds() - cpu;
-    logger.waitFor([](const sim::SimulatorState& s) { return !s.downloading; }, std::chrono::milliseconds(2000));
+    logger.waitFor([](const sim::SimulatorState& s) { return !s.downloading; },
+                   std::chrono::milliseconds(2000));
     run->bytes = logger.state().bytesSent - bytesBefore;
     return true;
 }
@@ -137,8 +143,8 @@ int downloadMode() {
                 return 1;
             }
             if (store.valueCount != downloadValues) {
-                std::fprintf(stderr, "meltrix_bench_e2e: %d values instead of %d\n", static_cast<int>(store.valueCount),
-                             static_cast<int>(downloadValues));
+                std::fprintf(stderr, "meltrix_bench_e2e: %d values instead of %d\n",
+                             static_cast<int>(store.valueCount), static_cast<int>(downloadValues));
                 return 1;
             }
             walls.push_back(run.wallSeconds);
@@ -151,8 +157,10 @@ int downloadMode() {
         const double wall = median(walls);
         const double wire = static_cast<double>(bytes) * wireBitsPerByte / wireBaud;
         bench::reportNote("download " + type + ": " + std::to_string(store.recordCount) + " records, " +
-                          std::to_string(bytes) + " bytes on the wire; the wait for the poll tick is included");
-        bench::reportFigure("download_" + type + "_unthrottled", bench::spreadOf(walls), "s", bench::spreadOf(cpus));
+                          std::to_string(bytes) +
+                          " bytes on the wire; the wait for the poll tick is included");
+        bench::reportFigure("download_" + type + "_unthrottled", bench::spreadOf(walls), "s",
+                            bench::spreadOf(cpus));
         bench::reportFigure("download_" + type + "_until_command", bench::spreadOf(untilCommand), "ms");
         bench::reportFigure("download_" + type + "_wire_38400", wire, "s");
         bench::reportFigure("download_" + type + "_wire_ratio", wire / wall, "x");
@@ -192,8 +200,8 @@ int cpuMode(double seconds, MessageLine messageLine) {
     std::filesystem::remove(link);
     FILE* devNull = std::fopen("/dev/null", "w");
     // One record per line is the most lines a second the wire can carry: the hardest case.
-    const pid_t simulator = spawn({MELTRIX_SIM_PROGRAM, "--type", "1", "--points", std::to_string(downloadValues),
-                                   "--baud", "38400", "--link", link},
+    const pid_t simulator = spawn({MELTRIX_SIM_PROGRAM, "--type", "1", "--points",
+                                   std::to_string(downloadValues), "--baud", "38400", "--link", link},
                                   {}, devNull ? fileno(devNull) : -1);
     if (simulator <= 0) {
         std::fprintf(stderr, "meltrix_bench_e2e: cannot start %s\n", MELTRIX_SIM_PROGRAM);
@@ -205,7 +213,8 @@ int cpuMode(double seconds, MessageLine messageLine) {
         ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, 1);
         // A message line that is never repainted (its text is still set per record), or one
         // drawn without the style's frame.
-        auto* line = qobject_cast<QLineEdit*>(ui::qt::widgetOf(app.monitorPanel, layout::MONITOR_MESSAGE_LINE));
+        auto* line =
+            qobject_cast<QLineEdit*>(ui::qt::widgetOf(app.monitorPanel, layout::MONITOR_MESSAGE_LINE));
         if (messageLine == MessageLine::Hidden && line) line->setVisible(false);
         if (messageLine == MessageLine::Frameless && line) line->setFrame(false);
         cStartCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
@@ -220,7 +229,8 @@ int cpuMode(double seconds, MessageLine messageLine) {
             const double spanCpu = bench::processCpuSeconds();
             const double spanWall = bench::wallSeconds();
             bench::runFor(static_cast<int>(seconds * 200));
-            shares.push_back(100.0 * (bench::processCpuSeconds() - spanCpu) / (bench::wallSeconds() - spanWall));
+            shares.push_back(100.0 * (bench::processCpuSeconds() - spanCpu) /
+                             (bench::wallSeconds() - spanWall));
         }
         const double cpuUsed = bench::processCpuSeconds() - cpu;
         const double elapsed = bench::wallSeconds() - wall;
@@ -229,18 +239,22 @@ int cpuMode(double seconds, MessageLine messageLine) {
         tick();
         bench::runFor(300);
         if (records > 0) {
-            bench::reportNote("38400 baud: " + std::to_string(records) + " records in " + fixed(elapsed, 1) + " s (" +
-                              fixed(records / elapsed, 0) + " lines/s), program CPU " + fixed(cpuUsed, 3) + " s");
-            const char* id = messageLine == MessageLine::Hidden      ? "diag_download_cpu_share_38400_message_line_hidden"
-                             : messageLine == MessageLine::Frameless ? "diag_download_cpu_share_38400_message_line_frameless"
-                                                                     : "download_cpu_share_38400";
+            bench::reportNote("38400 baud: " + std::to_string(records) + " records in " + fixed(elapsed, 1) +
+                              " s (" + fixed(records / elapsed, 0) + " lines/s), program CPU " +
+                              fixed(cpuUsed, 3) + " s");
+            const char* id = messageLine == MessageLine::Hidden
+                                 ? "diag_download_cpu_share_38400_message_line_hidden"
+                             : messageLine == MessageLine::Frameless
+                                 ? "diag_download_cpu_share_38400_message_line_frameless"
+                                 : "download_cpu_share_38400";
             bench::reportFigure(id, bench::spreadOf(shares), "%");
             result = 0;
         } else {
             std::fprintf(stderr, "meltrix_bench_e2e: no records arrived at 38400 baud\n");
         }
     }
-    if (auto* line = qobject_cast<QLineEdit*>(ui::qt::widgetOf(app.monitorPanel, layout::MONITOR_MESSAGE_LINE))) {
+    if (auto* line =
+            qobject_cast<QLineEdit*>(ui::qt::widgetOf(app.monitorPanel, layout::MONITOR_MESSAGE_LINE))) {
         line->setVisible(true);
         line->setFrame(true);
     }
@@ -264,7 +278,8 @@ bool startOnce(const std::string& program, const std::string& link, bool probe, 
     FILE* devNull = std::fopen("/dev/null", "w");
     const int64_t start = bench::monotonicNanoseconds();
     const std::string quitAfter = probe ? "0.5" : "0.01";
-    const pid_t pid = spawn({program, "--port", link, "--quit-after", quitAfter}, env, devNull ? fileno(devNull) : -1);
+    const pid_t pid =
+        spawn({program, "--port", link, "--quit-after", quitAfter}, env, devNull ? fileno(devNull) : -1);
     close(fds[1]);
     if (pid <= 0) {
         close(fds[0]);
@@ -280,7 +295,9 @@ bool startOnce(const std::string& program, const std::string& link, bool probe, 
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     if (cpu) {
-        auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6; };
+        auto seconds = [](const timeval& tv) {
+            return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6;
+        };
         *cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     }
     *exited = static_cast<double>(bench::monotonicNanoseconds() - start) * 1e-9;
@@ -351,12 +368,15 @@ int startupMode() {
             programCpu.push_back(c * 1000.0);
         }
     }
-    bench::reportNote("start-up: median of " + std::to_string(runs - 1) + " runs after a first one that warms the " +
+    bench::reportNote("start-up: median of " + std::to_string(runs - 1) +
+                      " runs after a first one that warms the " +
                       "caches; the whole run includes the 10 ms wait and the shut-down");
     bench::reportNote("start-up CPU: the whole half-second run of each, start-up, idle wait and shut-down");
     bench::reportFigure("startup_to_main_window", bench::spreadOf(shown), "ms", bench::spreadOf(shownCpu));
-    bench::reportFigure("startup_trivial_qt_window", bench::spreadOf(trivialShown), "ms", bench::spreadOf(trivialCpu));
-    bench::reportFigure("startup_ratio_to_trivial_window", bench::spreadOf(ratios), "x", bench::spreadOf(cpuRatios));
+    bench::reportFigure("startup_trivial_qt_window", bench::spreadOf(trivialShown), "ms",
+                        bench::spreadOf(trivialCpu));
+    bench::reportFigure("startup_ratio_to_trivial_window", bench::spreadOf(ratios), "x",
+                        bench::spreadOf(cpuRatios));
     bench::reportFigure("startup_whole_run_quit_after_0.01", bench::spreadOf(programExit), "ms",
                         bench::spreadOf(programCpu));
     return 0;
@@ -383,14 +403,16 @@ int memoryMode() {
     bench::paintAndWait(bench::dataTableView()->viewport());
     bench::paintAndWait(bench::monitorPlot());
     bench::runFor(300);
-    bench::reportNote("memory: " + std::to_string(store.recordCount) + " records x 5 channels charted and tabled; now " +
-                      fixed(bench::residentMiB(), 1) + " MiB resident");
+    bench::reportNote("memory: " + std::to_string(store.recordCount) +
+                      " records x 5 channels charted and tabled; now " + fixed(bench::residentMiB(), 1) +
+                      " MiB resident");
     bench::reportFigure("peak_resident_full_store", bench::peakResidentMiB(), "MiB");
     return 0;
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: meltrix_bench_e2e download|cpu [SECONDS]|cpu-diag [SECONDS]|startup|memory\n");
+    std::fprintf(stderr,
+                 "usage: meltrix_bench_e2e download|cpu [SECONDS]|cpu-diag [SECONDS]|startup|memory\n");
     return 2;
 }
 

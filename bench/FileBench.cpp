@@ -12,7 +12,9 @@
 
 namespace {
 
-std::string fullFilePath() { return bench::scratchDir() + "/store-32400.csv"; }
+std::string fullFilePath() {
+    return bench::scratchDir() + "/store-32400.csv";
+}
 
 void saveFile(benchmark::State& state) {
     bench::fillStore(7, maxStoreRecords);
@@ -22,8 +24,8 @@ void saveFile(benchmark::State& state) {
         if (!saveDataFile(path, &error)) state.SkipWithError(error.c_str());
     }
     std::error_code ignored;
-    bench::reportNote("data file " + std::to_string(std::filesystem::file_size(path, ignored) / 1024) + " KiB, " +
-                      std::to_string(store.recordCount) + " records");
+    bench::reportNote("data file " + std::to_string(std::filesystem::file_size(path, ignored) / 1024) +
+                      " KiB, " + std::to_string(store.recordCount) + " records");
 }
 
 // Reading includes what the open command does next: laying the window out for the file's model

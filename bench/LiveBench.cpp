@@ -56,7 +56,8 @@ void liveRunUpTo(int32_t readings) {
 void forgetLastReading(int32_t readings) {
     store.recordCount = readings;
     QCustomPlot* plot = bench::monitorPlot();
-    for (int i = 0; i < plot->graphCount(); ++i) plot->graph(i)->data()->remove(readings - 0.5, readings + 0.5);
+    for (int i = 0; i < plot->graphCount(); ++i)
+        plot->graph(i)->data()->remove(readings - 0.5, readings + 0.5);
     ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);
     bench::drainEvents();
 }
@@ -137,7 +138,9 @@ void diagLiveReplotVariant(benchmark::State& state, LiveDots dots) {
         const QColor colour = graph->scatterStyle().brush().color();
         const double size = graph->scatterStyle().size();
         switch (dots) {
-            case LiveDots::Aliased: graph->setAntialiasedScatters(false); break;
+            case LiveDots::Aliased:
+                graph->setAntialiasedScatters(false);
+                break;
             case LiveDots::Square: {
                 graph->setAntialiasedScatters(false);
                 graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, colour, colour, size - 1));
@@ -165,9 +168,15 @@ void diagLiveReplotVariant(benchmark::State& state, LiveDots dots) {
     }
 }
 
-void diagLiveReplotAliased(benchmark::State& state) { diagLiveReplotVariant(state, LiveDots::Aliased); }
-void diagLiveReplotSquare(benchmark::State& state) { diagLiveReplotVariant(state, LiveDots::Square); }
-void diagLiveReplotPixmap(benchmark::State& state) { diagLiveReplotVariant(state, LiveDots::Pixmap); }
+void diagLiveReplotAliased(benchmark::State& state) {
+    diagLiveReplotVariant(state, LiveDots::Aliased);
+}
+void diagLiveReplotSquare(benchmark::State& state) {
+    diagLiveReplotVariant(state, LiveDots::Square);
+}
+void diagLiveReplotPixmap(benchmark::State& state) {
+    diagLiveReplotVariant(state, LiveDots::Pixmap);
+}
 
 // The same replot as the program draws it, for comparison.
 void diagLiveReplot(benchmark::State& state) {

@@ -37,8 +37,12 @@ void parseAndStore(benchmark::State& state, bool withWindow) {
     clearLoggedData();
 }
 
-void parseStore(benchmark::State& state) { parseAndStore(state, false); }
-void parseStoreProgress(benchmark::State& state) { parseAndStore(state, true); }
+void parseStore(benchmark::State& state) {
+    parseAndStore(state, false);
+}
+void parseStoreProgress(benchmark::State& state) {
+    parseAndStore(state, true);
+}
 
 }  // namespace
 

@@ -2,12 +2,12 @@
 // moment the main window has been painted for the first time, as CLOCK_MONOTONIC nanoseconds,
 // written to the file descriptor named by $MELTRIX_BENCH_SHOWN_FD.
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -20,10 +20,10 @@
 namespace {
 
 class FirstPaint : public QObject {
-public:
+  public:
     explicit FirstPaint(int fd) : fd_(fd) {}
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!seen_ && event->type() == QEvent::Paint && watched->isWidgetType()) {
             seen_ = true;
@@ -33,11 +33,12 @@ protected:
         return false;
     }
 
-private:
+  private:
     void note() {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
-        const std::string line = "shown " + std::to_string(static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec) + "\n";
+        const std::string line =
+            "shown " + std::to_string(static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec) + "\n";
         if (write(fd_, line.data(), line.size()) < 0) std::perror("meltrix_bench_startup");
         close(fd_);
     }

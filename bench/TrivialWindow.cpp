@@ -3,14 +3,14 @@
 // nanoseconds, written to the file descriptor named by $MELTRIX_BENCH_SHOWN_FD. Takes and ignores
 // the program's arguments; "--quit-after S" ends it after S seconds.
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTimer>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,10 +20,10 @@
 namespace {
 
 class FirstPaint : public QObject {
-public:
+  public:
     explicit FirstPaint(int fd) : fd_(fd) {}
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!seen_ && event->type() == QEvent::Paint && watched->isWidgetType()) {
             seen_ = true;
@@ -32,11 +32,12 @@ protected:
         return false;
     }
 
-private:
+  private:
     void note() {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
-        const std::string line = "shown " + std::to_string(static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec) + "\n";
+        const std::string line =
+            "shown " + std::to_string(static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec) + "\n";
         if (write(fd_, line.data(), line.size()) < 0) std::perror("meltrix_bench_trivial_window");
         close(fd_);
     }
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     window.setCentralWidget(new QLabel("Hello"));
     window.resize(800, 600);
     window.show();
-    if (quitAfter > 0.0) QTimer::singleShot(static_cast<int>(quitAfter * 1000), &application, &QApplication::quit);
+    if (quitAfter > 0.0)
+        QTimer::singleShot(static_cast<int>(quitAfter * 1000), &application, &QApplication::quit);
     return application.exec();
 }

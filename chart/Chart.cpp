@@ -19,7 +19,9 @@
 
 ChartState chart;
 
-void resetChartState() { chart = ChartState{}; }
+void resetChartState() {
+    chart = ChartState{};
+}
 
 namespace {
 
@@ -35,7 +37,9 @@ const SlotPlot& slotPlot(int slot) {
     return model::modelOf(linkState.deviceType).chart.slot[slot - 1];
 }
 
-int monitorPanel() { return app.monitorPanel; }
+int monitorPanel() {
+    return app.monitorPanel;
+}
 
 // Re-reads one colour control; a control that cannot be read keeps the colour the slot has.
 void readSlotColour(int slot) {
@@ -46,7 +50,9 @@ void readSlotColour(int slot) {
 }
 
 // Slot k always carries the raw field k, so its bit in the recording mask is bit k - 1.
-bool slotRecorded(int slot) { return (store.logChannelMask & (1 << (slot - 1))) != 0; }
+bool slotRecorded(int slot) {
+    return (store.logChannelMask & (1 << (slot - 1))) != 0;
+}
 
 void drawSlot(int slot) {
     const SlotPlot& plot = slotPlot(slot);
@@ -187,10 +193,17 @@ int sChartOffsetCallBack(int panel, int control, int event, void*, int, int) {
 
 int sChartGainCallBack(int, int, int event, void*, int, int) {
     switch (event) {
-        case ui::EVENT_GOT_FOCUS: sendUserMessage(uiText("MSG8")); break;
-        case ui::EVENT_LOST_FOCUS: sendUserMessage(""); break;
-        case ui::EVENT_VAL_CHANGED: updateMonitorChart(); break;
-        default: break;
+        case ui::EVENT_GOT_FOCUS:
+            sendUserMessage(uiText("MSG8"));
+            break;
+        case ui::EVENT_LOST_FOCUS:
+            sendUserMessage("");
+            break;
+        case ui::EVENT_VAL_CHANGED:
+            updateMonitorChart();
+            break;
+        default:
+            break;
     }
     return 0;
 }

@@ -20,10 +20,8 @@ void updateOthersChart();
 void xLabelString();
 int sChartOffsetCallBack(int panel, int control, int event, void* callbackData, int eventData1,
                          int eventData2);
-int sChartGainCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                       int eventData2);
-int colorCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                  int eventData2);
+int sChartGainCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int colorCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
 // Live monitoring's part of the chart, reading r counted from 1 (record r - 1 of the store).
 constexpr int32_t liveChartBlock = 1000;
@@ -39,8 +37,7 @@ double liveSlotValue(int slot, int32_t index);
 
 void updateCursorLocation();
 void clrCursorLocation();
-int mDataChartCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                       int eventData2);
+int mDataChartCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
 // What display slot k (1..5) is for the current model: drawn at all, on which axis, under which
 // name, and with how many decimals the read-out shows it.

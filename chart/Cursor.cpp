@@ -43,8 +43,10 @@ std::string formatFixed(double value, int width, int decimals) {
 // The cursor's x truncated toward zero, saturated to the 32-bit range.
 int32_t indexAt(double x) {
     if (std::isnan(x)) return -1;
-    if (x >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    if (x <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    if (x >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (x <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(std::trunc(x));
 }
 
@@ -107,13 +109,20 @@ void updateCursorLocation() {
 
 int mDataChartCallBack(int panel, int, int event, void*, int eventData1, int) {
     switch (event) {
-        case ui::EVENT_COMMIT: updateCursorLocation(); break;
+        case ui::EVENT_COMMIT:
+            updateCursorLocation();
+            break;
         case ui::EVENT_KEYPRESS:
             if (eventData1 == ui::KEY_F1) pngSaveFile(panel);
             break;
-        case ui::EVENT_GOT_FOCUS: sendUserMessage(uiText("MSG6")); break;
-        case ui::EVENT_LOST_FOCUS: sendUserMessage(""); break;
-        default: break;
+        case ui::EVENT_GOT_FOCUS:
+            sendUserMessage(uiText("MSG6"));
+            break;
+        case ui::EVENT_LOST_FOCUS:
+            sendUserMessage("");
+            break;
+        default:
+            break;
     }
     return 0;
 }

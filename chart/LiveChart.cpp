@@ -37,9 +37,13 @@ bool holds(When when, int32_t mask) {
     return false;
 }
 
-void plotPoint(double x, double y, int colour) { ui::PlotPoint(app.monitorPanel, control, x, y, colour); }
+void plotPoint(double x, double y, int colour) {
+    ui::PlotPoint(app.monitorPanel, control, x, y, colour);
+}
 
-void setAxis(ui::Axis axis) { ui::SetActiveYAxis(app.monitorPanel, control, axis); }
+void setAxis(ui::Axis axis) {
+    ui::SetActiveYAxis(app.monitorPanel, control, axis);
+}
 
 bool placeAnchor(const Anchor& anchor, double x, int32_t index, int32_t mask) {
     if (anchor.slot == 0 || !holds(anchor.when, mask)) return false;

@@ -19,7 +19,9 @@ constexpr int32_t firstYear = 2010;
 constexpr int32_t lastYear = 2100;
 constexpr uint32_t secondsPerDay = 86400;
 
-bool isLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool isLeapYear(int64_t year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int monthLength(int64_t year, int month) {  // month 1..12
     return monthLengths[(isLeapYear(year) ? 12 : 0) + month - 1];
@@ -93,9 +95,15 @@ int32_t rtc2CRtc(const std::string& dateText, const std::string& timeText, int32
     splitFields(timeText, ":", time);
     int32_t year = 0, month = 0, day = 0;
     switch (local.dateFormat) {
-        case 2: year = date[0], month = date[1], day = date[2]; break;
-        case 1: day = date[0], month = date[1], year = date[2]; break;
-        default: month = date[0], day = date[1], year = date[2]; break;
+        case 2:
+            year = date[0], month = date[1], day = date[2];
+            break;
+        case 1:
+            day = date[0], month = date[1], year = date[2];
+            break;
+        default:
+            month = date[0], day = date[1], year = date[2];
+            break;
     }
     // The logger's own 32-bit arithmetic: wraps, and goes negative before 2010.
     uint32_t value = static_cast<uint32_t>(bRtc2Days(year, month, day)) - 1u;
@@ -107,8 +115,8 @@ int32_t rtc2CRtc(const std::string& dateText, const std::string& timeText, int32
     return deviceTime;
 }
 
-void cRtc2BRtc(uint32_t value, int32_t* year, int32_t* month, int32_t* day, int32_t* hour,
-               int32_t* minute, int32_t* second) {
+void cRtc2BRtc(uint32_t value, int32_t* year, int32_t* month, int32_t* day, int32_t* hour, int32_t* minute,
+               int32_t* second) {
     if (value > lastDecodableDeviceTime) {
         *year = lastYear;
         *month = *day = *hour = *minute = *second = 0;
@@ -141,9 +149,15 @@ void cRtc2Rtc(uint32_t value, std::string* dateText, std::string* timeText) {
     cRtc2BRtc(value, &year, &month, &day, &hour, &minute, &second);
     if (dateText != nullptr) {
         switch (local.dateFormat) {
-            case 2: *dateText = formatFields("%4d-%02d-%02d", year, month, day); break;
-            case 1: *dateText = formatFields("%02d-%02d-%4d", day, month, year); break;
-            default: *dateText = formatFields("%02d-%02d-%4d", month, day, year); break;
+            case 2:
+                *dateText = formatFields("%4d-%02d-%02d", year, month, day);
+                break;
+            case 1:
+                *dateText = formatFields("%02d-%02d-%4d", day, month, year);
+                break;
+            default:
+                *dateText = formatFields("%02d-%02d-%4d", month, day, year);
+                break;
         }
     }
     if (timeText != nullptr) *timeText = formatFields("%02d:%02d:%02d", hour, minute, second);
@@ -156,8 +170,11 @@ std::string dateStr() {
     const std::string day = today.substr(3, 2);
     const std::string year = today.substr(6, 4);
     switch (local.dateFormat) {
-        case 2: return year + "-" + month + "-" + day;
-        case 1: return day + "-" + month + "-" + year;
-        default: return today;
+        case 2:
+            return year + "-" + month + "-" + day;
+        case 1:
+            return day + "-" + month + "-" + year;
+        default:
+            return today;
     }
 }

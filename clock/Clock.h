@@ -16,8 +16,8 @@ int32_t bRtc2Days(int32_t year, int32_t month, int32_t day);
 // ':'); stores and returns the DeviceTime, in 32-bit signed arithmetic (negative before 2010).
 int32_t rtc2CRtc(const std::string& dateText, const std::string& timeText, int32_t* result);
 // Splits a DeviceTime into its calendar fields; beyond 2100 gives 2100-00-00 00:00:00.
-void cRtc2BRtc(uint32_t value, int32_t* year, int32_t* month, int32_t* day, int32_t* hour,
-               int32_t* minute, int32_t* second);
+void cRtc2BRtc(uint32_t value, int32_t* year, int32_t* month, int32_t* day, int32_t* hour, int32_t* minute,
+               int32_t* second);
 // Date text (by dateFormat) and "%02d:%02d:%02d" time text of a DeviceTime.
 void cRtc2Rtc(uint32_t value, std::string* dateText, std::string* timeText);
 // Today's date as a 10-character text in the dateFormat order.

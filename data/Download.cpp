@@ -138,8 +138,7 @@ int cStartCallBack(int, int, int event, void*, int, int) {
     const int status = serial::GetComLineStatus(port);
     // Without a logger nothing can arrive: clearing the store would only lose records.
     if (status < 0 || (status & serial::LINE_STATUS_DSR) == 0) {
-        sendWarnMessage(
-            textOr("WARNNoLogger"));
+        sendWarnMessage(textOr("WARNNoLogger"));
         return 0;
     }
     if (!confirmUnsavedRecords()) return 0;
@@ -179,8 +178,8 @@ int updatePoint() {
     const bool completeBefore = store.recordCount > 0 && store.valueCount >= linkState.loggerPointCount;
     const int32_t i = store.recordCount;
     // Unsigned arithmetic: the time stamp wraps like the logger's 32-bit clock.
-    store.recordTimes[i] = linkState.logStartTime +
-                           static_cast<uint32_t>(linkState.sampleInterval) * static_cast<uint32_t>(i);
+    store.recordTimes[i] =
+        linkState.logStartTime + static_cast<uint32_t>(linkState.sampleInterval) * static_cast<uint32_t>(i);
     updateOneRecord();
     download.unchartedRecords = true;
     showProgress();

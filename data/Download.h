@@ -8,8 +8,8 @@ struct DownloadState {
     bool awaitingRecords = false;   // Start was pressed and no record has arrived since
     bool unchartedRecords = false;  // records arrived that the chart does not show yet
     bool redrawQueued = false;
-    bool storeFullShown = false;    // the pop-up about records not kept, once per download
-    int32_t droppedRecords = 0;     // records the full store could not take
+    bool storeFullShown = false;  // the pop-up about records not kept, once per download
+    int32_t droppedRecords = 0;   // records the full store could not take
 };
 extern DownloadState download;
 void resetDownloadState();
@@ -18,10 +18,8 @@ void resetDownloadState();
 // thousands of them costs one redraw per interval instead of one per record.
 constexpr int downloadRedrawIntervalMs = 100;
 
-int cStartCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                   int eventData2);
-int cEndCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                 int eventData2);
+int cStartCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int cEndCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 // One "d" line has been parsed into rawReading.
 int updatePoint();
 // The status report has been read: a download waiting on a logger that holds nothing ends now.

@@ -70,8 +70,7 @@ std::string formatValue(const char* format, double value) {
 
 void endLiveMonitoring() {
     app.linkStatus &= static_cast<uint8_t>(~LINK_LIVE);
-    ui::SetCtrlAttribute(app.monitorPanel, MONITOR_START_BUTTON, ui::Attr::Caption,
-                         textOr("CMDStart"));
+    ui::SetCtrlAttribute(app.monitorPanel, MONITOR_START_BUTTON, ui::Attr::Caption, textOr("CMDStart"));
     ui::SetCtrlAttribute(app.monitorPanel, MONITOR_LIVE_INDICATOR, ui::Attr::Visible, 0);
     app.downloadPending = false;
     app.quitPending = true;

@@ -43,11 +43,16 @@ double convert(int32_t raw, model::Conversion conversion) {
     using model::Conversion;
     const double field = raw;
     switch (conversion) {
-        case Conversion::Tenths: return field / 10 + n;
-        case Conversion::Whole: return field + n;
-        case Conversion::Hundredths: return field / 100;
-        case Conversion::Plain: return field;
-        case Conversion::Thousandths: return (field + n) / 1000;
+        case Conversion::Tenths:
+            return field / 10 + n;
+        case Conversion::Whole:
+            return field + n;
+        case Conversion::Hundredths:
+            return field / 100;
+        case Conversion::Plain:
+            return field;
+        case Conversion::Thousandths:
+            return (field + n) / 1000;
     }
     return field;
 }
@@ -65,7 +70,9 @@ void zeroChannelRegion(double* values) {
 
 }  // namespace
 
-bool imperial(char unit) { return unit == 'I' || unit == 'F'; }
+bool imperial(char unit) {
+    return unit == 'I' || unit == 'F';
+}
 
 bool allocateStore() {
     if (store.block != nullptr) return true;
@@ -139,7 +146,9 @@ int32_t updateOneRecord() {
     return ++store.recordCount;
 }
 
-bool storeFull() { return store.recordCount >= store.recordLimit; }
+bool storeFull() {
+    return store.recordCount >= store.recordLimit;
+}
 
 int displaySlot(int slot) {
     if (slot < 1 || slot > 5) return slot;

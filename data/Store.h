@@ -8,15 +8,15 @@ constexpr int32_t maxStoreRecords = 32400;
 constexpr std::size_t storeBlockBytes = 1425600;
 
 struct LoggedDataStore {
-    unsigned char* block = nullptr;        // storeBlockBytes, never freed or moved
-    uint32_t* recordTimes = nullptr;       // maxStoreRecords DeviceTimes at byte 0
-    double* channelData[5] = {};           // channel 1..5 at their layout offsets
+    unsigned char* block = nullptr;   // storeBlockBytes, never freed or moved
+    uint32_t* recordTimes = nullptr;  // maxStoreRecords DeviceTimes at byte 0
+    double* channelData[5] = {};      // channel 1..5 at their layout offsets
     int32_t recordCount = 0;
     int32_t valueCount = 0;
-    int32_t logChannelMask = 0x1F;         // channels in the records being received or held
-    int32_t liveChannelMask = 0x1F;        // channels the device type provides
-    char unitCode = 'M';                   // 'M'/'C' metric, 'I'/'F' imperial
-    int32_t recordLimit = maxStoreRecords; // records that fit: every channel has room for all of them
+    int32_t logChannelMask = 0x1F;          // channels in the records being received or held
+    int32_t liveChannelMask = 0x1F;         // channels the device type provides
+    char unitCode = 'M';                    // 'M'/'C' metric, 'I'/'F' imperial
+    int32_t recordLimit = maxStoreRecords;  // records that fit: every channel has room for all of them
 };
 extern LoggedDataStore store;
 

@@ -22,8 +22,7 @@ void resetDataFileState();  // tests
 
 // Save command: asks for a path, writes every stored record there, clears LINK_DOWNLOAD_DONE
 // only when the file is safely in place. Acts on commit only; returns 0.
-int cSaveFileCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                      int eventData2);
+int cSaveFileCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
 // The whole file text for the records in the store, layout by device type; LF line ends and
 // full stops whatever the locale. `progress`, when given, hears the count of records formatted
@@ -52,8 +51,7 @@ std::string fileProgressText(const std::string& title, int32_t count);
 // ---- reader -------------------------------------------------------------------------------
 
 // Open command: asks for a file and loads it. Acts on commit only; returns 0.
-int cOpenFileCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                      int eventData2);
+int cOpenFileCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
 // Loads `path` as the Open command does once a file is chosen: a pop-up when it cannot be read,
 // the recent files list when it can. True on success.

@@ -32,7 +32,7 @@ namespace {
 // Hands out one line at a time, cut to dataFileLineLimit characters; the rest of a longer line is
 // read past without being kept, so a line of any length costs no memory.
 class LineReader {
-public:
+  public:
     enum class Status { Line, End, Error };
 
     explicit LineReader(std::FILE* file) : file_(file) {}
@@ -59,8 +59,9 @@ public:
             const char* start = buffer_ + position_;
             const std::size_t available = length_ - position_;
             const void* feed = std::memchr(start, '\n', available);
-            const std::size_t chunk = feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(feed) - start)
-                                                      : available;
+            const std::size_t chunk = feed != nullptr
+                                          ? static_cast<std::size_t>(static_cast<const char*>(feed) - start)
+                                          : available;
             // One character beyond the limit is kept so that a CR before the LF can be told apart.
             const std::size_t room = dataFileLineLimit + 1 - std::min(line->size(), dataFileLineLimit + 1);
             line->append(start, std::min(chunk, room));
@@ -76,7 +77,7 @@ public:
         }
     }
 
-private:
+  private:
     Status finish(std::string* line, std::size_t rawLength, bool endsWithReturn) {
         if (rawLength == 0) {
             return Status::End;  // nothing after the last line feed
@@ -98,14 +99,15 @@ private:
     bool atEnd_ = false;
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
 
 void skipBlanks(std::string_view text, std::size_t* pos) {
     while (*pos < text.size() && isBlank(text[*pos])) {
         ++*pos;
     }
 }
-
 
 // A decimal integer that saturates instead of overflowing.
 bool parseIndex(std::string_view text, std::size_t* pos, int64_t* value) {
@@ -146,7 +148,8 @@ bool parseNumber(std::string_view text, std::size_t* pos, double* value) {
     if (digits >= text.size()) {
         return false;
     }
-    if (!isDigit(text[digits]) && !(text[digits] == '.' && digits + 1 < text.size() && isDigit(text[digits + 1]))) {
+    if (!isDigit(text[digits]) &&
+        !(text[digits] == '.' && digits + 1 < text.size() && isDigit(text[digits + 1]))) {
         return false;
     }
     double parsed = 0.0;
@@ -252,15 +255,15 @@ std::string reorderedDate(std::string_view text, int order) {
     dateFields(text, fields);
     int32_t year = 0, month = 0, day = 0;
     switch (order) {
-    case dateOrderYearFirst:
-        year = fields[0], month = fields[1], day = fields[2];
-        break;
-    case dateOrderDayFirst:
-        day = fields[0], month = fields[1], year = fields[2];
-        break;
-    default:
-        month = fields[0], day = fields[1], year = fields[2];
-        break;
+        case dateOrderYearFirst:
+            year = fields[0], month = fields[1], day = fields[2];
+            break;
+        case dateOrderDayFirst:
+            day = fields[0], month = fields[1], year = fields[2];
+            break;
+        default:
+            month = fields[0], day = fields[1], year = fields[2];
+            break;
     }
     int32_t ordered[3] = {month, day, year};
     if (local.dateFormat == dateOrderYearFirst) {
@@ -273,12 +276,12 @@ std::string reorderedDate(std::string_view text, int order) {
 
 std::string dateOrderNote(int order) {
     switch (order) {
-    case dateOrderYearFirst:
-        return textOr("MSGDatesYMD");
-    case dateOrderDayFirst:
-        return textOr("MSGDatesDMY");
-    default:
-        return textOr("MSGDatesMDY");
+        case dateOrderYearFirst:
+            return textOr("MSGDatesYMD");
+        case dateOrderDayFirst:
+            return textOr("MSGDatesDMY");
+        default:
+            return textOr("MSGDatesMDY");
     }
 }
 
@@ -518,8 +521,7 @@ bool loadDataFile(const std::string& path, std::string* error) {
     std::fclose(file);
     if (read.records.empty()) {
         // The records in memory may be a download that exists nowhere else.
-        return fail(readToEnd ? textOr("ERRFileNoRecords")
-                              : textOr("ERRFileRead"));
+        return fail(readToEnd ? textOr("ERRFileNoRecords") : textOr("ERRFileRead"));
     }
     takeOver(read);
 
@@ -545,8 +547,8 @@ int cOpenFileCallBack(int, int, int event, void*, int, int) {
         return 0;
     }
     std::string path;
-    const int chosen =
-        ui::FileSelectPopup(local.fileOpenPath, "*.csv", "ASCII files(*.csv)", uiText("Menu11"), false, &path);
+    const int chosen = ui::FileSelectPopup(local.fileOpenPath, "*.csv", "ASCII files(*.csv)",
+                                           uiText("Menu11"), false, &path);
     if ((chosen != ui::FILE_SELECT_EXISTING && chosen != ui::FILE_SELECT_NEW) || path.empty()) {
         return 0;
     }

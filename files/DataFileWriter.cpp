@@ -28,7 +28,9 @@
 
 DataFileState dataFile;
 
-void resetDataFileState() { dataFile = DataFileState{}; }
+void resetDataFileState() {
+    dataFile = DataFileState{};
+}
 
 namespace {
 
@@ -65,7 +67,8 @@ void appendInt(std::string& out, long long value, int width) {
 
 void appendFixed(std::string& out, double value, int width, int decimals) {
     char buffer[512];  // room for the widest double in fixed notation
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     if (result.ec != std::errc()) {
         appendPadded(out, "0", width);
         return;
@@ -121,23 +124,23 @@ void appendMetadata(std::string& out, char sep, int32_t record, const std::strin
         out += value;
     };
     switch (record) {
-    case 0:
-        item("Date:", today);
-        break;
-    case 1:
-        item("ID1=", linkState.loggerId);
-        break;
-    case 2:
-        item("Sample_Rate=", std::to_string(linkState.sampleInterval) + " sec.");
-        break;
-    case 3:
-        item("Total_Records=", std::to_string(count));
-        break;
-    case 4:
-        item("Unit=", imperial(store.unitCode) ? "Imperial(oF)" : "Metric(oC)");
-        break;
-    default:
-        break;
+        case 0:
+            item("Date:", today);
+            break;
+        case 1:
+            item("ID1=", linkState.loggerId);
+            break;
+        case 2:
+            item("Sample_Rate=", std::to_string(linkState.sampleInterval) + " sec.");
+            break;
+        case 3:
+            item("Total_Records=", std::to_string(count));
+            break;
+        case 4:
+            item("Unit=", imperial(store.unitCode) ? "Imperial(oF)" : "Metric(oC)");
+            break;
+        default:
+            break;
     }
     out += '\n';
 }
@@ -250,15 +253,16 @@ int cSaveFileCallBack(int, int, int event, void*, int, int) {
         return 0;
     }
     std::string path;
-    const int chosen = ui::FileSelectPopup(saveDialogFolder(), "*.csv", "ASCII files(*.csv)", uiText("Menu12"), true,
-                                           &path, suggestedDataFileName());
+    const int chosen = ui::FileSelectPopup(saveDialogFolder(), "*.csv", "ASCII files(*.csv)",
+                                           uiText("Menu12"), true, &path, suggestedDataFileName());
     if ((chosen != ui::FILE_SELECT_EXISTING && chosen != ui::FILE_SELECT_NEW) || path.empty()) {
         return 0;
     }
     dataFile.dataFilePath = path;
 
     const std::string& title = uiText("Menu12");
-    const std::string text = formatDataFile([&title](int32_t n) { sendUserMessage(fileProgressText(title, n)); });
+    const std::string text =
+        formatDataFile([&title](int32_t n) { sendUserMessage(fileProgressText(title, n)); });
     std::string error;
     if (!writeDataFileText(path, text, &error)) {
         // The progress count must not stand on the message line as if the records were saved.

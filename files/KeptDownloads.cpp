@@ -16,7 +16,9 @@
 
 KeptDownloadsState keptDownloads;
 
-void resetKeptDownloadsState() { keptDownloads = KeptDownloadsState{}; }
+void resetKeptDownloadsState() {
+    keptDownloads = KeptDownloadsState{};
+}
 
 namespace fs = std::filesystem;
 

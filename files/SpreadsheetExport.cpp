@@ -283,8 +283,8 @@ int cExportFileCallBack(int, int, int event, void*, int, int) {
         return 0;
     }
     std::string path;
-    const int chosen = ui::FileSelectPopup("", "*.csv", textOr("ExportFileType"),
-                                           textOr("MenuExport"), true, &path);
+    const int chosen =
+        ui::FileSelectPopup("", "*.csv", textOr("ExportFileType"), textOr("MenuExport"), true, &path);
     if ((chosen != ui::FILE_SELECT_EXISTING && chosen != ui::FILE_SELECT_NEW) || path.empty()) return 0;
     std::string error;
     if (!exportSpreadsheet(path, &error)) {

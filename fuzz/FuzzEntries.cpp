@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,9 +48,9 @@ constexpr std::chrono::seconds receiveTimeLimit{5};
 
 struct Harness {
     bool ready = false;
-    std::string folder;        // private temporary folder of this process
-    int master = -1;           // our end of the pseudo-terminal
-    int keptSlave = -1;        // keeps the line up while the program reopens its end
+    std::string folder;  // private temporary folder of this process
+    int master = -1;     // our end of the pseudo-terminal
+    int keptSlave = -1;  // keeps the line up while the program reopens its end
     std::string slavePath;
 
     ~Harness() {
@@ -108,9 +108,9 @@ std::string checkChannels(const bool used[5], const char* what) {
             if (!used[b]) continue;
             const auto other = reinterpret_cast<std::uintptr_t>(store.channelData[b]);
             if (start < other + span && other < start + span) {
-                return std::string(what) + ": channels " + std::to_string(a + 1) + " and " + std::to_string(b + 1) +
-                       " overlap within " + std::to_string(limit) + " records (device type " +
-                       std::to_string(linkState.deviceType) + ", logChannelMask " +
+                return std::string(what) + ": channels " + std::to_string(a + 1) + " and " +
+                       std::to_string(b + 1) + " overlap within " + std::to_string(limit) +
+                       " records (device type " + std::to_string(linkState.deviceType) + ", logChannelMask " +
                        std::to_string(store.logChannelMask) + ")";
             }
         }
@@ -209,16 +209,18 @@ std::string describe(const ParseOutcome& o) {
     std::snprintf(text, sizeof text,
                   "id '%s' model '%s' version '%s' type %d points %d interval %d start %u raw %d %d %d %d %d "
                   "records %d values %d masks %d/%d limit %d unit %d status 0x%02x download %d quit %d",
-                  o.loggerId.c_str(), o.modelCode.c_str(), o.versionTag.c_str(), o.deviceType, o.loggerPointCount,
-                  o.sampleInterval, o.logStartTime, o.rawReading[0], o.rawReading[1], o.rawReading[2],
-                  o.rawReading[3], o.rawReading[4], o.recordCount, o.valueCount, o.logChannelMask,
-                  o.liveChannelMask, o.recordLimit, o.unitCode, o.linkStatus, o.downloadPending, o.quitPending);
+                  o.loggerId.c_str(), o.modelCode.c_str(), o.versionTag.c_str(), o.deviceType,
+                  o.loggerPointCount, o.sampleInterval, o.logStartTime, o.rawReading[0], o.rawReading[1],
+                  o.rawReading[2], o.rawReading[3], o.rawReading[4], o.recordCount, o.valueCount,
+                  o.logChannelMask, o.liveChannelMask, o.recordLimit, o.unitCode, o.linkStatus,
+                  o.downloadPending, o.quitPending);
     return text;
 }
 
 std::string checkParsed() {
     if (std::string broken = checkCounts(); !broken.empty()) return broken;
-    if (linkState.loggerId.size() > 23 || linkState.modelCode.size() > 14 || linkState.versionTag.size() > 8) {
+    if (linkState.loggerId.size() > 23 || linkState.modelCode.size() > 14 ||
+        linkState.versionTag.size() > 8) {
         return "identification field longer than its capacity";
     }
     if (linkState.deviceType < 1 || linkState.deviceType > model::modelCount) {
@@ -286,16 +288,23 @@ double converted(int32_t raw, model::Conversion conversion) {
     constexpr double step = 0.00001;
     const double field = raw;
     switch (conversion) {
-        case model::Conversion::Tenths: return field / 10 + step;
-        case model::Conversion::Whole: return field + step;
-        case model::Conversion::Hundredths: return field / 100;
-        case model::Conversion::Plain: return field;
-        case model::Conversion::Thousandths: return (field + step) / 1000;
+        case model::Conversion::Tenths:
+            return field / 10 + step;
+        case model::Conversion::Whole:
+            return field + step;
+        case model::Conversion::Hundredths:
+            return field / 100;
+        case model::Conversion::Plain:
+            return field;
+        case model::Conversion::Thousandths:
+            return (field + step) / 1000;
     }
     return NAN;
 }
 
-bool isDelimiter(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isDelimiter(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // A line the parser must take as exactly one record: the keyword "d" or "'" and one signed decimal
 // per channel of the recording mask, one delimiter between tokens and nothing else but delimiters
@@ -372,7 +381,8 @@ std::string checkRecord(const RecordBefore& before, const int32_t raw[5]) {
         return "a record line added " + std::to_string(store.recordCount - before.count) + " records";
     }
     const int32_t i = before.count;
-    const uint32_t time = linkState.logStartTime + static_cast<uint32_t>(linkState.sampleInterval) * static_cast<uint32_t>(i);
+    const uint32_t time =
+        linkState.logStartTime + static_cast<uint32_t>(linkState.sampleInterval) * static_cast<uint32_t>(i);
     if (store.recordTimes[i] != time) return "record " + std::to_string(i) + " has the wrong time";
     const model::Conversions& rules = model::modelOf(linkState.deviceType).conversions;
     const bool fahrenheit = store.unitCode == 'I' || store.unitCode == 'F';
@@ -404,7 +414,8 @@ std::string checkRecord(const RecordBefore& before, const int32_t raw[5]) {
         }
     }
     if (store.valueCount != values) {
-        return "valueCount " + std::to_string(store.valueCount) + " after a record, expected " + std::to_string(values);
+        return "valueCount " + std::to_string(store.valueCount) + " after a record, expected " +
+               std::to_string(values);
     }
     for (int c = 0; c < 5; ++c) {
         if (store.channelData[c] == nullptr) continue;
@@ -412,8 +423,9 @@ std::string checkRecord(const RecordBefore& before, const int32_t raw[5]) {
         if (!(stored == expected[c])) {
             char text[96];
             std::snprintf(text, sizeof text, " holds %.17g, expected %.17g", stored, expected[c]);
-            return channelText(c + 1, i) + text + " (raw " + std::to_string(raw[0]) + " " + std::to_string(raw[1]) +
-                   " " + std::to_string(raw[2]) + " " + std::to_string(raw[3]) + " " + std::to_string(raw[4]) + ")";
+            return channelText(c + 1, i) + text + " (raw " + std::to_string(raw[0]) + " " +
+                   std::to_string(raw[1]) + " " + std::to_string(raw[2]) + " " + std::to_string(raw[3]) +
+                   " " + std::to_string(raw[4]) + ")";
         }
         if (i > 0 && !(store.channelData[c][i - 1] == before.previous[c])) {
             return channelText(c + 1, i - 1) + " changed when the next record came";
@@ -442,7 +454,7 @@ std::string feedLinesChecked(std::string_view bytes) {
 // The fast entries leave the windows out: with no panel every toolkit call returns at once, so
 // the time goes to the parser and the store.
 class QuietWindows {
-public:
+  public:
     QuietWindows() : monitor_(app.monitorPanel), table_(app.tablePanel) {
         app.monitorPanel = 0;
         app.tablePanel = 0;
@@ -454,13 +466,13 @@ public:
     QuietWindows(const QuietWindows&) = delete;
     QuietWindows& operator=(const QuietWindows&) = delete;
 
-private:
+  private:
     int monitor_, table_;
 };
 
 // The fuzz input read a few bytes at a time; past its end every read gives zeros.
 class Bytes {
-public:
+  public:
     Bytes(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     bool empty() const { return at_ >= size_; }
     uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
@@ -470,7 +482,7 @@ public:
         return value;
     }
 
-private:
+  private:
     const uint8_t* data_;
     std::size_t size_;
     std::size_t at_ = 0;
@@ -506,7 +518,8 @@ std::string takeWritten() {
         ui::ProcessSystemEvents();
         char buffer[4096];
         ssize_t n;
-        while ((n = ::read(harness().master, buffer, sizeof buffer)) > 0) written.append(buffer, static_cast<std::size_t>(n));
+        while ((n = ::read(harness().master, buffer, sizeof buffer)) > 0)
+            written.append(buffer, static_cast<std::size_t>(n));
     }
     return written;
 }
@@ -530,8 +543,10 @@ std::string feedPort(std::string_view bytes) {
         if (std::chrono::steady_clock::now() > deadline) return "the receive path stopped reading";
         if (sent < bytes.size()) {
             const ssize_t n = ::write(harness().master, bytes.data() + sent, bytes.size() - sent);
-            if (n > 0) sent += static_cast<std::size_t>(n);
-            else if (n < 0 && errno != EAGAIN && errno != EINTR) return "cannot write to the pseudo-terminal";
+            if (n > 0)
+                sent += static_cast<std::size_t>(n);
+            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return "cannot write to the pseudo-terminal";
             ui::ProcessSystemEvents();
         } else {
             ui::ProcessEventsFor(2, [] { return pendingInput() == 0; });
@@ -569,7 +584,8 @@ std::string sameContents(const ini::IniFile& a, const ini::IniFile& b) {
 }
 
 std::string checkIniLookups(const ini::IniFile& file) {
-    if (file.numberOfSections() != static_cast<int>(file.sections().size())) return "numberOfSections disagrees";
+    if (file.numberOfSections() != static_cast<int>(file.sections().size()))
+        return "numberOfSections disagrees";
     for (const auto& section : file.sections()) {
         if (!file.hasSection(section.name)) return "section '" + section.name + "' cannot be found";
         if (file.numberOfItems(section.name) != static_cast<int>(section.items.size())) {
@@ -577,7 +593,8 @@ std::string checkIniLookups(const ini::IniFile& file) {
         }
         for (const auto& item : section.items) {
             const std::string* value = file.rawValue(section.name, item.name);
-            if (value != &item.value) return "item '" + item.name + "' of '" + section.name + "' cannot be found";
+            if (value != &item.value)
+                return "item '" + item.name + "' of '" + section.name + "' cannot be found";
             if (item.name.empty() || item.name.find('\n') != std::string::npos ||
                 item.value.find('\n') != std::string::npos) {
                 return "item '" + item.name + "' holds a line break or has no name";
@@ -636,20 +653,22 @@ std::string runParser(const uint8_t* data, std::size_t size) {
 
         resetProgram(status);
         feedLines(bytes);
-        if (std::string broken = checkParsed(); !broken.empty()) return std::string(mode) + ", lines: " + broken;
+        if (std::string broken = checkParsed(); !broken.empty())
+            return std::string(mode) + ", lines: " + broken;
         const ParseOutcome byLines = outcome();
         if (std::string broken = checkWritten(takeWritten(), "lines"); !broken.empty()) return broken;
 
         resetProgram(status);
         serial::FlushInQ(loggerPort);
         if (std::string broken = feedPort(bytes); !broken.empty()) return broken;
-        if (std::string broken = checkParsed(); !broken.empty()) return std::string(mode) + ", port: " + broken;
+        if (std::string broken = checkParsed(); !broken.empty())
+            return std::string(mode) + ", port: " + broken;
         const ParseOutcome byPort = outcome();
         if (std::string broken = checkWritten(takeWritten(), "port"); !broken.empty()) return broken;
 
         if (!(byLines == byPort)) {
-            return std::string(mode) + ": the receive path and parseLine disagree:\n  lines " + describe(byLines) +
-                   "\n  port  " + describe(byPort);
+            return std::string(mode) + ": the receive path and parseLine disagree:\n  lines " +
+                   describe(byLines) + "\n  port  " + describe(byPort);
         }
     }
     return {};
@@ -664,7 +683,8 @@ std::string runLines(const uint8_t* data, std::size_t size) {
         const char* mode = status == 0 ? "idle" : "live";
         takeWritten();
         resetProgram(status);
-        if (std::string broken = feedLinesChecked(bytes); !broken.empty()) return std::string(mode) + ", " + broken;
+        if (std::string broken = feedLinesChecked(bytes); !broken.empty())
+            return std::string(mode) + ", " + broken;
         if (std::string broken = checkParsed(); !broken.empty()) return std::string(mode) + ": " + broken;
         // Deferred work (progress texts, redraws) runs here, so none of it piles up.
         if (std::string broken = checkWritten(takeWritten(), mode); !broken.empty()) return broken;
@@ -718,7 +738,8 @@ std::string runSaveLoad(const uint8_t* data, std::size_t size) {
     const uint8_t setup = in.byte();
     store.unitCode = "MICF"[setup & 3];
     local.dateFormat = static_cast<uint8_t>((setup >> 2) % 3);
-    if (const int32_t recorded = in.byte() & store.liveChannelMask; recorded != 0) store.logChannelMask = recorded;
+    if (const int32_t recorded = in.byte() & store.liveChannelMask; recorded != 0)
+        store.logChannelMask = recorded;
     linkState.logStartTime = in.word();
     linkState.sampleInterval = static_cast<int32_t>(in.word());
     // Records as a download builds them: each reading a small number or, when its first byte has
@@ -754,8 +775,8 @@ std::string runSaveLoad(const uint8_t* data, std::size_t size) {
             if (!loadDataFile(path, &error)) {
                 broken = "type " + std::to_string(type) + ": the saved file was refused: " + error;
             } else if (linkState.deviceType != type || store.recordCount != records) {
-                broken = "saved and read back, " + std::to_string(records) + " records of type " + std::to_string(type) +
-                         " became " + std::to_string(store.recordCount) + " of type " +
+                broken = "saved and read back, " + std::to_string(records) + " records of type " +
+                         std::to_string(type) + " became " + std::to_string(store.recordCount) + " of type " +
                          std::to_string(linkState.deviceType);
             } else if (const std::string again = formatDataFile(); again != saved && !beyondClock) {
                 broken = "type " + std::to_string(type) + " saved, read and saved again differs at " +
@@ -779,7 +800,8 @@ std::string runDataFile(const uint8_t* data, std::size_t size) {
         // A line holding only a form feed separates one file from the next.
         std::size_t end = bytes.size();
         std::size_t next = bytes.size() + 1;
-        for (std::size_t at = bytes.find('\f', begin); at != std::string_view::npos; at = bytes.find('\f', at + 1)) {
+        for (std::size_t at = bytes.find('\f', begin); at != std::string_view::npos;
+             at = bytes.find('\f', at + 1)) {
             const bool lineStart = at == begin || bytes[at - 1] == '\n';
             std::size_t after = at + 1;
             if (after < bytes.size() && bytes[after] == '\r') ++after;
@@ -791,7 +813,8 @@ std::string runDataFile(const uint8_t* data, std::size_t size) {
         }
         ++fileNumber;
         const std::string which = "file " + std::to_string(fileNumber) + ": ";
-        if (std::string broken = writeFile(path, bytes.substr(begin, end - begin)); !broken.empty()) return broken;
+        if (std::string broken = writeFile(path, bytes.substr(begin, end - begin)); !broken.empty())
+            return broken;
         std::string error;
         const int typeBefore = linkState.deviceType;
         const int32_t recordsBefore = store.recordCount;
@@ -815,18 +838,21 @@ std::string runDataFile(const uint8_t* data, std::size_t size) {
             if (further[i] != 0 && (store.liveChannelMask & (1 << i)) != 0) used[further[i] - 1] = true;
         }
         if (store.recordCount > 0) {
-            if (std::string broken = checkChannels(used, "file layout"); !broken.empty()) return which + broken;
+            if (std::string broken = checkChannels(used, "file layout"); !broken.empty())
+                return which + broken;
             for (int c = 0; c < 5; ++c) {
                 if (!used[c]) continue;
                 for (int32_t i = 0; i < store.recordLimit; ++i) {
                     if (!std::isfinite(store.channelData[c][i])) {
-                        return which + "channel " + std::to_string(c + 1) + " holds a value that is not finite";
+                        return which + "channel " + std::to_string(c + 1) +
+                               " holds a value that is not finite";
                     }
                 }
             }
         }
         if (store.recordCount < 2 && linkState.sampleInterval != 0) {
-            return which + "sampling interval " + std::to_string(linkState.sampleInterval) + " from fewer than two records";
+            return which + "sampling interval " + std::to_string(linkState.sampleInterval) +
+                   " from fewer than two records";
         }
         if (!linkState.loggerId.empty()) return which + "the identifier survived the file";
 
@@ -855,7 +881,8 @@ std::string runIni(const uint8_t* data, std::size_t size) {
     if (std::string broken = checkIniLookups(file); !broken.empty()) return broken;
     ini::IniFile reread;
     reread.readFromString(file.toString());
-    if (std::string broken = sameContents(file, reread); !broken.empty()) return "written and read back: " + broken;
+    if (std::string broken = sameContents(file, reread); !broken.empty())
+        return "written and read back: " + broken;
 
     // Three pieces split by unit separators: a section, an item and a value for setValue, which
     // promises that whatever it accepts reads back as given.
@@ -873,7 +900,8 @@ std::string runIni(const uint8_t* data, std::size_t size) {
             if (found == nullptr || kept == nullptr || *found != *kept) {
                 return "setValue accepted a section, item or value that does not read back";
             }
-            if (std::string broken = sameContents(file, back); !broken.empty()) return "after setValue: " + broken;
+            if (std::string broken = sameContents(file, back); !broken.empty())
+                return "after setValue: " + broken;
         }
     }
 

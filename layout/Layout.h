@@ -20,87 +20,87 @@ enum MenuBarId : int { MENUBAR_MAIN = 1 };
 
 // ---- monitorPanel (the main window) --------------------------------------------------------
 enum MonitorCtrl : int {
-    MONITOR_CHART = 1,        // "monitorChart"
-    MONITOR_READOUT_1,        // "readoutField1" .. 5, display slots 1 to 5
+    MONITOR_CHART = 1,  // "monitorChart"
+    MONITOR_READOUT_1,  // "readoutField1" .. 5, display slots 1 to 5
     MONITOR_READOUT_2,
     MONITOR_READOUT_3,
     MONITOR_READOUT_4,
     MONITOR_READOUT_5,
-    MONITOR_READOUT_DATE,     // "readoutDate"
-    MONITOR_READOUT_TIME,     // "readoutTime"
-    MONITOR_COLOUR_1,         // "slotColour1" .. 5
+    MONITOR_READOUT_DATE,  // "readoutDate"
+    MONITOR_READOUT_TIME,  // "readoutTime"
+    MONITOR_COLOUR_1,      // "slotColour1" .. 5
     MONITOR_COLOUR_2,
     MONITOR_COLOUR_3,
     MONITOR_COLOUR_4,
     MONITOR_COLOUR_5,
-    MONITOR_CHART_OFFSET,     // "chartOffsetControl"
-    MONITOR_CHART_GAIN,       // "chartGainControl"
-    MONITOR_DATE_DISPLAY,     // "dateDisplay"
-    MONITOR_TIME_DISPLAY,     // "timeDisplay"
-    MONITOR_MESSAGE_LINE,     // "messageLine"
-    MONITOR_ID_DISPLAY,       // "idDisplay"
-    MONITOR_STATUS_DISPLAY,   // "statusDisplay"
-    MONITOR_LIVE_INDICATOR,   // "liveIndicator"
-    MONITOR_START_BUTTON,     // "startButton"
-    MONITOR_END_BUTTON,       // "endButton"
-    MONITOR_EXIT_BUTTON,      // "exitButton"
-    MONITOR_TITLE,            // "titleText": left click restarts identification
-    MONITOR_GET_ID,           // "getIdButton": the get-identifier control
-    MONITOR_POLL_TIMER,       // "pollTimer" (a timer, 1 s)
-    MONITOR_STATISTICS,       // "statisticsText": statistics of the records on screen
+    MONITOR_CHART_OFFSET,       // "chartOffsetControl"
+    MONITOR_CHART_GAIN,         // "chartGainControl"
+    MONITOR_DATE_DISPLAY,       // "dateDisplay"
+    MONITOR_TIME_DISPLAY,       // "timeDisplay"
+    MONITOR_MESSAGE_LINE,       // "messageLine"
+    MONITOR_ID_DISPLAY,         // "idDisplay"
+    MONITOR_STATUS_DISPLAY,     // "statusDisplay"
+    MONITOR_LIVE_INDICATOR,     // "liveIndicator"
+    MONITOR_START_BUTTON,       // "startButton"
+    MONITOR_END_BUTTON,         // "endButton"
+    MONITOR_EXIT_BUTTON,        // "exitButton"
+    MONITOR_TITLE,              // "titleText": left click restarts identification
+    MONITOR_GET_ID,             // "getIdButton": the get-identifier control
+    MONITOR_POLL_TIMER,         // "pollTimer" (a timer, 1 s)
+    MONITOR_STATISTICS,         // "statisticsText": statistics of the records on screen
     MONITOR_STATISTICS_TOGGLE,  // "statisticsToggle": shows or folds the statistics away
-    MONITOR_LIMITS_BUTTON,    // "limitsButton": limits typed per channel
+    MONITOR_LIMITS_BUTTON,      // "limitsButton": limits typed per channel
     MONITOR_CTRL_END
 };
 
 // ---- portPanel (serial settings dialog) ----------------------------------------------------
 enum PortCtrl : int {
-    PORT_HEADING = 1,         // "commSectionName"
-    PORT_NUMBER,              // "portNoRing"     values 1..16
-    PORT_BAUD_RATE,           // "baudRateRing"   values in bits per second
-    PORT_DATA_BITS,           // "dataBitsRing"   7, 8
-    PORT_PARITY,              // "parityRing"     0 none, 1 odd, 2 even, 3 mark, 4 space
-    PORT_STOP_BITS,           // "stopBitsRing"   1, 2
-    PORT_OK,                  // "okButton"
-    PORT_CANCEL,              // "cancelButton"
-    PORT_DEVICE_PATH,         // "devicePathLabel": device path of the chosen port number
+    PORT_HEADING = 1,  // "commSectionName"
+    PORT_NUMBER,       // "portNoRing"     values 1..16
+    PORT_BAUD_RATE,    // "baudRateRing"   values in bits per second
+    PORT_DATA_BITS,    // "dataBitsRing"   7, 8
+    PORT_PARITY,       // "parityRing"     0 none, 1 odd, 2 even, 3 mark, 4 space
+    PORT_STOP_BITS,    // "stopBitsRing"   1, 2
+    PORT_OK,           // "okButton"
+    PORT_CANCEL,       // "cancelButton"
+    PORT_DEVICE_PATH,  // "devicePathLabel": device path of the chosen port number
     PORT_CTRL_END
 };
 
 // ---- loggerSetPanel (logger settings dialog) -----------------------------------------------
 enum LoggerSetCtrl : int {
-    LOGGER_SET_TABS = 1,      // "tabs": pages clockIdPage, alarmPage, loggingPage
+    LOGGER_SET_TABS = 1,  // "tabs": pages clockIdPage, alarmPage, loggingPage
     LOGGER_SET_CTRL_END
 };
 
 enum ClockIdPageCtrl : int {
-    CLOCK_HEADING = 1,        // "clockSetSectionName"
-    CLOCK_DATE,               // "loggerDateField"
-    CLOCK_TIME,               // "loggerTimeField"
-    CLOCK_OK,                 // "clockOkButton"
-    CLOCK_CANCEL,             // "clockCancelButton"
-    SLEEP_HEADING,            // "sleepSetSectionName"
-    SLEEP_SWITCH,             // "sleepSwitch" (0/1)
-    SLEEP_OK,                 // "sleepOkButton"
-    ID_HEADING,               // "idSetSectionName"
-    ID_FIELD,                 // "identifierField"
-    ID_OK,                    // "idOkButton"
-    ID_CANCEL,                // "idCancelButton"
+    CLOCK_HEADING = 1,  // "clockSetSectionName"
+    CLOCK_DATE,         // "loggerDateField"
+    CLOCK_TIME,         // "loggerTimeField"
+    CLOCK_OK,           // "clockOkButton"
+    CLOCK_CANCEL,       // "clockCancelButton"
+    SLEEP_HEADING,      // "sleepSetSectionName"
+    SLEEP_SWITCH,       // "sleepSwitch" (0/1)
+    SLEEP_OK,           // "sleepOkButton"
+    ID_HEADING,         // "idSetSectionName"
+    ID_FIELD,           // "identifierField"
+    ID_OK,              // "idOkButton"
+    ID_CANCEL,          // "idCancelButton"
     CLOCK_ID_CTRL_END
 };
 
 enum AlarmPageCtrl : int {
-    ALARM_HEADING = 1,        // "alarmSetSectionName"
-    ALARM_SWITCH_1A,          // "alarmSwitch1A"
-    ALARM_HIGH_1,             // "highAlarm1Field"
-    ALARM_SWITCH_1B,          // "alarmSwitch1B"
-    ALARM_LOW_1,              // "lowAlarm1Field"
-    ALARM_SWITCH_2A,          // "alarmSwitch2A"
-    ALARM_HIGH_2,             // "highAlarm2Field"
-    ALARM_SWITCH_2B,          // "alarmSwitch2B"
-    ALARM_LOW_2,              // "lowAlarm2Field"
-    DATA_SEL_HEADING,         // "dataSelSectionName"
-    RECORD_CHANNEL_1,         // "recordChannel1" .. 5
+    ALARM_HEADING = 1,  // "alarmSetSectionName"
+    ALARM_SWITCH_1A,    // "alarmSwitch1A"
+    ALARM_HIGH_1,       // "highAlarm1Field"
+    ALARM_SWITCH_1B,    // "alarmSwitch1B"
+    ALARM_LOW_1,        // "lowAlarm1Field"
+    ALARM_SWITCH_2A,    // "alarmSwitch2A"
+    ALARM_HIGH_2,       // "highAlarm2Field"
+    ALARM_SWITCH_2B,    // "alarmSwitch2B"
+    ALARM_LOW_2,        // "lowAlarm2Field"
+    DATA_SEL_HEADING,   // "dataSelSectionName"
+    RECORD_CHANNEL_1,   // "recordChannel1" .. 5
     RECORD_CHANNEL_2,
     RECORD_CHANNEL_3,
     RECORD_CHANNEL_4,
@@ -109,25 +109,25 @@ enum AlarmPageCtrl : int {
 };
 
 enum LoggingPageCtrl : int {
-    LOGGING_HEADING = 1,      // "loggerSetSectionName"
-    LOGGING_POINTS,           // "samplePointsField"
-    LOGGING_HOURS,            // "intervalHoursField"
-    LOGGING_MINUTES,          // "intervalMinutesField"
-    LOGGING_SECONDS,          // "intervalSecondsField"
-    LOGGING_START_MODE,       // "startModeRing"
-    LOGGING_START_DATE,       // "startDateField"
-    LOGGING_START_TIME,       // "startTimeField"
-    LOGGING_UNIT,             // "unitRing" (values 'M', 'I')
-    LOGGING_OK,               // "logOkButton"
-    LOGGING_CANCEL,           // "logCancelButton"
+    LOGGING_HEADING = 1,  // "loggerSetSectionName"
+    LOGGING_POINTS,       // "samplePointsField"
+    LOGGING_HOURS,        // "intervalHoursField"
+    LOGGING_MINUTES,      // "intervalMinutesField"
+    LOGGING_SECONDS,      // "intervalSecondsField"
+    LOGGING_START_MODE,   // "startModeRing"
+    LOGGING_START_DATE,   // "startDateField"
+    LOGGING_START_TIME,   // "startTimeField"
+    LOGGING_UNIT,         // "unitRing" (values 'M', 'I')
+    LOGGING_OK,           // "logOkButton"
+    LOGGING_CANCEL,       // "logCancelButton"
     LOGGING_CTRL_END
 };
 
 // ---- tablePanel (data table window) --------------------------------------------------------
 enum TableCtrl : int {
-    TABLE_DATA = 1,           // "dataTable"
-    TABLE_CLOSE,              // "closeButton"
-    TABLE_PRINT,              // "printButton"
+    TABLE_DATA = 1,  // "dataTable"
+    TABLE_CLOSE,     // "closeButton"
+    TABLE_PRINT,     // "printButton"
     TABLE_CTRL_END
 };
 
@@ -137,28 +137,28 @@ enum TableCtrl : int {
 // window, Menu43 Print table, Menu51 About, MenuTable Data table; Menu1 to Menu5 title the menus.
 // Keyboard shortcuts are declared on the actions in layout/monitorPanel.ui and nowhere else.
 enum MenuItem : int {
-    MENU_OPEN = 1,            // "actionOpen"
-    MENU_SAVE,                // "actionSave"
-    MENU_PRINT_PNG,           // "actionSavePng"
-    MENU_EXIT,                // "actionExit"
-    MENU_DOWNLOAD,            // "actionDownload"
-    MENU_DATA_TABLE,          // "actionDataTable"
-    MENU_COMM_PORT,           // "actionCommPort"
-    MENU_LOGGER,              // "actionLogger"
-    MENU_PRINT_GRAPH,         // "actionPrintGraph"
-    MENU_PRINT_WINDOW,        // "actionPrintWindow"
-    MENU_PRINT_TABLE,         // "actionPrintTable"
-    MENU_ABOUT,               // "actionAbout"
-    MENU_RECENT,              // "menuRecent"  the submenu of the last files saved, opened or kept
-    MENU_RECENT_1,            // "actionRecent1" .. "actionRecent8", newest first
+    MENU_OPEN = 1,      // "actionOpen"
+    MENU_SAVE,          // "actionSave"
+    MENU_PRINT_PNG,     // "actionSavePng"
+    MENU_EXIT,          // "actionExit"
+    MENU_DOWNLOAD,      // "actionDownload"
+    MENU_DATA_TABLE,    // "actionDataTable"
+    MENU_COMM_PORT,     // "actionCommPort"
+    MENU_LOGGER,        // "actionLogger"
+    MENU_PRINT_GRAPH,   // "actionPrintGraph"
+    MENU_PRINT_WINDOW,  // "actionPrintWindow"
+    MENU_PRINT_TABLE,   // "actionPrintTable"
+    MENU_ABOUT,         // "actionAbout"
+    MENU_RECENT,        // "menuRecent"  the submenu of the last files saved, opened or kept
+    MENU_RECENT_1,      // "actionRecent1" .. "actionRecent8", newest first
     MENU_RECENT_8 = MENU_RECENT_1 + 7,
-    MENU_EXPORT,              // "actionExport"       Ctrl+E  the records as CSV for a spreadsheet
-    MENU_REPORT,              // "actionReport"       Ctrl+R  (language key MenuReport)
-    MENU_FILE_MENU,           // "menuFile"      the menus themselves, titled Menu1 .. Menu5
-    MENU_LOGGER_MENU,         // "menuLogger"
-    MENU_SETTINGS_MENU,       // "menuSettings"
-    MENU_PRINT_MENU,          // "menuPrint"
-    MENU_HELP_MENU,           // "menuHelp"
+    MENU_EXPORT,         // "actionExport"       Ctrl+E  the records as CSV for a spreadsheet
+    MENU_REPORT,         // "actionReport"       Ctrl+R  (language key MenuReport)
+    MENU_FILE_MENU,      // "menuFile"      the menus themselves, titled Menu1 .. Menu5
+    MENU_LOGGER_MENU,    // "menuLogger"
+    MENU_SETTINGS_MENU,  // "menuSettings"
+    MENU_PRINT_MENU,     // "menuPrint"
+    MENU_HELP_MENU,      // "menuHelp"
     MENU_ITEM_END
 };
 

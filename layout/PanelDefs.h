@@ -33,7 +33,7 @@ struct PanelDef {
 };
 struct MenuBarDef {
     int layoutMenuBar;
-    const char* menuBarName;  // objectName of the QMenuBar inside the panel's window
+    const char* menuBarName;        // objectName of the QMenuBar inside the panel's window
     std::vector<ControlDef> items;  // objectNames of the QActions
 };
 

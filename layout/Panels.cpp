@@ -185,11 +185,16 @@ const std::vector<int>* ringValues(int layoutPanel, const std::string& name) {
 
 const PanelDef* findPanelDef(int layoutPanel) {
     switch (layoutPanel) {
-        case PANEL_MONITOR: return &monitorPanelDef();
-        case PANEL_PORT: return &portPanelDef();
-        case PANEL_TABLE: return &tablePanelDef();
-        case PANEL_LOGGER_SET: return &loggerSetPanelDef();
-        default: return nullptr;
+        case PANEL_MONITOR:
+            return &monitorPanelDef();
+        case PANEL_PORT:
+            return &portPanelDef();
+        case PANEL_TABLE:
+            return &tablePanelDef();
+        case PANEL_LOGGER_SET:
+            return &loggerSetPanelDef();
+        default:
+            return nullptr;
     }
 }
 

@@ -12,18 +12,25 @@ PendingSettings pendingSettings;
 namespace {
 
 // Decimal integers only: the C library's integer formatting takes nothing from the locale.
-std::string number(int32_t value) { return std::to_string(value); }
+std::string number(int32_t value) {
+    return std::to_string(value);
+}
 
 }  // namespace
 
 std::string encodeCommand(char letter) {
     PendingSettings& p = pendingSettings;
     switch (letter) {
-        case 'I': return "I\r";
-        case 'M': return "M\r";
-        case 'D': return "D\r";
-        case 'Q': return "Q\r";
-        case 'J': return "J " + p.newLoggerId + " " + number(p.sleepMode) + "\r";
+        case 'I':
+            return "I\r";
+        case 'M':
+            return "M\r";
+        case 'D':
+            return "D\r";
+        case 'Q':
+            return "Q\r";
+        case 'J':
+            return "J " + p.newLoggerId + " " + number(p.sleepMode) + "\r";
         case 'C': {
             // The clock texts are read only now, so the value is as fresh as the last confirmation.
             int32_t value = 0;
@@ -36,10 +43,10 @@ std::string encodeCommand(char letter) {
                    number(p.settingsStart) + " " + number(p.settingsPoints / 1000) + " " +
                    number(p.settingsChannelMask) + "\r";
         case 'A':
-            return "A " + number(p.alarmMask) + " " + number(p.ch1HighAlarm) + " " +
-                   number(p.ch1LowAlarm) + " " + number(p.ch2HighAlarm) + " " +
-                   number(p.ch2LowAlarm) + "\r";
-        default: return std::string();
+            return "A " + number(p.alarmMask) + " " + number(p.ch1HighAlarm) + " " + number(p.ch1LowAlarm) +
+                   " " + number(p.ch2HighAlarm) + " " + number(p.ch2LowAlarm) + "\r";
+        default:
+            return std::string();
     }
 }
 

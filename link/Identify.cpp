@@ -16,8 +16,9 @@
 
 namespace {
 
-char charAt(const std::string& text, std::size_t i) { return i < text.size() ? text[i] : '\0'; }
-
+char charAt(const std::string& text, std::size_t i) {
+    return i < text.size() ? text[i] : '\0';
+}
 
 // The decimal number at the start of `text`, read like a floating-point literal up to the first
 // character that does not belong to it; 0 when there are no digits. Locale-independent.
@@ -88,8 +89,7 @@ int chkDeviceMode(const std::string& modelCode) {
     linkState.deviceType = deviceType;
     getDeviceAttributes();
     const std::string& tag = linkState.versionTag;
-    linkState.firmwareVersion =
-        charAt(tag, 0) == 'V' ? toFloat(leadingNumber(tag.substr(1))) : 1.0f;
+    linkState.firmwareVersion = charAt(tag, 0) == 'V' ? toFloat(leadingNumber(tag.substr(1))) : 1.0f;
     return deviceType;
 }
 

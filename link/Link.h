@@ -102,25 +102,16 @@ std::string portDetailText(const serial::PortListing& port);
 std::string portOpenFailureText(const std::string& device);
 // Opens a port with the given settings; true when it opened and the logger line is present.
 bool openLoggerPort(int port, int baudRate, int parity, int dataBits, int stopBits);
-int cSettingCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                     int eventData2);
-int cOkCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                int eventData2);
-int cCancelCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                    int eventData2);
+int cSettingCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int cOkCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int cCancelCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int pSettingCallBack(int panel, int event, void* callbackData, int eventData1, int eventData2);
-int tTitle1CallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                    int eventData2);
-int sPortNoCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                    int eventData2);
-int sBaudRateCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                      int eventData2);
-int sDataBitsCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                      int eventData2);
-int sParityCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                    int eventData2);
-int sStopBitsCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                      int eventData2);
+int tTitle1CallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int sPortNoCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int sBaudRateCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int sDataBitsCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int sParityCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int sStopBitsCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
 // ---- line receiver and parser -------------------------------------------------------------
 void comPortCharDetCallBack(int port, int eventMask, void* callbackData);

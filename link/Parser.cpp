@@ -57,7 +57,9 @@ void parseLine(const std::string& line) {
     analysisComPortData();
 }
 
-void analysisComPortData() { eiPaser(); }
+void analysisComPortData() {
+    eiPaser();
+}
 
 void eiPaser() {
     // Whatever was put into the buffer, parsing ends at its last byte.

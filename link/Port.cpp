@@ -18,7 +18,9 @@ constexpr int queueSize = 1023;
 // Poll ticks a freshly opened port gets to answer the identification before the search moves on.
 constexpr int probeTickLimit = 2;
 
-std::string comName(int port) { return "COM" + std::to_string(port); }
+std::string comName(int port) {
+    return "COM" + std::to_string(port);
+}
 
 void searchNext();
 
@@ -90,10 +92,14 @@ std::string openFailureText(const std::string& device) {
 
 int failureWeight(serial::OpenFailure failure) {
     switch (failure) {
-        case serial::OpenFailure::PermissionDenied: return 3;
-        case serial::OpenFailure::Busy: return 2;
-        case serial::OpenFailure::Other: return 1;
-        default: return 0;
+        case serial::OpenFailure::PermissionDenied:
+            return 3;
+        case serial::OpenFailure::Busy:
+            return 2;
+        case serial::OpenFailure::Other:
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -196,7 +202,9 @@ void showPortList(int panel) {
 
 }  // namespace
 
-std::string portOpenFailureText(const std::string& device) { return openFailureText(device); }
+std::string portOpenFailureText(const std::string& device) {
+    return openFailureText(device);
+}
 
 bool openLoggerPort(int port, int baudRate, int parity, int dataBits, int stopBits) {
     if (serial::OpenComConfig(port, "", baudRate, parity, dataBits, stopBits, queueSize, queueSize) < 0) {
@@ -255,8 +263,7 @@ bool linkWatch() {
         linkState.portOpen = false;
         linkState.probing = false;
         if (!linkState.searchQueue.empty()) {
-            sendUserMessage(comName(linkState.comPort) + " " +
-                            textOr("MSGNoAnswer"));
+            sendUserMessage(comName(linkState.comPort) + " " + textOr("MSGNoAnswer"));
         }
         searchNext();
         return true;
@@ -271,8 +278,7 @@ bool linkWatch() {
         }
         linkState.comPort = port;
         linkState.probing = false;
-        sendUserMessage(comName(port) + " " +
-                        textOr("MSGReconnected"));
+        sendUserMessage(comName(port) + " " + textOr("MSGReconnected"));
         return true;
     }
     return false;
@@ -379,8 +385,7 @@ void comPortSearch() {
     startSearch(0);
 }
 
-int cSettingCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                     int eventData2) {
+int cSettingCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2) {
     (void)panel;
     (void)control;
     (void)callbackData;
@@ -414,8 +419,7 @@ int cSettingCallBack(int panel, int control, int event, void* callbackData, int 
     return 0;
 }
 
-int cOkCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                int eventData2) {
+int cOkCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2) {
     (void)control;
     (void)callbackData;
     (void)eventData1;
@@ -436,15 +440,14 @@ int cOkCallBack(int panel, int control, int event, void* callbackData, int event
             noteOpenFailure(c.port);
             std::string lead = openFailureText(serial::portDevicePath(c.port));
             if (lead.empty()) {
-                lead = textOr("ERRPortAbsent") +
-                       " " + serial::portDevicePath(c.port);
+                lead = textOr("ERRPortAbsent") + " " + serial::portDevicePath(c.port);
             }
             linkState.searchProblems.clear();
             showPortWarning(lead);
             if (samePort) {
                 // The old settings still work: put the port back as it was.
-                openLoggerPort(linkState.comPort, linkState.baudRate, linkState.parity,
-                               linkState.dataBits, linkState.stopBits);
+                openLoggerPort(linkState.comPort, linkState.baudRate, linkState.parity, linkState.dataBits,
+                               linkState.stopBits);
             }
         } else {
             if (!samePort && linkState.comPort >= 1) serial::CloseCom(linkState.comPort);
@@ -472,8 +475,7 @@ int cOkCallBack(int panel, int control, int event, void* callbackData, int event
     return 0;
 }
 
-int cCancelCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                    int eventData2) {
+int cCancelCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2) {
     (void)control;
     (void)callbackData;
     (void)eventData1;
@@ -499,8 +501,7 @@ int pSettingCallBack(int panel, int event, void* callbackData, int eventData1, i
     return 0;
 }
 
-int tTitle1CallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                    int eventData2) {
+int tTitle1CallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2) {
     (void)panel;
     (void)control;
     (void)callbackData;

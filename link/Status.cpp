@@ -16,7 +16,9 @@ namespace {
 
 constexpr int32_t largestPointCount = maxStoreRecords;  // all the store can hold
 
-char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char upperCase(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 }  // namespace
 
@@ -50,8 +52,8 @@ void updateSchedule() {
     xLabelString();
     updatePanelMonitor();
     const std::string channels = channelListText(linkState.deviceType, store.logChannelMask);
-    const std::string summary = std::to_string(linkState.loggerPointCount) + " " + uiText("Points") +
-                                " " + channels + ", " + uiText("Rate") + " = " +
+    const std::string summary = std::to_string(linkState.loggerPointCount) + " " + uiText("Points") + " " +
+                                channels + ", " + uiText("Rate") + " = " +
                                 std::to_string(linkState.sampleInterval) + " sec.";
     // The summary shows what the logger reported; the download stops at what the store holds.
     linkState.reportedPointCount = linkState.loggerPointCount;

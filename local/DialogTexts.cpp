@@ -23,7 +23,7 @@ struct DialogErrors {
 
 // One dialog's section of the language file, read afresh; reports its own errors.
 class DialogSection {
-public:
+  public:
     DialogSection(std::string_view section, const DialogErrors& errors) : section_(section) {
         if (!file_.readFromFile(local.languageFilePath)) {
             ui::MessagePopup(local.localIniPath, errors.file);
@@ -45,7 +45,7 @@ public:
         }
     }
 
-private:
+  private:
     std::size_t capacityOf(std::string_view key) const {
         for (const LanguageKey& entry : kLanguageKeys) {
             if (entry.section == section_ && entry.key == key) {
@@ -109,7 +109,8 @@ void applyExtraStartModes(const DialogSection& texts, int page, bool firmwareAla
 }
 
 // A tooltip from the section; a button that a key also presses names that key.
-void tipWithKey(const DialogSection& texts, std::string_view key, int panel, int control, const char* shortcut = nullptr) {
+void tipWithKey(const DialogSection& texts, std::string_view key, int panel, int control,
+                const char* shortcut = nullptr) {
     texts.with(key, [&](const std::string& text) {
         ui::SetCtrlToolTip(panel, control, shortcut ? text + " (" + ui::KeyText(shortcut) + ")" : text);
     });
@@ -119,15 +120,16 @@ void tipWithKey(const DialogSection& texts, std::string_view key, int panel, int
 
 void localCommSetWindow(int portPanel) {
     using namespace layout;
-    const DialogSection texts("CommSetWindow", {"ERROR 616: Error reading ini file !",
-                                                "ERROR 618: Error reading ini sections !",
-                                                "ERROR 617: Error reading [General] items !"});
+    const DialogSection texts(
+        "CommSetWindow", {"ERROR 616: Error reading ini file !", "ERROR 618: Error reading ini sections !",
+                          "ERROR 617: Error reading [General] items !"});
     if (!texts.ok()) {
         return;
     }
     const int panel = portPanel;
     texts.with("CommSetTitle", [&](const std::string& text) { ui::SetPanelTitle(panel, text); });
-    texts.with("CommSectionName", [&](const std::string& text) { ui::SetCtrlVal(panel, PORT_HEADING, text); });
+    texts.with("CommSectionName",
+               [&](const std::string& text) { ui::SetCtrlVal(panel, PORT_HEADING, text); });
     texts.with("PortNo", [&](const std::string& text) { caption(panel, PORT_NUMBER, text); });
     texts.with("BaudRate", [&](const std::string& text) { caption(panel, PORT_BAUD_RATE, text); });
     texts.with("DataBits", [&](const std::string& text) { caption(panel, PORT_DATA_BITS, text); });
@@ -136,9 +138,11 @@ void localCommSetWindow(int portPanel) {
     storedCaption(panel, PORT_OK, "CMDOk");
     storedCaption(panel, PORT_CANCEL, "CMDCancel");
     // Entry k of the parity ring has the value k.
-    constexpr std::string_view kParities[] = {"ParityNone", "ParityOdd", "ParityEven", "ParityMark", "ParitySpace"};
+    constexpr std::string_view kParities[] = {"ParityNone", "ParityOdd", "ParityEven", "ParityMark",
+                                              "ParitySpace"};
     for (int i = 0; i < 5; ++i) {
-        texts.with(kParities[i], [&](const std::string& text) { ui::ReplaceListItem(panel, PORT_PARITY, i, text, i); });
+        texts.with(kParities[i],
+                   [&](const std::string& text) { ui::ReplaceListItem(panel, PORT_PARITY, i, text, i); });
     }
     tipWithKey(texts, "TIPPortNo", panel, PORT_NUMBER);
     tipWithKey(texts, "TIPBaudRate", panel, PORT_BAUD_RATE);
@@ -151,9 +155,9 @@ void localCommSetWindow(int portPanel) {
 
 void localLoggerSetWindow(int loggerSetPanel, int deviceType, bool firmwareAlarmStart) {
     using namespace layout;
-    const DialogSection texts("LoggerSetWindow", {"ERROR 628: Error reading ini file !",
-                                                  "ERROR 630: Error reading ini sections !",
-                                                  "ERROR 629: Error reading [General] items !"});
+    const DialogSection texts(
+        "LoggerSetWindow", {"ERROR 628: Error reading ini file !", "ERROR 630: Error reading ini sections !",
+                            "ERROR 629: Error reading [General] items !"});
     if (!texts.ok()) {
         return;
     }
@@ -167,7 +171,8 @@ void localLoggerSetWindow(int loggerSetPanel, int deviceType, bool firmwareAlarm
 
     // Recording plan.
     texts.with("LoggerSetTitle", [&](const std::string& text) { ui::SetPanelTitle(panel, text); });
-    texts.with("TabPage3", [&](const std::string& text) { ui::SetTabPageLabel(panel, LOGGER_SET_TABS, 2, text); });
+    texts.with("TabPage3",
+               [&](const std::string& text) { ui::SetTabPageLabel(panel, LOGGER_SET_TABS, 2, text); });
     texts.with("LoggerSetSectionName",
                [&](const std::string& text) { ui::SetCtrlVal(loggingPage, LOGGING_HEADING, text); });
     texts.with("SamplePoints", [&](const std::string& text) { caption(loggingPage, LOGGING_POINTS, text); });
@@ -178,42 +183,56 @@ void localLoggerSetWindow(int loggerSetPanel, int deviceType, bool firmwareAlarm
     texts.with("Unit", [&](const std::string& text) { caption(loggingPage, LOGGING_UNIT, text); });
     constexpr std::string_view kStartModes[] = {"StartMode1", "StartMode2", "StartMode3"};
     for (int i = 0; i < 3; ++i) {
-        texts.with(kStartModes[i],
-                   [&](const std::string& text) { ui::ReplaceListItem(loggingPage, LOGGING_START_MODE, i, text, i + 1); });
+        texts.with(kStartModes[i], [&](const std::string& text) {
+            ui::ReplaceListItem(loggingPage, LOGGING_START_MODE, i, text, i + 1);
+        });
     }
     if (model::modelOf(deviceType).settings.alarmStart) {
         applyExtraStartModes(texts, loggingPage, firmwareAlarmStart);
     }
-    withStored("Unit1", [&](const std::string& text) { ui::ReplaceListItem(loggingPage, LOGGING_UNIT, 0, text, 'M'); });
-    withStored("Unit2", [&](const std::string& text) { ui::ReplaceListItem(loggingPage, LOGGING_UNIT, 1, text, 'I'); });
+    withStored("Unit1", [&](const std::string& text) {
+        ui::ReplaceListItem(loggingPage, LOGGING_UNIT, 0, text, 'M');
+    });
+    withStored("Unit2", [&](const std::string& text) {
+        ui::ReplaceListItem(loggingPage, LOGGING_UNIT, 1, text, 'I');
+    });
     storedCaption(loggingPage, LOGGING_OK, "CMDOk");
     storedCaption(loggingPage, LOGGING_CANCEL, "CMDCancel");
 
     // Clock, sleep mode and identifier.
-    texts.with("ClockSetSectionName", [&](const std::string& text) { ui::SetCtrlVal(clockPage, CLOCK_HEADING, text); });
+    texts.with("ClockSetSectionName",
+               [&](const std::string& text) { ui::SetCtrlVal(clockPage, CLOCK_HEADING, text); });
     texts.with("LoggerDate", [&](const std::string& text) { caption(clockPage, CLOCK_DATE, text); });
     texts.with("LoggerTime", [&](const std::string& text) { caption(clockPage, CLOCK_TIME, text); });
     storedCaption(clockPage, CLOCK_OK, "CMDOk");
     storedCaption(clockPage, CLOCK_CANCEL, "CMDCancel");
-    texts.with("TabPage1", [&](const std::string& text) { ui::SetTabPageLabel(panel, LOGGER_SET_TABS, 0, text); });
-    texts.with("SleepSetSectionName", [&](const std::string& text) { ui::SetCtrlVal(clockPage, SLEEP_HEADING, text); });
+    texts.with("TabPage1",
+               [&](const std::string& text) { ui::SetTabPageLabel(panel, LOGGER_SET_TABS, 0, text); });
+    texts.with("SleepSetSectionName",
+               [&](const std::string& text) { ui::SetCtrlVal(clockPage, SLEEP_HEADING, text); });
     // Position 0 (awake) first, position 1 (asleep) second.
-    texts.with("SleepMode1", [&](const std::string& text) { ui::ReplaceListItem(clockPage, SLEEP_SWITCH, 0, text, 0); });
-    texts.with("SleepMode2", [&](const std::string& text) { ui::ReplaceListItem(clockPage, SLEEP_SWITCH, 1, text, 1); });
+    texts.with("SleepMode1",
+               [&](const std::string& text) { ui::ReplaceListItem(clockPage, SLEEP_SWITCH, 0, text, 0); });
+    texts.with("SleepMode2",
+               [&](const std::string& text) { ui::ReplaceListItem(clockPage, SLEEP_SWITCH, 1, text, 1); });
     storedCaption(clockPage, SLEEP_OK, "CMDOk");
-    texts.with("IDSetSectionName", [&](const std::string& text) { ui::SetCtrlVal(clockPage, ID_HEADING, text); });
+    texts.with("IDSetSectionName",
+               [&](const std::string& text) { ui::SetCtrlVal(clockPage, ID_HEADING, text); });
     texts.with("Identifier", [&](const std::string& text) { caption(clockPage, ID_FIELD, text); });
     storedCaption(clockPage, ID_OK, "CMDOk");
     storedCaption(clockPage, ID_CANCEL, "CMDCancel");
 
     // Alarms and recorded channels.
-    texts.with("TabPage2", [&](const std::string& text) { ui::SetTabPageLabel(panel, LOGGER_SET_TABS, 1, text); });
-    texts.with("AlarmSetSectionName", [&](const std::string& text) { ui::SetCtrlVal(alarmPage, ALARM_HEADING, text); });
+    texts.with("TabPage2",
+               [&](const std::string& text) { ui::SetTabPageLabel(panel, LOGGER_SET_TABS, 1, text); });
+    texts.with("AlarmSetSectionName",
+               [&](const std::string& text) { ui::SetCtrlVal(alarmPage, ALARM_HEADING, text); });
     texts.with("HighAlarm", [&](const std::string& text) { caption(alarmPage, ALARM_HIGH_1, text); });
     texts.with("LowAlarm", [&](const std::string& text) { caption(alarmPage, ALARM_LOW_1, text); });
     storedCaption(alarmPage, ALARM_SWITCH_1A, "Sensor-1");
     storedCaption(alarmPage, ALARM_SWITCH_2A, "Sensor-2");
-    texts.with("DataSelSectionName", [&](const std::string& text) { ui::SetCtrlVal(alarmPage, DATA_SEL_HEADING, text); });
+    texts.with("DataSelSectionName",
+               [&](const std::string& text) { ui::SetCtrlVal(alarmPage, DATA_SEL_HEADING, text); });
     storedCaption(alarmPage, RECORD_CHANNEL_1, "Sensor-1");
     storedCaption(alarmPage, RECORD_CHANNEL_2, "Sensor-2");
     // Channels 3 to 5 have no name of their own in the dialog: the word and the number.
@@ -242,23 +261,28 @@ void localLoggerSetWindow(int loggerSetPanel, int deviceType, bool firmwareAlarm
 
 void localTableWindow(int tablePanel, int deviceType) {
     using namespace layout;
-    const DialogSection texts("TableWindow", {"ERROR 619: Error reading ini file !",
-                                              "ERROR 621: Error reading ini sections !",
-                                              "ERROR 620: Error reading [TableWindows] items !"});
+    const DialogSection texts(
+        "TableWindow", {"ERROR 619: Error reading ini file !", "ERROR 621: Error reading ini sections !",
+                        "ERROR 620: Error reading [TableWindows] items !"});
     if (!texts.ok()) {
         return;
     }
     const int panel = tablePanel;
-    auto label = [&](int column, const std::string& text) { ui::SetTableColumnLabel(panel, TABLE_DATA, column, text); };
+    auto label = [&](int column, const std::string& text) {
+        ui::SetTableColumnLabel(panel, TABLE_DATA, column, text);
+    };
     texts.with("TableTitle", [&](const std::string& text) { ui::SetPanelTitle(panel, text); });
     texts.with("TableSectionName", [&](const std::string& text) { caption(panel, TABLE_DATA, text); });
     texts.with("Col3", [&](const std::string& text) { label(3, text); });
     texts.with("Col2", [&](const std::string& text) { label(2, text); });
     texts.with("Col1", [&](const std::string& text) { label(1, text); });
-    texts.with("TablePrint", [&](const std::string& text) { caption(panel, TABLE_PRINT, withEllipsis(text)); });
+    texts.with("TablePrint",
+               [&](const std::string& text) { caption(panel, TABLE_PRINT, withEllipsis(text)); });
     texts.with("TableClose", [&](const std::string& text) { caption(panel, TABLE_CLOSE, text); });
-    texts.with("TIPTablePrint", [&](const std::string& text) { ui::SetCtrlToolTip(panel, TABLE_PRINT, text); });
-    texts.with("TIPTableClose", [&](const std::string& text) { ui::SetCtrlToolTip(panel, TABLE_CLOSE, text + " (Esc)"); });
+    texts.with("TIPTablePrint",
+               [&](const std::string& text) { ui::SetCtrlToolTip(panel, TABLE_PRINT, text); });
+    texts.with("TIPTableClose",
+               [&](const std::string& text) { ui::SetCtrlToolTip(panel, TABLE_CLOSE, text + " (Esc)"); });
     texts.with("TIPTable", [&](const std::string& text) { ui::SetCtrlToolTip(panel, TABLE_DATA, text); });
 
     // Value columns, from column 4 on, named after the channels the device type records.

@@ -21,7 +21,9 @@ namespace {
 constexpr std::size_t kPathCapacity = 259;
 constexpr std::size_t kLanguageFileNameCapacity = 19;
 
-void localError(const char* message) { ui::MessagePopup(local.localIniPath, message); }
+void localError(const char* message) {
+    ui::MessagePopup(local.localIniPath, message);
+}
 
 // Position of a stored key in kLanguageKeys, or kLanguageKeyCount.
 std::size_t storedIndex(std::string_view key) {
@@ -125,27 +127,27 @@ void applyMainWindowText(const MainWindow& window, std::string_view key, const s
             continue;
         }
         switch (entry.target) {
-        case MainTarget::PanelTitle:
-            ui::SetPanelTitle(window.panel, text);
-            break;
-        case MainTarget::MenuItem:
-            ui::SetMenuItemName(window.menuBar, entry.id, text);
-            break;
-        case MainTarget::DialogItem:
-            ui::SetMenuItemName(window.menuBar, entry.id, withEllipsis(text));
-            break;
-        case MainTarget::ChannelCaptions:
-            for (int slot = 0; slot < 5; ++slot) {
-                ui::SetCtrlAttribute(window.panel, layout::MONITOR_READOUT_1 + slot, ui::Attr::Caption,
-                                     text + " " + std::to_string(slot + 1));
-            }
-            break;
-        case MainTarget::Caption:
-            ui::SetCtrlAttribute(window.panel, entry.id, ui::Attr::Caption, text);
-            break;
-        case MainTarget::ChartCaption:
-            ui::SetChartCaption(window.panel, entry.id, text);
-            break;
+            case MainTarget::PanelTitle:
+                ui::SetPanelTitle(window.panel, text);
+                break;
+            case MainTarget::MenuItem:
+                ui::SetMenuItemName(window.menuBar, entry.id, text);
+                break;
+            case MainTarget::DialogItem:
+                ui::SetMenuItemName(window.menuBar, entry.id, withEllipsis(text));
+                break;
+            case MainTarget::ChannelCaptions:
+                for (int slot = 0; slot < 5; ++slot) {
+                    ui::SetCtrlAttribute(window.panel, layout::MONITOR_READOUT_1 + slot, ui::Attr::Caption,
+                                         text + " " + std::to_string(slot + 1));
+                }
+                break;
+            case MainTarget::Caption:
+                ui::SetCtrlAttribute(window.panel, entry.id, ui::Attr::Caption, text);
+                break;
+            case MainTarget::ChartCaption:
+                ui::SetChartCaption(window.panel, entry.id, text);
+                break;
         }
         return;
     }
@@ -163,7 +165,9 @@ constexpr MainSection kMainSections[] = {
     {"Sensor Name", "ERROR 602: Error reading [General] items !"},
 };
 
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 }  // namespace
 
@@ -216,7 +220,9 @@ std::vector<std::string> localIniCandidates() {
 
 std::vector<std::string> (*localIniLocations)() = &localIniCandidates;
 
-std::string userLocalIniPath() { return ui::MakePathname(ui::UserConfigDir(), "local.ini"); }
+std::string userLocalIniPath() {
+    return ui::MakePathname(ui::UserConfigDir(), "local.ini");
+}
 
 namespace {
 
@@ -232,15 +238,17 @@ void applyGeneral(const ini::IniFile& file) {
     }
     // Keeping is on unless switched off outright.
     if (const std::string* value = file.rawValue("General", "KeepDownloads")) {
-        local.keepDownloads = !(*value == "0" || ui::CompareStringsIgnoreCase(*value, "no") ||
-                                ui::CompareStringsIgnoreCase(*value, "off") ||
-                                ui::CompareStringsIgnoreCase(*value, "false"));
+        local.keepDownloads =
+            !(*value == "0" || ui::CompareStringsIgnoreCase(*value, "no") ||
+              ui::CompareStringsIgnoreCase(*value, "off") || ui::CompareStringsIgnoreCase(*value, "false"));
     }
     if (const std::string* value = file.rawValue("General", "File Save Path")) {
         local.fileSavePath = cutToCharacters(*value, kPathCapacity);
     }
     if (const std::string* value = file.rawValue("General", "Date Format")) {
-        local.dateFormat = ini::equalsIgnoreCase(*value, "Y-M-D") ? 2 : ini::equalsIgnoreCase(*value, "D-M-Y") ? 1 : 0;
+        local.dateFormat = ini::equalsIgnoreCase(*value, "Y-M-D")   ? 2
+                           : ini::equalsIgnoreCase(*value, "D-M-Y") ? 1
+                                                                    : 0;
     }
     if (const std::string* value = file.rawValue("General", "Default Unit")) {
         local.defaultUnit = ini::equalsIgnoreCase(*value, "METRIC") ? 0 : 1;
@@ -435,4 +443,6 @@ std::string textOr(std::string_view key) {
     return text.empty() ? englishText(key) : text;
 }
 
-void setUnknownTextKeyHandler(void (*handler)(std::string_view key)) { unknownTextKey = handler; }
+void setUnknownTextKeyHandler(void (*handler)(std::string_view key)) {
+    unknownTextKey = handler;
+}

@@ -13,7 +13,7 @@ struct LocalSettings {
     std::string languageFileName;  // up to 19 characters
     bool keepDownloads = true;     // KeepDownloads: a copy of every completed download
     std::string localIniPath;
-    std::string userIniPath;       // the user's own local.ini read over it; empty when none
+    std::string userIniPath;  // the user's own local.ini read over it; empty when none
     std::string languageFilePath;
 };
 extern LocalSettings local;

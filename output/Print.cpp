@@ -9,7 +9,9 @@
 
 namespace {
 
-void reportPrintError(int result) { ui::MessagePopup(uiText("WARN7"), ui::GetUILErrorString(result)); }
+void reportPrintError(int result) {
+    ui::MessagePopup(uiText("WARN7"), ui::GetUILErrorString(result));
+}
 
 }  // namespace
 

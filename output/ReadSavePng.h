@@ -1,6 +1,6 @@
 #pragma once
-// The PNG writer (it writes only; the name is historical): captures a panel or control and writes it through libpng, or writes raw pixel
-// rows. Callers set the parameters and the text chunks before each save.
+// The PNG writer (it writes only; the name is historical): captures a panel or control and writes it through
+// libpng, or writes raw pixel rows. Callers set the parameters and the text chunks before each save.
 
 #include <cstdint>
 #include <string>

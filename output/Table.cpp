@@ -19,7 +19,9 @@
 
 TableState table;
 
-void resetTableState() { table = TableState{}; }
+void resetTableState() {
+    table = TableState{};
+}
 
 namespace {
 
@@ -189,9 +191,13 @@ int cTableProcessCallBack(int panel, int, int event, void*, int eventData1, int)
     return 0;
 }
 
-void liveTableStart() { ui::DeleteTableRows(app.tablePanel, layout::TABLE_DATA, 1, -1); }
+void liveTableStart() {
+    ui::DeleteTableRows(app.tablePanel, layout::TABLE_DATA, 1, -1);
+}
 
-void liveTableGrow() { ui::InsertTableRows(app.tablePanel, layout::TABLE_DATA, -1, liveTableBlock); }
+void liveTableGrow() {
+    ui::InsertTableRows(app.tablePanel, layout::TABLE_DATA, -1, liveTableBlock);
+}
 
 void liveTableRow(int32_t reading, const std::string& date, const std::string& time) {
     const int panel = app.tablePanel;

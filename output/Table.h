@@ -12,11 +12,9 @@ struct TableState {
 extern TableState table;
 void resetTableState();
 
-int cDataTableCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                       int eventData2);
+int cDataTableCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int pTableCallBack(int panel, int event, void* callbackData, int eventData1, int eventData2);
-int cTableExitCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                       int eventData2);
+int cTableExitCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int cTableProcessCallBack(int panel, int control, int event, void* callbackData, int eventData1,
                           int eventData2);
 int cTablePrintCallBack(int panel, int control, int event, void* callbackData, int eventData1,

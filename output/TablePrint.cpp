@@ -21,7 +21,9 @@ namespace {
 constexpr int printedRows = 70;  // rows on one page
 constexpr int maxAnswerLength = 20;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // Reads an integer the way a "%d" conversion does (blanks, sign, digits), but holds an
 // out-of-range number at the int32 limit instead of overflowing.

@@ -12,7 +12,9 @@
 namespace atomicfile {
 namespace {
 
-Outcome refused(Refusal refusal, int error = 0) { return Outcome{refusal, error}; }
+Outcome refused(Refusal refusal, int error = 0) {
+    return Outcome{refusal, error};
+}
 
 mode_t newFileMode() {
     const mode_t mask = ::umask(0);
@@ -42,7 +44,8 @@ Outcome write(const std::string& path, const std::function<bool(int fd)>& fill) 
     }
 
     const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     // Short enough to stay within a file-name limit whatever the target's name.
     std::string temporary = folder + "/." + base.substr(0, 100) + ".XXXXXX";

@@ -9,8 +9,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QWidget>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -62,15 +62,14 @@ QCPScatterStyle dotStyle(const QColor& colour, int size) {
 // The x axis carries record indices; its labels show offset + gain * index as date and time.
 // Ticks are chosen in time (whole minutes, hours, days) and mapped back to indices.
 class IndexTimeTicker : public QCPAxisTickerDateTime {
-public:
+  public:
     void setScale(double offsetUnixSeconds, double gainSeconds) {
         offset_ = offsetUnixSeconds;
         gain_ = gainSeconds;
     }
 
     void generate(const QCPRange& range, const QLocale& locale, QChar formatChar, int precision,
-                  QVector<double>& ticks, QVector<double>* subTicks,
-                  QVector<QString>* tickLabels) override {
+                  QVector<double>& ticks, QVector<double>* subTicks, QVector<QString>* tickLabels) override {
         if (gain_ == 0.0 || !std::isfinite(gain_) || !std::isfinite(offset_)) {
             // Every record has the same time: keep index ticks, label them with that time.
             inTime_ = false;
@@ -96,17 +95,15 @@ public:
         }
     }
 
-    QString labelAt(double index) {
-        return getTickLabel(index, QLocale::c(), QLatin1Char('g'), 0);
-    }
+    QString labelAt(double index) { return getTickLabel(index, QLocale::c(), QLatin1Char('g'), 0); }
 
-protected:
+  protected:
     QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override {
         double t = inTime_ ? tick : offset_ + gain_ * tick;
         return QCPAxisTickerDateTime::getTickLabel(t, locale, formatChar, precision);
     }
 
-private:
+  private:
     double offset_ = 0.0;
     double gain_ = 1.0;
     bool inTime_ = false;
@@ -115,9 +112,12 @@ private:
 // The x labels write the date in the order every other date of the program takes.
 QString dateTimeFormat(int dateOrder) {
     switch (dateOrder) {
-        case 2: return QStringLiteral("yyyy-MM-dd\nhh:mm:ss");
-        case 1: return QStringLiteral("dd-MM-yyyy\nhh:mm:ss");
-        default: return QStringLiteral("MM-dd-yyyy\nhh:mm:ss");
+        case 2:
+            return QStringLiteral("yyyy-MM-dd\nhh:mm:ss");
+        case 1:
+            return QStringLiteral("dd-MM-yyyy\nhh:mm:ss");
+        default:
+            return QStringLiteral("MM-dd-yyyy\nhh:mm:ss");
     }
 }
 
@@ -126,17 +126,17 @@ QString dateTimeFormat(int dateOrder) {
 // area. A new point paints its own dot there and repaints those few pixels; the whole chart is
 // drawn again only when a range or the plot area changes.
 class PointGraph : public QCPGraph {
-public:
+  public:
     using QCPGraph::QCPGraph;
     int drawn = 0;  // points already in the kept image
     double lastDrawnKey = 0.0;
 
-protected:
+  protected:
     void draw(QCPPainter*) override {}
 };
 
 class DotsOverlay : public QWidget {
-public:
+  public:
     explicit DotsOverlay(QWidget* parent) : QWidget(parent) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -144,7 +144,7 @@ public:
     }
     QImage image;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override {
         if (image.isNull()) return;
         QPainter painter(this);
@@ -157,7 +157,7 @@ protected:
 };
 
 class KeptDots : public QCPLayerable {
-public:
+  public:
     KeptDots(QCustomPlot* plot, const QString& layer)
         : QCPLayerable(plot, layer), overlay_(new DotsOverlay(plot)) {
         overlay_->hide();
@@ -172,7 +172,7 @@ public:
         return true;
     }
 
-protected:
+  protected:
     void applyDefaultAntialiasingHint(QCPPainter*) const override {}
     QRect clipRect() const override { return mParentPlot->axisRect()->rect(); }
 
@@ -191,7 +191,7 @@ protected:
         overlay_->update();
     }
 
-private:
+  private:
     struct View {
         QRect rect;
         QCPRange x;
@@ -206,9 +206,8 @@ private:
     };
 
     View viewNow() const {
-        View v{mParentPlot->axisRect()->rect(), mParentPlot->xAxis->range(),
-               mParentPlot->yAxis->range(), mParentPlot->yAxis2->range(),
-               mParentPlot->devicePixelRatioF(), {}};
+        View v{mParentPlot->axisRect()->rect(), mParentPlot->xAxis->range(),      mParentPlot->yAxis->range(),
+               mParentPlot->yAxis2->range(),    mParentPlot->devicePixelRatioF(), {}};
         for (PointGraph* g : graphs()) {
             const QCPScatterStyle style = g->scatterStyle();
             v.styles.push_back(QStringLiteral("%1 %2 %3 %4 %5")
@@ -226,7 +225,8 @@ private:
         if (overlay_->image.isNull() || !(viewNow() == view_)) return false;
         for (PointGraph* g : graphs()) {
             if (g->drawn > g->dataCount()) return false;
-            if (g->drawn > 0 && (g->data()->constBegin() + (g->drawn - 1))->key != g->lastDrawnKey) return false;
+            if (g->drawn > 0 && (g->data()->constBegin() + (g->drawn - 1))->key != g->lastDrawnKey)
+                return false;
         }
         return true;
     }
@@ -292,7 +292,7 @@ private:
 };
 
 class ChartExtras : public QObject {
-public:
+  public:
     static constexpr const char* name = "meltrixChartExtras";
 
     ChartExtras(QCustomPlot* plot, int panel, int control)
@@ -646,7 +646,7 @@ public:
         qt::raiseCtrlEvent(panel_, control_, EVENT_COMMIT);
     }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != plot_) return false;
         switch (event->type()) {
@@ -671,8 +671,7 @@ protected:
                     moveCursorByUser(recordAt(me->position().x()));
                     return true;
                 }
-                if (clickCandidate_ &&
-                    (me->position() - pressPos_).manhattanLength() > clickSlopPixels) {
+                if (clickCandidate_ && (me->position() - pressPos_).manhattanLength() > clickSlopPixels) {
                     clickCandidate_ = false;
                 }
                 break;
@@ -709,7 +708,7 @@ protected:
         return false;
     }
 
-private:
+  private:
     double recordAt(double pixelX) const { return std::round(plot_->xAxis->pixelToCoord(pixelX)); }
 
     // The first and the last record on the chart: the key range of everything plotted.
@@ -741,8 +740,8 @@ private:
     QTimer replotTimer_;
     QElapsedTimer sinceReplot_;
     bool dirty_ = false;
-    bool needFull_ = false;    // the next replot draws every layer
-    bool pointsAdded_ = false; // only points that fit the ranges came since the last replot
+    bool needFull_ = false;     // the next replot draws every layer
+    bool pointsAdded_ = false;  // only points that fit the ranges came since the last replot
     KeptDots* kept_ = nullptr;
     std::unordered_map<const QCPAbstractPlottable*, Span> spans_;  // curves: what they span
     double xStep_ = 0.0;
@@ -761,7 +760,7 @@ private:
     QString idleText_;
     QCPTextElement* idleElement_ = nullptr;
 
-public:
+  public:
     QCPTextElement*& captionElement() { return caption_; }
 };
 

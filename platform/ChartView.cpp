@@ -107,7 +107,8 @@ class ChartView : public QObject {
             if (!source.isValid() || !element->outerRect().contains(pos.toPoint())) continue;
             const QObject* wanted = source.value<QObject*>();
             for (int i = 0; i < plot_->itemCount(); ++i) {
-                if (static_cast<QObject*>(plot_->item(i)) == wanted) return qobject_cast<QCPItemText*>(plot_->item(i));
+                if (static_cast<QObject*>(plot_->item(i)) == wanted)
+                    return qobject_cast<QCPItemText*>(plot_->item(i));
             }
         }
         return nullptr;

@@ -15,7 +15,9 @@ namespace ini {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view trim(std::string_view text) {
     std::size_t first = 0;
@@ -29,7 +31,9 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, last - first);
 }
 
-char foldChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char foldChar(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // The key under which a name is indexed: trimmed and in lower case.
 std::string foldName(std::string_view name) {
@@ -62,7 +66,9 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool namesEqual(std::string_view a, std::string_view b) { return equalsIgnoreCase(trim(a), trim(b)); }
+bool namesEqual(std::string_view a, std::string_view b) {
+    return equalsIgnoreCase(trim(a), trim(b));
+}
 
 void IniFile::clear() {
     sections_.clear();
@@ -142,9 +148,13 @@ void IniFile::readFromString(std::string_view text) {
     }
 }
 
-int IniFile::numberOfSections() const { return static_cast<int>(sections_.size()); }
+int IniFile::numberOfSections() const {
+    return static_cast<int>(sections_.size());
+}
 
-bool IniFile::hasSection(std::string_view section) const { return findSection(section) != nullptr; }
+bool IniFile::hasSection(std::string_view section) const {
+    return findSection(section) != nullptr;
+}
 
 int IniFile::numberOfItems(std::string_view section) const {
     const Section* found = findSection(section);

@@ -25,7 +25,7 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b);
 bool namesEqual(std::string_view a, std::string_view b);
 
 class IniFile {
-public:
+  public:
     // Files larger than this are refused rather than read: no settings file comes near it, and a
     // runaway file must not take the memory of the machine.
     static constexpr std::size_t kMaxFileSize = 16u * 1024u * 1024u;
@@ -67,7 +67,7 @@ public:
     // Replaces `path` with toString() through platform/AtomicFile.h. False on any failure.
     bool writeToFile(const std::string& path) const;
 
-private:
+  private:
     Section* findSection(std::string_view name);
     const Section* findSection(std::string_view name) const;
     Section& addSection(std::string_view name);

@@ -35,7 +35,7 @@ struct PrintJob {
 namespace {
 
 constexpr size_t maxLoggedPages = 100000;
-constexpr int cellPadding = 3;  // screen pixels each side of a cell text
+constexpr int cellPadding = 3;    // screen pixels each side of a cell text
 constexpr double maxWiden = 1.5;  // widest a table column grows on paper
 
 int indexOf(int attribute) {
@@ -135,8 +135,8 @@ double scaleFor(int scaling, const QSize& source, const QRect& page, int resolut
     return std::min(static_cast<double>(resolution) / dpi, fit);
 }
 
-PrintedPage drawImage(QPainter& painter, const QRect& page, int resolution, const QPixmap& image,
-                      int scaling, const QWidget* widget) {
+PrintedPage drawImage(QPainter& painter, const QRect& page, int resolution, const QPixmap& image, int scaling,
+                      const QWidget* widget) {
     // The grab is in device pixels; its logical size is what the screen shows.
     QSize size = image.deviceIndependentSize().toSize();
     double scale = scaleFor(scaling, size, page, resolution, widget);
@@ -163,7 +163,8 @@ int visibleRowCount(QTableView* view) {
         // and scroll bar.
         QHeaderView* header = view->horizontalHeader();
         int headerHeight = header->isHidden() ? 0 : std::max(header->height(), header->sizeHint().height());
-        int scrollBar = view->horizontalScrollBar()->isHidden() ? 0 : view->horizontalScrollBar()->sizeHint().height();
+        int scrollBar =
+            view->horizontalScrollBar()->isHidden() ? 0 : view->horizontalScrollBar()->sizeHint().height();
         height = view->height() - 2 * view->frameWidth() - headerHeight - scrollBar;
     }
     return std::max(0, height / rowHeight);
@@ -200,7 +201,8 @@ PrintedPage drawTable(QPainter& painter, const QRect& page, int resolution, QTab
     printed.sourceWidth = std::max(1, totalWidth);
     printed.sourceHeight = (shownRows + 1 + footerRows) * rowHeight;
     if (footer) printed.footer = footer->left + " | " + footer->right;
-    printed.scale = scaleFor(scaling, QSize(printed.sourceWidth, printed.sourceHeight), page, resolution, view);
+    printed.scale =
+        scaleFor(scaling, QSize(printed.sourceWidth, printed.sourceHeight), page, resolution, view);
     if (columns.empty()) return printed;
     // A page that is filled top to bottom has width to spare: give some of it to the columns, so
     // that long titles fit, without spreading the table thin.
@@ -253,7 +255,8 @@ PrintedPage drawTable(QPainter& painter, const QRect& page, int resolution, QTab
             int flags = align.isValid() ? align.toInt() : static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter);
             QRect cell(x + cellPadding, y, widths[i] - 2 * cellPadding, rowHeight);
             // Measuring every cell costs time; only a text that might not fit is measured.
-            if (text.size() * widest > cell.width()) text = metrics.elidedText(text, Qt::ElideRight, cell.width());
+            if (text.size() * widest > cell.width())
+                text = metrics.elidedText(text, Qt::ElideRight, cell.width());
             painter.drawText(cell, flags, text);
             x += widths[i];
         }
@@ -281,7 +284,9 @@ PrintedPage drawTable(QPainter& painter, const QRect& page, int resolution, QTab
     return printed;
 }
 
-bool validFlag(int value) { return value == 0 || value == 1; }
+bool validFlag(int value) {
+    return value == 0 || value == 1;
+}
 
 std::string describe(const QWidget* widget) {
     QString title = widget->window()->windowTitle();
@@ -342,9 +347,10 @@ int PrintPanel(int panel, const std::string& fileName, int scaling, int scope, i
     if (area.isEmpty()) return PRINT_ERR_NOTHING;
     QPixmap image = widget->grab(area);
     if (image.isNull()) return PRINT_ERR_NOTHING;
-    return printPage(fileName, confirm, describe(widget), [&](QPainter& painter, const QRect& page, int resolution) {
-        return drawImage(painter, page, resolution, image, scaling, widget);
-    });
+    return printPage(fileName, confirm, describe(widget),
+                     [&](QPainter& painter, const QRect& page, int resolution) {
+                         return drawImage(painter, page, resolution, image, scaling, widget);
+                     });
 }
 
 int PrintCtrl(int panel, int control, const std::string& fileName, int scaling, int confirm) {
@@ -357,9 +363,10 @@ int PrintCtrl(int panel, int control, const std::string& fileName, int scaling, 
     if (!validFlag(scaling) || !validFlag(confirm)) return PRINT_ERR_ARGUMENT;
     if (widget->rect().isEmpty()) return PRINT_ERR_NOTHING;
     QPixmap image = widget->grab();
-    return printPage(fileName, confirm, describe(widget), [&](QPainter& painter, const QRect& page, int resolution) {
-        return drawImage(painter, page, resolution, image, scaling, widget);
-    });
+    return printPage(fileName, confirm, describe(widget),
+                     [&](QPainter& painter, const QRect& page, int resolution) {
+                         return drawImage(painter, page, resolution, image, scaling, widget);
+                     });
 }
 
 int PrintTablePage(int panel, int control, int firstRow, const std::string& fileName, int scaling,
@@ -379,15 +386,24 @@ int PrintTablePage(int panel, int control, int firstRow, const std::string& file
 
 std::string GetUILErrorString(int code) {
     switch (code) {
-        case 0: return "No error.";
-        case PRINT_CANCELLED: return "Printing was cancelled.";
-        case PRINT_ERR_NOT_FOUND: return "The window or control to print does not exist.";
-        case PRINT_ERR_ARGUMENT: return "The print request is not valid.";
-        case PRINT_ERR_NO_PRINTER: return "No printer is available.";
-        case PRINT_ERR_OUTPUT: return "The printer or the print file could not be written.";
-        case PRINT_ERR_NOTHING: return "Nothing of the window is visible to print.";
-        case PRINT_ERR_NO_RUNTIME: return "The user interface is not running.";
-        default: return "Unknown error " + std::to_string(code) + ".";
+        case 0:
+            return "No error.";
+        case PRINT_CANCELLED:
+            return "Printing was cancelled.";
+        case PRINT_ERR_NOT_FOUND:
+            return "The window or control to print does not exist.";
+        case PRINT_ERR_ARGUMENT:
+            return "The print request is not valid.";
+        case PRINT_ERR_NO_PRINTER:
+            return "No printer is available.";
+        case PRINT_ERR_OUTPUT:
+            return "The printer or the print file could not be written.";
+        case PRINT_ERR_NOTHING:
+            return "Nothing of the window is visible to print.";
+        case PRINT_ERR_NO_RUNTIME:
+            return "The user interface is not running.";
+        default:
+            return "Unknown error " + std::to_string(code) + ".";
     }
 }
 

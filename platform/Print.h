@@ -44,12 +44,12 @@ inline constexpr std::array<PrintAttributeDef, 6> printAttributes{{
 
 enum : int {
     PRINT_CANCELLED = 1024,
-    PRINT_ERR_NOT_FOUND = 1025,    // no such panel or control
-    PRINT_ERR_ARGUMENT = 1026,     // scaling, scope or confirm out of range
-    PRINT_ERR_NO_PRINTER = 1027,   // no printer to print on
-    PRINT_ERR_OUTPUT = 1028,       // the printer or file could not be written
-    PRINT_ERR_NOTHING = 1029,      // nothing of the panel is visible
-    PRINT_ERR_NO_RUNTIME = 1030,   // the toolkit is not running
+    PRINT_ERR_NOT_FOUND = 1025,   // no such panel or control
+    PRINT_ERR_ARGUMENT = 1026,    // scaling, scope or confirm out of range
+    PRINT_ERR_NO_PRINTER = 1027,  // no printer to print on
+    PRINT_ERR_OUTPUT = 1028,      // the printer or file could not be written
+    PRINT_ERR_NOTHING = 1029,     // nothing of the panel is visible
+    PRINT_ERR_NO_RUNTIME = 1030,  // the toolkit is not running
 };
 
 // One page that a print put out, for the caller's records and for tests. Source sizes are in
@@ -80,8 +80,8 @@ struct PrintState {
         for (size_t i = 0; i < v.size(); ++i) v[i] = printAttributes[i].defaultValue;
         return v;
     }();
-    std::shared_ptr<PrintJob> job;      // open between BeginPrintJob and EndPrintJob
-    std::vector<PrintedPage> pages;     // pages of the latest job
+    std::shared_ptr<PrintJob> job;   // open between BeginPrintJob and EndPrintJob
+    std::vector<PrintedPage> pages;  // pages of the latest job
 };
 extern PrintState printState;
 void resetPrintState();  // ends an open job without printing more, restores the defaults

@@ -9,12 +9,16 @@
 namespace ui::qt {
 
 // Texts cross the toolkit boundary as UTF-8.
-inline QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-inline std::string ss(const QString& s) { return s.toUtf8().toStdString(); }
+inline QString qs(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+inline std::string ss(const QString& s) {
+    return s.toUtf8().toStdString();
+}
 
-QWidget* panelWidget(int panel);          // nullptr when the handle is unknown
+QWidget* panelWidget(int panel);            // nullptr when the handle is unknown
 QWidget* widgetOf(int panel, int control);  // nullptr when unknown
-int panelLayoutId(int panel);            // layout::Panel of a handle, 0 when unknown
+int panelLayoutId(int panel);               // layout::Panel of a handle, 0 when unknown
 // Runs the callback installed on a control / panel with an event, as user input would.
 int raiseCtrlEvent(int panel, int control, int event, int eventData1 = 0, int eventData2 = 0);
 int raisePanelEvent(int panel, int event, int eventData1 = 0, int eventData2 = 0);

@@ -7,6 +7,8 @@
 
 #include "platform/Serial.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSerialPort>
@@ -21,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -67,7 +68,9 @@ SerialState& st() {
     return s;
 }
 
-bool validPort(int port) { return port >= 1 && port <= maxPorts; }
+bool validPort(int port) {
+    return port >= 1 && port <= maxPorts;
+}
 
 Port* openPort(int port) {
     if (!validPort(port)) return nullptr;
@@ -75,7 +78,9 @@ Port* openPort(int port) {
     return p.device && p.device->isOpen() ? &p : nullptr;
 }
 
-qsizetype waiting(const Port& p) { return p.input.size() - p.consumed; }
+qsizetype waiting(const Port& p) {
+    return p.input.size() - p.consumed;
+}
 
 bool lineWaiting(const Port& p, int terminator) {
     return waiting(p) >= maxLineBytes || p.input.indexOf(static_cast<char>(terminator), p.consumed) >= 0;
@@ -120,7 +125,9 @@ void portLost(int port) {
     if (st().lostCallback) st().lostCallback(port, gone);
 }
 
-bool processAlive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+bool processAlive(pid_t pid) {
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
 
 std::string processName(pid_t pid) {
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
@@ -248,7 +255,6 @@ bool takeOverReading(int port, QSerialPort* device) {
     return true;
 }
 
-
 }  // namespace
 
 std::string defaultDevicePath(int port) {
@@ -268,11 +274,19 @@ std::string portDevicePath(int port) {
     return o.empty() ? defaultDevicePath(port) : o;
 }
 
-void setIgnoreDsr(bool ignore) { st().ignoreDsr = ignore; }
+void setIgnoreDsr(bool ignore) {
+    st().ignoreDsr = ignore;
+}
 
-OpenFailure lastOpenFailure() { return st().failure; }
-std::string lastOpenError() { return st().failureText; }
-PortHolder lastOpenHolder() { return st().holder; }
+OpenFailure lastOpenFailure() {
+    return st().failure;
+}
+std::string lastOpenError() {
+    return st().failureText;
+}
+PortHolder lastOpenHolder() {
+    return st().holder;
+}
 
 std::string lockFilePath(const std::string& devicePath) {
     // The same place and name QSerialPort uses, so that we read the lock it writes.
@@ -280,8 +294,8 @@ std::string lockFilePath(const std::string& devicePath) {
     std::replace(name.begin(), name.end(), '/', '_');
     name = "/LCK.." + name;
     if (!st().lockDirectory.empty()) return st().lockDirectory + name;
-    static const char* const directories[] = {"/var/lock", "/etc/locks", "/var/spool/locks",
-                                              "/var/spool/uucp", "/tmp", "/var/tmp",
+    static const char* const directories[] = {"/var/lock",         "/etc/locks", "/var/spool/locks",
+                                              "/var/spool/uucp",   "/tmp",       "/var/tmp",
                                               "/var/lock/lockdev", "/run/lock"};
     for (const char* directory : directories) {
         const std::string path = directory + name;
@@ -328,8 +342,12 @@ void CloseAllPorts() {
 void setSystemPortSource(std::function<std::vector<SystemPort>()> source) {
     st().systemPorts = std::move(source);
 }
-void setByIdDirectory(const std::string& directory) { st().byIdDirectory = directory; }
-void setLockDirectory(const std::string& directory) { st().lockDirectory = directory; }
+void setByIdDirectory(const std::string& directory) {
+    st().byIdDirectory = directory;
+}
+void setLockDirectory(const std::string& directory) {
+    st().lockDirectory = directory;
+}
 
 std::string byIdName(const std::string& devicePath) {
     const std::string target = canonical(devicePath);
@@ -412,25 +430,43 @@ int OpenComConfig(int port, const std::string& deviceName, long baudRate, int pa
     if (locker > 0 && locker != ::getpid() && processAlive(locker)) {
         st().failure = OpenFailure::Busy;
         st().holder = {locker, processName(locker)};
-        st().failureText = path + ": locked by process " + std::to_string(locker) + " (" +
-                           lockFilePath(path) + ")";
+        st().failureText =
+            path + ": locked by process " + std::to_string(locker) + " (" + lockFilePath(path) + ")";
         return -2;
     }
     auto device = std::make_unique<QSerialPort>();
     device->setPortName(QString::fromStdString(path));
     device->setBaudRate(static_cast<qint32>(baudRate));
     switch (parity) {
-        case 1: device->setParity(QSerialPort::OddParity); break;
-        case 2: device->setParity(QSerialPort::EvenParity); break;
-        case 3: device->setParity(QSerialPort::MarkParity); break;
-        case 4: device->setParity(QSerialPort::SpaceParity); break;
-        default: device->setParity(QSerialPort::NoParity); break;
+        case 1:
+            device->setParity(QSerialPort::OddParity);
+            break;
+        case 2:
+            device->setParity(QSerialPort::EvenParity);
+            break;
+        case 3:
+            device->setParity(QSerialPort::MarkParity);
+            break;
+        case 4:
+            device->setParity(QSerialPort::SpaceParity);
+            break;
+        default:
+            device->setParity(QSerialPort::NoParity);
+            break;
     }
     switch (dataBits) {
-        case 5: device->setDataBits(QSerialPort::Data5); break;
-        case 6: device->setDataBits(QSerialPort::Data6); break;
-        case 7: device->setDataBits(QSerialPort::Data7); break;
-        default: device->setDataBits(QSerialPort::Data8); break;
+        case 5:
+            device->setDataBits(QSerialPort::Data5);
+            break;
+        case 6:
+            device->setDataBits(QSerialPort::Data6);
+            break;
+        case 7:
+            device->setDataBits(QSerialPort::Data7);
+            break;
+        default:
+            device->setDataBits(QSerialPort::Data8);
+            break;
     }
     device->setStopBits(stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
     device->setFlowControl(QSerialPort::NoFlowControl);
@@ -455,8 +491,7 @@ int OpenComConfig(int port, const std::string& deviceName, long baudRate, int pa
     }
     QObject::connect(raw, &QSerialPort::errorOccurred, raw, [port, raw](QSerialPort::SerialPortError e) {
         // A hang-up shows as a flood of read errors with the port still open: one is enough.
-        if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError ||
-            e == QSerialPort::WriteError) {
+        if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError || e == QSerialPort::WriteError) {
             QTimer::singleShot(0, QCoreApplication::instance(), [port]() { portLost(port); });
             raw->blockSignals(true);
         }
@@ -484,7 +519,9 @@ int CloseCom(int port) {
     return 0;
 }
 
-bool ComIsOpen(int port) { return openPort(port) != nullptr; }
+bool ComIsOpen(int port) {
+    return openPort(port) != nullptr;
+}
 
 int GetComLineStatus(int port) {
     Port* p = openPort(port);
@@ -509,7 +546,9 @@ int SetComTime(int port, double seconds) {
     return openPort(port) ? 0 : -1;
 }
 
-void setReadRest(int milliseconds) { readRestMs = milliseconds < 0 ? defaultReadRestMs : milliseconds; }
+void setReadRest(int milliseconds) {
+    readRestMs = milliseconds < 0 ? defaultReadRestMs : milliseconds;
+}
 
 int FlushInQ(int port) {
     Port* p = openPort(port);
@@ -530,8 +569,8 @@ int FlushOutQ(int port) {
     return 0;
 }
 
-int InstallComCallback(int port, int eventMask, int notifyCount, int eventCharacter,
-                       ComCallback callback, void* callbackData) {
+int InstallComCallback(int port, int eventMask, int notifyCount, int eventCharacter, ComCallback callback,
+                       void* callbackData) {
     (void)eventMask;
     (void)notifyCount;
     Port* p = openPort(port);
@@ -546,7 +585,9 @@ int InstallComCallback(int port, int eventMask, int notifyCount, int eventCharac
     return 0;
 }
 
-void SetComLostCallback(ComLostCallback callback) { st().lostCallback = callback; }
+void SetComLostCallback(ComLostCallback callback) {
+    st().lostCallback = callback;
+}
 
 int GetInQLen(int port) {
     Port* p = openPort(port);

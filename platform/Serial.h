@@ -8,9 +8,10 @@
 // Received bytes are buffered; the installed callback runs on the GUI thread whenever a complete
 // line (terminator byte) or 1023 bytes without one are buffered. Nothing here ever blocks.
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace serial {
@@ -90,8 +91,8 @@ int FlushInQ(int port);
 // that feed the port and check at once set 0; negative restores the default.
 void setReadRest(int milliseconds);
 int FlushOutQ(int port);
-int InstallComCallback(int port, int eventMask, int notifyCount, int eventCharacter,
-                       ComCallback callback, void* callbackData);
+int InstallComCallback(int port, int eventMask, int notifyCount, int eventCharacter, ComCallback callback,
+                       void* callbackData);
 void SetComLostCallback(ComLostCallback callback);
 int GetInQLen(int port);
 // Bytes queued for sending and not yet handed to the device; negative when the port is not open.

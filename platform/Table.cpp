@@ -5,12 +5,12 @@
 
 #include <QAbstractTableModel>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLayout>
 #include <QScrollBar>
 #include <QTableView>
-#include <QFontMetrics>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -31,7 +31,7 @@ constexpr int32_t emptyInteger = std::numeric_limits<int32_t>::min();
 using qt::qs;
 
 class ColumnModel : public QAbstractTableModel {
-public:
+  public:
     enum class Kind { Number, Integer, Text };
 
     explicit ColumnModel(QObject* parent) : QAbstractTableModel(parent), columns_(defaultColumns) {}
@@ -70,11 +70,15 @@ public:
         beginInsertRows(QModelIndex(), before, before + count - 1);
         for (Column& c : columns_) {
             switch (c.kind) {
-                case Kind::Number: c.numbers.insert(c.numbers.begin() + before, static_cast<size_t>(count), emptyNumber); break;
+                case Kind::Number:
+                    c.numbers.insert(c.numbers.begin() + before, static_cast<size_t>(count), emptyNumber);
+                    break;
                 case Kind::Integer:
                     c.ints.insert(c.ints.begin() + before, static_cast<size_t>(count), emptyInteger);
                     break;
-                case Kind::Text: c.texts.insert(c.texts.begin() + before, static_cast<size_t>(count), std::string()); break;
+                case Kind::Text:
+                    c.texts.insert(c.texts.begin() + before, static_cast<size_t>(count), std::string());
+                    break;
             }
         }
         rows_ += count;
@@ -144,9 +148,15 @@ public:
         Column& c = columns_[static_cast<size_t>(column)];
         size_t r = static_cast<size_t>(row);
         switch (c.kind) {
-            case Kind::Number: c.numbers[r] = value; break;
-            case Kind::Integer: c.ints[r] = toInt(value); break;
-            case Kind::Text: c.texts[r] = format(value, c.precision).toStdString(); break;
+            case Kind::Number:
+                c.numbers[r] = value;
+                break;
+            case Kind::Integer:
+                c.ints[r] = toInt(value);
+                break;
+            case Kind::Text:
+                c.texts[r] = format(value, c.precision).toStdString();
+                break;
         }
         emit dataChanged(index(row, column), index(row, column));
         return true;
@@ -174,7 +184,8 @@ public:
         return true;
     }
     QString label(int column) const {
-        return column >= 0 && column < columnCount() ? columns_[static_cast<size_t>(column)].label : QString();
+        return column >= 0 && column < columnCount() ? columns_[static_cast<size_t>(column)].label
+                                                     : QString();
     }
 
     bool setPrecision(int column, int decimals) {
@@ -189,7 +200,7 @@ public:
     std::vector<double>& numbers(int column) { return columns_[static_cast<size_t>(column)].numbers; }
     std::vector<std::string>& texts(int column) { return columns_[static_cast<size_t>(column)].texts; }
 
-private:
+  private:
     struct Column {
         Kind kind = Kind::Number;
         std::vector<double> numbers;  // NaN: empty cell
@@ -214,10 +225,12 @@ private:
 
     QString shown(const Column& c, size_t row) const {
         switch (c.kind) {
-            case Kind::Number: return format(c.numbers[row], c.precision);
+            case Kind::Number:
+                return format(c.numbers[row], c.precision);
             case Kind::Integer:
                 return c.ints[row] == emptyInteger ? QString() : QString::number(c.ints[row]);
-            case Kind::Text: return qs(c.texts[row]);
+            case Kind::Text:
+                return qs(c.texts[row]);
         }
         return {};
     }
@@ -255,7 +268,9 @@ private:
     std::vector<Column> columns_;
 };
 
-QTableView* viewOf(int panel, int control) { return qobject_cast<QTableView*>(qt::widgetOf(panel, control)); }
+QTableView* viewOf(int panel, int control) {
+    return qobject_cast<QTableView*>(qt::widgetOf(panel, control));
+}
 
 // Spreads a wider window over the shown columns, in proportion to their natural widths; a
 // narrower one keeps the natural widths and scrolls. Widths are set, never measured from the
@@ -319,7 +334,9 @@ class ColumnFitter : public QObject {
     int otherWidth_;
 };
 
-int rowHeightOf(QTableView* view) { return view->fontMetrics().height() + 6; }
+int rowHeightOf(QTableView* view) {
+    return view->fontMetrics().height() + 6;
+}
 
 // The model is put on the view on first use, together with the view settings that keep a
 // 32,400-row table fast: fixed row heights and column widths chosen once.
@@ -407,8 +424,7 @@ int SetTableCellRangeVals(int panel, int control, int column, int firstRow, cons
                        &ColumnModel::ints);
 }
 
-int SetTableCellRangeVals(int panel, int control, int column, int firstRow, const float* values,
-                          int count) {
+int SetTableCellRangeVals(int panel, int control, int column, int firstRow, const float* values, int count) {
     return writeValues(panel, control, column, firstRow, values, count, ColumnModel::Kind::Number,
                        &ColumnModel::numbers);
 }
@@ -465,8 +481,8 @@ int SetTableVisibleRows(int panel, int control, int rows) {
     int headerHeight = header->isHidden() ? 0 : std::max(header->height(), header->sizeHint().height());
     // The bar's own flag says nothing while its container is hidden; ask about the whole chain.
     QScrollBar* bar = view->horizontalScrollBar();
-    const bool barShown = view->isVisible() ? bar->isVisible()
-                                            : view->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+    const bool barShown =
+        view->isVisible() ? bar->isVisible() : view->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
     const int scrollBar = barShown ? bar->sizeHint().height() : 0;
     int height = 2 * view->frameWidth() + headerHeight + rows * view->verticalHeader()->defaultSectionSize() +
                  scrollBar;

@@ -15,10 +15,8 @@ int SetTableCellVal(int panel, int control, int row, int column, double value);
 int SetTableCellVal(int panel, int control, int row, int column, const std::string& value);
 int GetTableCellVal(int panel, int control, int row, int column, std::string* shown);
 // Writes `count` values of one column starting at firstRow.
-int SetTableCellRangeVals(int panel, int control, int column, int firstRow, const int32_t* values,
-                          int count);
-int SetTableCellRangeVals(int panel, int control, int column, int firstRow, const float* values,
-                          int count);
+int SetTableCellRangeVals(int panel, int control, int column, int firstRow, const int32_t* values, int count);
+int SetTableCellRangeVals(int panel, int control, int column, int firstRow, const float* values, int count);
 int SetTableCellRangeVals(int panel, int control, int column, int firstRow,
                           const std::vector<std::string>& values);
 int SetTableColumnLabel(int panel, int control, int column, const std::string& label);

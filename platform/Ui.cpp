@@ -3,6 +3,8 @@
 
 #include "platform/Ui.h"
 
+#include <malloc.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -20,7 +22,6 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QIcon>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -34,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -42,7 +44,6 @@
 #include <QVariant>
 #include <cassert>
 #include <clocale>
-#include <malloc.h>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -60,8 +61,8 @@ namespace ui {
 namespace {
 
 struct Control {
-    QPointer<QObject> object;   // widget, or timer
-    QPointer<QLabel> caption;   // "<name>Caption" label, when the layout has one
+    QPointer<QObject> object;  // widget, or timer
+    QPointer<QLabel> caption;  // "<name>Caption" label, when the layout has one
     CtrlCallback callback = nullptr;
     void* callbackData = nullptr;
 };
@@ -103,7 +104,9 @@ Registry& reg() {
 
 // Widgets, dialogs and the clipboard need the widget application; the command-line tool runs on
 // the core one and must get a clean failure from them, never a crash.
-bool widgetsReady() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+bool widgetsReady() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
 
 int g_argc = 1;
 char g_arg0[] = "meltrix";
@@ -141,7 +144,9 @@ Control* findControl(int panel, int control) {
     return &it->second;
 }
 
-QWidget* widgetOfControl(Control* c) { return c ? qobject_cast<QWidget*>(c->object.data()) : nullptr; }
+QWidget* widgetOfControl(Control* c) {
+    return c ? qobject_cast<QWidget*>(c->object.data()) : nullptr;
+}
 
 using qt::qs;
 using qt::ss;
@@ -150,8 +155,12 @@ QString colourName(int colour) {
     return QStringLiteral("#%1").arg(colour & 0xFFFFFF, 6, 16, QLatin1Char('0'));
 }
 
-bool isColourControl(QObject* o) { return o && o->property("colourControl").toBool(); }
-bool isIndicator(QObject* o) { return o && o->property("indicator").toBool(); }
+bool isColourControl(QObject* o) {
+    return o && o->property("colourControl").toBool();
+}
+bool isIndicator(QObject* o) {
+    return o && o->property("indicator").toBool();
+}
 
 // Background, text and focus-frame colours are kept as properties and turned into one style sheet.
 void applyColours(QWidget* w) {
@@ -255,11 +264,10 @@ bool pressButtonForEnter(QWidget* window) {
 
 // Turns focus, key, click and close events into callbacks.
 class EventRelay : public QObject {
-public:
-    EventRelay(int panel, int control, QObject* parent)
-        : QObject(parent), panel_(panel), control_(control) {}
+  public:
+    EventRelay(int panel, int control, QObject* parent) : QObject(parent), panel_(panel), control_(control) {}
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
             case QEvent::Close:
@@ -309,7 +317,7 @@ protected:
         return false;
     }
 
-private:
+  private:
     int panel_;
     int control_;
 };
@@ -321,9 +329,8 @@ void wireControl(int panel, int control, QObject* object) {
     if (isColourControl(w)) {
         auto* b = qobject_cast<QAbstractButton*>(w);
         QObject::connect(b, &QAbstractButton::clicked, b, [panel, control, b]() {
-            QColor chosen = QColorDialog::getColor(QColor::fromRgb(static_cast<QRgb>(
-                                                       b->property("colourValue").toInt())),
-                                                   b->window());
+            QColor chosen = QColorDialog::getColor(
+                QColor::fromRgb(static_cast<QRgb>(b->property("colourValue").toInt())), b->window());
             if (!chosen.isValid()) return;
             b->setProperty("colourValue", static_cast<int>(chosen.rgb() & 0xFFFFFF));
             applyColours(b);
@@ -364,7 +371,9 @@ void wireControl(int panel, int control, QObject* object) {
     w->installEventFilter(new EventRelay(panel, control, w));
 }
 
-int newHandle() { return reg().nextHandle++; }
+int newHandle() {
+    return reg().nextHandle++;
+}
 
 // Registers the named controls of one panel (or tab page) found under `root`.
 void resolveControls(Panel& p, QWidget* root, const std::vector<layout::qt::ControlDef>& defs) {
@@ -372,7 +381,8 @@ void resolveControls(Panel& p, QWidget* root, const std::vector<layout::qt::Cont
         Control c;
         auto* w = root->findChild<QWidget*>(QString::fromLatin1(def.name));
         if (!w) {
-            wiringFault(std::string("no widget \"") + def.name + "\" in panel " + std::to_string(p.layoutPanel));
+            wiringFault(std::string("no widget \"") + def.name + "\" in panel " +
+                        std::to_string(p.layoutPanel));
             continue;
         }
         c.object = w;
@@ -416,7 +426,9 @@ int InitRunTime(int argc, char** argv) {
     return QApplication::instance() ? 0 : -1;
 }
 
-bool RunTimeReady() { return widgetsReady(); }
+bool RunTimeReady() {
+    return widgetsReady();
+}
 
 int InitHeadlessRunTime(int argc, char** argv) {
     if (QCoreApplication::instance()) return 0;
@@ -434,7 +446,9 @@ int InitHeadlessRunTime(int argc, char** argv) {
     return 0;
 }
 
-bool HeadlessRunTime() { return QCoreApplication::instance() != nullptr && !widgetsReady(); }
+bool HeadlessRunTime() {
+    return QCoreApplication::instance() != nullptr && !widgetsReady();
+}
 
 void SetClipboardText(const std::string& text) {
     if (!widgetsReady()) return;
@@ -606,7 +620,9 @@ int DiscardPanel(int panel) {
     return 0;
 }
 
-bool PanelExists(int panel) { return findPanel(panel) != nullptr; }
+bool PanelExists(int panel) {
+    return findPanel(panel) != nullptr;
+}
 
 bool ControlExists(int panel, int control) {
     Panel* p = findPanel(panel);
@@ -615,7 +631,9 @@ bool ControlExists(int panel, int control) {
     return it != p->controls.end() && it->second.object;
 }
 
-void SetWiringFaultHandler(WiringFaultHandler handler) { reg().wiringFault = std::move(handler); }
+void SetWiringFaultHandler(WiringFaultHandler handler) {
+    reg().wiringFault = std::move(handler);
+}
 
 bool PanelVisible(int panel) {
     Panel* p = findPanel(panel);
@@ -699,8 +717,8 @@ bool holdsValue(QObject* o) {
         !qobject_cast<QPushButton*>(o)->isCheckable()) {
         return false;
     }
-    return qobject_cast<QLineEdit*>(o) || qobject_cast<QAbstractSpinBox*>(o) ||
-           qobject_cast<QComboBox*>(o) || qobject_cast<QAbstractButton*>(o);
+    return qobject_cast<QLineEdit*>(o) || qobject_cast<QAbstractSpinBox*>(o) || qobject_cast<QComboBox*>(o) ||
+           qobject_cast<QAbstractButton*>(o);
 }
 
 void collectStateControls(int panel, std::vector<std::pair<int, Control*>>& out) {
@@ -755,7 +773,8 @@ int GetSavedCtrlVal(const std::string& file, int state, int layoutPanel, int con
     if (fileopen::checkReplaceable(file, nullptr) != fileopen::Problem::None) return -2;
     QSettings settings(qs(file), QSettings::IniFormat);
     bool ok = false;
-    const int saved = settings.value(QStringLiteral("State%1/%2").arg(state).arg(QString::fromLatin1(name))).toInt(&ok);
+    const int saved =
+        settings.value(QStringLiteral("State%1/%2").arg(state).arg(QString::fromLatin1(name))).toInt(&ok);
     if (!ok) return -3;
     const std::vector<int>* ring = layout::qt::ringValues(layoutPanel, name);
     if (!ring) {
@@ -826,7 +845,8 @@ int LoadMenuBar(int panel, int layoutMenuBar) {
         }
         mb->items[item.id] = action;
         int id = item.id;
-        QObject::connect(action, &QAction::triggered, action, [handle, id]() { TriggerMenuItem(handle, id); });
+        QObject::connect(action, &QAction::triggered, action,
+                         [handle, id]() { TriggerMenuItem(handle, id); });
     }
     bar->setVisible(true);
     reg().menuBars[handle] = std::move(mb);
@@ -946,7 +966,9 @@ int SetMenuItemDimmed(int menuBar, int menuItem, int dimmed) {
     return 0;
 }
 
-bool MenuItemExists(int menuBar, int menuItem) { return findMenuAction(menuBar, menuItem) != nullptr; }
+bool MenuItemExists(int menuBar, int menuItem) {
+    return findMenuAction(menuBar, menuItem) != nullptr;
+}
 
 bool GetMenuItemVisible(int menuBar, int menuItem) {
     QAction* action = findMenuAction(menuBar, menuItem);
@@ -1235,16 +1257,23 @@ int GetCtrlAttribute(int panel, int control, Attr attribute, int* value) {
     Control* c = findControl(panel, control);
     if (!c || !value) return -1;
     if (auto* timer = qobject_cast<QTimer*>(c->object)) {
-        if (attribute == Attr::TimerEnabled) *value = timer->isActive() ? 1 : 0;
-        else if (attribute == Attr::TimerInterval) *value = timer->interval();
-        else return -2;
+        if (attribute == Attr::TimerEnabled)
+            *value = timer->isActive() ? 1 : 0;
+        else if (attribute == Attr::TimerInterval)
+            *value = timer->interval();
+        else
+            return -2;
         return 0;
     }
     QWidget* w = widgetOfControl(c);
     if (!w) return -2;
     switch (attribute) {
-        case Attr::Dimmed: *value = w->isEnabled() ? 0 : 1; return 0;
-        case Attr::Visible: *value = w->isVisibleTo(w->window()) || w->isVisible() ? 1 : 0; return 0;
+        case Attr::Dimmed:
+            *value = w->isEnabled() ? 0 : 1;
+            return 0;
+        case Attr::Visible:
+            *value = w->isVisibleTo(w->window()) || w->isVisible() ? 1 : 0;
+            return 0;
         case Attr::BackgroundColour: {
             QVariant v = w->property("bgColour");
             *value = v.isValid() ? v.toInt() : COLOUR_WHITE;
@@ -1342,13 +1371,21 @@ int GetListItem(int panel, int control, int index, std::string* text, int* value
 
 // ---- Pop-ups ---------------------------------------------------------------------------------
 
-void SetPopupResponder(PopupResponder responder) { reg().responder = std::move(responder); }
-bool HasPopupResponder() { return static_cast<bool>(reg().responder); }
+void SetPopupResponder(PopupResponder responder) {
+    reg().responder = std::move(responder);
+}
+bool HasPopupResponder() {
+    return static_cast<bool>(reg().responder);
+}
 PopupAnswer AskResponder(const PopupRequest& request) {
     return reg().responder ? reg().responder(request) : PopupAnswer{};
 }
-const std::vector<PopupRequest>& PopupLog() { return reg().popupLog; }
-void ClearPopupLog() { reg().popupLog.clear(); }
+const std::vector<PopupRequest>& PopupLog() {
+    return reg().popupLog;
+}
+void ClearPopupLog() {
+    reg().popupLog.clear();
+}
 void RecordPopup(const PopupRequest& request) {
     // A bounded log: a runaway loop of pop-ups must not eat memory.
     if (reg().popupLog.size() >= 10000) reg().popupLog.erase(reg().popupLog.begin());
@@ -1356,13 +1393,15 @@ void RecordPopup(const PopupRequest& request) {
 }
 
 namespace {
-QWidget* dialogParent() { return widgetsReady() ? QApplication::activeWindow() : nullptr; }
+QWidget* dialogParent() {
+    return widgetsReady() ? QApplication::activeWindow() : nullptr;
+}
 
 // The extension is added by the dialog itself, before it asks whether to replace a file, so that
 // the question is about the file really written. A name that exists as typed (a device such as
 // /dev/full, a file without extension) is taken as typed and asked about as such.
 class SaveFileDialog : public QFileDialog {
-public:
+  public:
     SaveFileDialog(QWidget* parent, const QString& title, const QString& directory, const QString& filter,
                    const QString& suffix)
         : QFileDialog(parent, title, directory, filter), suffix_(suffix) {
@@ -1373,7 +1412,7 @@ public:
         setDefaultSuffix(suffix_);
     }
 
-protected:
+  protected:
     void accept() override {
         setDefaultSuffix(QString());
         const QStringList typed = selectedFiles();
@@ -1382,7 +1421,7 @@ protected:
         QFileDialog::accept();
     }
 
-private:
+  private:
     QString suffix_;
 };
 }  // namespace
@@ -1438,8 +1477,8 @@ int GenericMessagePopup(const std::string& title, const std::string& message,
 }
 
 int FileSelectPopup(const std::string& defaultDirectory, const std::string& defaultPattern,
-                    const std::string& typeList, const std::string& title, bool saveDialog,
-                    std::string* path, const std::string& defaultName) {
+                    const std::string& typeList, const std::string& title, bool saveDialog, std::string* path,
+                    const std::string& defaultName) {
     PopupRequest request;
     request.kind = PopupRequest::Kind::FileSelect;
     request.title = title;
@@ -1481,8 +1520,7 @@ int FileSelectPopup(const std::string& defaultDirectory, const std::string& defa
     return QFileInfo::exists(chosen) ? FILE_SELECT_EXISTING : FILE_SELECT_NEW;
 }
 
-int PromptPopup(const std::string& title, const std::string& message, int maxLength,
-                std::string* answer) {
+int PromptPopup(const std::string& title, const std::string& message, int maxLength, std::string* answer) {
     PopupRequest request;
     request.kind = PopupRequest::Kind::Prompt;
     request.title = title;
@@ -1508,7 +1546,8 @@ int PromptPopup(const std::string& title, const std::string& message, int maxLen
             text = ss(dialog.textValue());
         }
     }
-    if (maxLength >= 0 && text.size() > static_cast<size_t>(maxLength)) text.resize(static_cast<size_t>(maxLength));
+    if (maxLength >= 0 && text.size() > static_cast<size_t>(maxLength))
+        text.resize(static_cast<size_t>(maxLength));
     if (answer) *answer = result == PROMPT_OK ? text : std::string();
     return result;
 }
@@ -1528,7 +1567,9 @@ LocalDateTime Now() {
     return t;
 }
 
-void SetClockOverride(std::function<LocalDateTime()> clock) { reg().clock = std::move(clock); }
+void SetClockOverride(std::function<LocalDateTime()> clock) {
+    reg().clock = std::move(clock);
+}
 
 std::string DateStr() {
     LocalDateTime t = Now();
@@ -1578,7 +1619,9 @@ QWidget* panelWidget(int panel) {
     return p ? p->widget.data() : nullptr;
 }
 
-QWidget* widgetOf(int panel, int control) { return widgetOfControl(findControl(panel, control)); }
+QWidget* widgetOf(int panel, int control) {
+    return widgetOfControl(findControl(panel, control));
+}
 
 int panelLayoutId(int panel) {
     Panel* p = findPanel(panel);

@@ -39,7 +39,9 @@ constexpr int COLOUR_BLACK = 0x000000;
 constexpr int COLOUR_WHITE = 0xFFFFFF;
 constexpr int COLOUR_YELLOW = 0xFFFF00;
 constexpr int COLOUR_TRANSPARENT = 0x1000000;
-constexpr int rgb(int r, int g, int b) { return ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF); }
+constexpr int rgb(int r, int g, int b) {
+    return ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF);
+}
 
 using CtrlCallback = int (*)(int panel, int control, int event, void* callbackData, int eventData1,
                              int eventData2);
@@ -186,11 +188,10 @@ int MessagePopup(const std::string& title, const std::string& message, const std
 // File dialog. Returns FILE_SELECT_* and the chosen path. `defaultName`, when given, is the file
 // name the dialog offers in defaultDirectory.
 int FileSelectPopup(const std::string& defaultDirectory, const std::string& defaultPattern,
-                    const std::string& typeList, const std::string& title, bool saveDialog,
-                    std::string* path, const std::string& defaultName = {});
+                    const std::string& typeList, const std::string& title, bool saveDialog, std::string* path,
+                    const std::string& defaultName = {});
 // Text prompt with an answer of at most maxLength characters. PROMPT_OK or PROMPT_CANCELLED.
-int PromptPopup(const std::string& title, const std::string& message, int maxLength,
-                std::string* answer);
+int PromptPopup(const std::string& title, const std::string& message, int maxLength, std::string* answer);
 
 // Every pop-up request is recorded. A responder, when installed, answers instead of a real modal
 // dialog, so tests never block.

@@ -110,10 +110,9 @@ std::string valueWithUnit(double value, const ReportChannel& channel, bool imper
 void addChannelLines(std::vector<ui::PdfLine>& lines, const ReportData& data, const ReportChannel& c) {
     using ui::PdfStyle;
     const ChannelStatistics& s = c.statistics;
-    lines.push_back(
-        {PdfStyle::Heading,
-         textOr("RptChannel") + ": " + (c.name.empty() ? "#" + std::to_string(c.slot) : c.name),
-         ""});
+    lines.push_back({PdfStyle::Heading,
+                     textOr("RptChannel") + ": " + (c.name.empty() ? "#" + std::to_string(c.slot) : c.name),
+                     ""});
     if (s.count == 0) {
         lines.push_back({PdfStyle::Text, textOr("RptNoValues"), ""});
         return;
@@ -125,46 +124,40 @@ void addChannelLines(std::vector<ui::PdfLine>& lines, const ReportData& data, co
     lines.push_back({PdfStyle::Text, textOr("RptMaximum"),
                      valueWithUnit(s.maximum, c, data.imperial) + "   " + at + " " +
                          recordTime(store.recordTimes[s.maximumIndex])});
-    lines.push_back(
-        {PdfStyle::Text, textOr("RptMean"), valueWithUnit(s.mean(), c, data.imperial, 1)});
+    lines.push_back({PdfStyle::Text, textOr("RptMean"), valueWithUnit(s.mean(), c, data.imperial, 1)});
     if (c.temperature) {
         lines.push_back({PdfStyle::Text, textOr("RptMkt"),
                          valueWithUnit(c.meanKinetic, c, data.imperial, 1) + "   (" +
-                             fill(textOr("RptActivation"),
-                                  number(data.activationEnergy, 5)) +
-                             ")"});
+                             fill(textOr("RptActivation"), number(data.activationEnergy, 5)) + ")"});
     }
     if (!c.hasLimits()) {
         lines.push_back({PdfStyle::Text, textOr("RptLimits"), textOr("RptNoLimits")});
         return;
     }
     lines.push_back({PdfStyle::Text, textOr("RptLimits"),
-                     c.limitsTyped ? textOr("RptLimitsTyped")
-                                   : textOr("RptLimitsAlarm")});
+                     c.limitsTyped ? textOr("RptLimitsTyped") : textOr("RptLimitsAlarm")});
     const double interval = data.interval;
     if (c.limits.hasHigh) {
-        lines.push_back({PdfStyle::Text, textOr("RptHighLimit"),
-                         valueWithUnit(c.limits.high, c, data.imperial)});
+        lines.push_back(
+            {PdfStyle::Text, textOr("RptHighLimit"), valueWithUnit(c.limits.high, c, data.imperial)});
     }
     if (c.limits.hasLow) {
-        lines.push_back({PdfStyle::Text, textOr("RptLowLimit"),
-                         valueWithUnit(c.limits.low, c, data.imperial)});
+        lines.push_back(
+            {PdfStyle::Text, textOr("RptLowLimit"), valueWithUnit(c.limits.low, c, data.imperial)});
     }
-    lines.push_back({PdfStyle::Text, textOr("RptExcursions"),
-                     std::to_string(s.excursionsAbove + s.excursionsBelow)});
+    lines.push_back(
+        {PdfStyle::Text, textOr("RptExcursions"), std::to_string(s.excursionsAbove + s.excursionsBelow)});
     if (c.limits.hasHigh) {
         lines.push_back({PdfStyle::Text, textOr("RptTimeAbove"),
                          durationText(s.secondsAbove(interval)) + "   (" + std::to_string(s.excursionsAbove) +
-                             " " + textOr("RptExcursionsShort") + ", " +
-                             std::to_string(s.recordsAbove) + " " + textOr("RptRecordsShort") +
-                             ")"});
+                             " " + textOr("RptExcursionsShort") + ", " + std::to_string(s.recordsAbove) +
+                             " " + textOr("RptRecordsShort") + ")"});
     }
     if (c.limits.hasLow) {
         lines.push_back({PdfStyle::Text, textOr("RptTimeBelow"),
                          durationText(s.secondsBelow(interval)) + "   (" + std::to_string(s.excursionsBelow) +
-                             " " + textOr("RptExcursionsShort") + ", " +
-                             std::to_string(s.recordsBelow) + " " + textOr("RptRecordsShort") +
-                             ")"});
+                             " " + textOr("RptExcursionsShort") + ", " + std::to_string(s.recordsBelow) +
+                             " " + textOr("RptRecordsShort") + ")"});
     }
     lines.push_back({PdfStyle::Text, textOr("RptFirstExcursion"),
                      s.firstExcursionIndex >= 0 ? recordTime(store.recordTimes[s.firstExcursionIndex])
@@ -173,9 +166,7 @@ void addChannelLines(std::vector<ui::PdfLine>& lines, const ReportData& data, co
         lines.push_back({PdfStyle::Pass, textOr("RptPass"), ""});
     } else {
         lines.push_back({PdfStyle::Fail,
-                         fill(textOr("RptFail"),
-                              std::to_string(s.excursionsAbove + s.excursionsBelow)),
-                         ""});
+                         fill(textOr("RptFail"), std::to_string(s.excursionsAbove + s.excursionsBelow)), ""});
     }
 }
 
@@ -206,20 +197,17 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
     auto& lines = doc.lines;
     lines.push_back({PdfStyle::Title, title, ""});
     lines.push_back({PdfStyle::Heading, textOr("RptIdentity"), ""});
-    lines.push_back({PdfStyle::Text, textOr("RptLoggerId"),
-                     data.loggerId.empty() ? "-" : data.loggerId});
+    lines.push_back({PdfStyle::Text, textOr("RptLoggerId"), data.loggerId.empty() ? "-" : data.loggerId});
     std::string model = data.modelCode.empty() ? "-" : data.modelCode;
     model += " (" + textOr("RptType") + " " + std::to_string(data.deviceType) + ")";
     lines.push_back({PdfStyle::Text, textOr("RptModel"), model});
-    lines.push_back({PdfStyle::Text, textOr("RptFirmware"),
-                     data.firmware.empty() ? "-" : data.firmware});
+    lines.push_back({PdfStyle::Text, textOr("RptFirmware"), data.firmware.empty() ? "-" : data.firmware});
     lines.push_back({PdfStyle::Text, textOr("RptOrigin"), originText(data)});
     if (!data.downloadTime.empty()) {
         lines.push_back({PdfStyle::Text, textOr("RptDownloaded"), data.downloadTime});
     }
     lines.push_back(
-        {PdfStyle::Text, textOr("RptFile"),
-         data.filePath.empty() ? textOr("RptNoFile") : data.filePath});
+        {PdfStyle::Text, textOr("RptFile"), data.filePath.empty() ? textOr("RptNoFile") : data.filePath});
     std::string hash = data.sha256;
     if (data.filePath.empty()) {
         hash = textOr("RptNoHash");
@@ -232,19 +220,16 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
 
     lines.push_back({PdfStyle::Heading, textOr("RptSummary"), ""});
     if (data.records > 0) {
-        lines.push_back(
-            {PdfStyle::Text, textOr("RptFirstRecord"), recordTime(data.firstTime)});
+        lines.push_back({PdfStyle::Text, textOr("RptFirstRecord"), recordTime(data.firstTime)});
         lines.push_back({PdfStyle::Text, textOr("RptLastRecord"), recordTime(data.lastTime)});
     }
-    lines.push_back(
-        {PdfStyle::Text, textOr("RptRecordCount"), std::to_string(data.records)});
+    lines.push_back({PdfStyle::Text, textOr("RptRecordCount"), std::to_string(data.records)});
     lines.push_back({PdfStyle::Text, textOr("RptInterval"),
                      std::to_string(data.interval) + " s  (" + durationText(data.interval) + ")"});
     lines.push_back(
         {PdfStyle::Text, textOr("RptTrip"),
          durationText(data.records > 0 ? static_cast<double>(data.lastTime - data.firstTime) : 0.0)});
-    const std::string unit =
-        data.imperial ? textOr("Unit2") : textOr("Unit1");
+    const std::string unit = data.imperial ? textOr("Unit2") : textOr("Unit1");
     lines.push_back({PdfStyle::Text, textOr("RptUnit"), unit});
 
     bool anyLimits = false, allPassed = true;
@@ -257,14 +242,11 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
     }
     lines.push_back({PdfStyle::Heading, textOr("RptResult"), ""});
     if (!anyLimits) {
-        lines.push_back({PdfStyle::Text,
-                         textOr("RptNoLimitsAtAll"), ""});
+        lines.push_back({PdfStyle::Text, textOr("RptNoLimitsAtAll"), ""});
     } else if (allPassed) {
-        lines.push_back(
-            {PdfStyle::Pass, textOr("RptAllPass"), ""});
+        lines.push_back({PdfStyle::Pass, textOr("RptAllPass"), ""});
     } else {
-        lines.push_back({PdfStyle::Fail,
-                         textOr("RptSomeFail"), ""});
+        lines.push_back({PdfStyle::Fail, textOr("RptSomeFail"), ""});
     }
 
     // The chart of the whole recording.

@@ -8,8 +8,8 @@ if [ "${SKIP_INSTALL:-0}" != 1 ]; then "$ROOT/scripts/install-deps.sh"; fi
 export QT_QPA_PLATFORM=offscreen
 JOBS=${JOBS:-$(nproc)}
 
-# Off until the whole tree has been formatted once; then the default becomes 1.
-if [ "${FORMAT_CHECK:-0}" = 1 ]; then sh "$ROOT/scripts/format-check.sh"; fi
+# Every C++ file as clang-format writes it (skip with FORMAT_CHECK=0).
+if [ "${FORMAT_CHECK:-1}" = 1 ]; then sh "$ROOT/scripts/format-check.sh"; fi
 
 BUILD_DIR=$ROOT/build "$ROOT/scripts/build.sh"
 ctest --test-dir "$ROOT/build" --output-on-failure -j "$JOBS"

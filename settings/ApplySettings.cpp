@@ -175,8 +175,7 @@ void startLiveMonitoring() {
     // Readings fill the model's slots; the others say "---", as after any redraw, instead of
     // showing nothing or a value of the records just cleared.
     clrCursorLocation();
-    ui::SetCtrlAttribute(app.monitorPanel, MONITOR_START_BUTTON, ui::Attr::Caption,
-                         textOr("cmdStop"));
+    ui::SetCtrlAttribute(app.monitorPanel, MONITOR_START_BUTTON, ui::Attr::Caption, textOr("cmdStop"));
     ui::SetCtrlAttribute(app.monitorPanel, MONITOR_LIVE_INDICATOR, ui::Attr::Visible, 1);
     xLabelString();
     updateUnit(p.settingsUnit);
@@ -191,10 +190,7 @@ void confirmIdentifier(bool withMessage) {
     if (!reason.empty()) {
         ui::SetCtrlAttribute(page, ID_FIELD, ui::Attr::BackgroundColour, ui::COLOUR_YELLOW);
         sendWarnMessage(reason);
-        ui::MessagePopup(
-            dialogTitle(),
-            reason + "\n\n" +
-                textOr("ERRIdentifier"));
+        ui::MessagePopup(dialogTitle(), reason + "\n\n" + textOr("ERRIdentifier"));
         return;
     }
     ui::SetCtrlAttribute(page, ID_FIELD, ui::Attr::BackgroundColour, ui::COLOUR_WHITE);
@@ -202,7 +198,9 @@ void confirmIdentifier(bool withMessage) {
     pollSoon();
 }
 
-bool inRange(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
+bool inRange(int32_t value, int32_t low, int32_t high) {
+    return value >= low && value <= high;
+}
 
 }  // namespace
 
@@ -211,9 +209,12 @@ std::string loggerIdRefusal(const std::string& id) {
     bool blank = false, control = false, notAscii = false;
     for (char c : id) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte == ' ') blank = true;
-        else if (byte < ' ' || byte == 0x7F) control = true;
-        else if (byte > 0x7F) notAscii = true;
+        if (byte == ' ')
+            blank = true;
+        else if (byte < ' ' || byte == 0x7F)
+            control = true;
+        else if (byte > 0x7F)
+            notAscii = true;
     }
     if (control) {
         return textOr("ERRIdControl");
@@ -228,10 +229,16 @@ std::string loggerIdRefusal(const std::string& id) {
     return {};
 }
 
-bool loggerIdAcceptable(const std::string& id) { return loggerIdRefusal(id).empty(); }
+bool loggerIdAcceptable(const std::string& id) {
+    return loggerIdRefusal(id).empty();
+}
 
-std::string loggerDateRefusal(const std::string& date) { return dateRefusal(date); }
-std::string loggerTimeRefusal(const std::string& time) { return timeRefusal(time); }
+std::string loggerDateRefusal(const std::string& date) {
+    return dateRefusal(date);
+}
+std::string loggerTimeRefusal(const std::string& time) {
+    return timeRefusal(time);
+}
 
 bool loggerDateTimeAcceptable(const std::string& date, const std::string& time) {
     return dateRefusal(date).empty() && timeRefusal(time).empty();
@@ -300,8 +307,8 @@ PlanRefusal captureRecordingPlan(const RecordingChoice& c) {
     p.settingsStart = start;
     app.settingsPending = true;
 
-    p.alarmMask = (c.alarmSwitch[0] ? 1 : 0) + 2 * (c.alarmSwitch[1] ? 1 : 0) + 4 * (c.alarmSwitch[2] ? 1 : 0) +
-                  8 * (c.alarmSwitch[3] ? 1 : 0);
+    p.alarmMask = (c.alarmSwitch[0] ? 1 : 0) + 2 * (c.alarmSwitch[1] ? 1 : 0) +
+                  4 * (c.alarmSwitch[2] ? 1 : 0) + 8 * (c.alarmSwitch[3] ? 1 : 0);
     p.ch1HighAlarm = alarmTenths(c.alarmLimit[0]);
     p.ch1LowAlarm = alarmTenths(c.alarmLimit[1]);
     p.ch2HighAlarm = alarmTenths(c.alarmLimit[2]);
@@ -361,8 +368,8 @@ int cOkLogCallBack(int, int, int event, void*, int, int) {
 
     const PlanRefusal refusal = captureRecordingPlan(c);
     if (refusal.field == PlanField::StartDateTime) {
-        refuseDateTime(log, LOGGING_START_DATE, LOGGING_START_TIME, c.startDate, c.startTime, refusal.dateReason,
-                       refusal.timeReason);
+        refuseDateTime(log, LOGGING_START_DATE, LOGGING_START_TIME, c.startDate, c.startTime,
+                       refusal.dateReason, refusal.timeReason);
         return 0;
     }
     // The fields hold nothing else the plan could refuse.

@@ -72,8 +72,7 @@ std::string captureIdentifier(const std::string& id, bool sleep);
 // request. Returns the refusal, empty when queued.
 std::string captureClockFromPc();
 
-int cSetLoggerCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                       int eventData2);
+int cSetLoggerCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int pSetLoggerCallBack(int panel, int event, void* callbackData, int eventData1, int eventData2);
 void updatePanelLogSetting();
 void updateLogSetSensor();
@@ -82,27 +81,17 @@ void sStartModeAction();
 void updateLogSettingPanel();
 int logSetSensorCallBack(int panel, int control, int event, void* callbackData, int eventData1,
                          int eventData2);
-int sStartModeCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                       int eventData2);
+int sStartModeCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int sAlarmLimitCallBack(int panel, int control, int event, void* callbackData, int eventData1,
                         int eventData2);
-int sIdCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                int eventData2);
-int sRealDateCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                      int eventData2);
-int sRealTimeCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                      int eventData2);
-int cCancelLogCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                       int eventData2);
+int sIdCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int sRealDateCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int sRealTimeCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int cCancelLogCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int cCancelClockCallBack(int panel, int control, int event, void* callbackData, int eventData1,
                          int eventData2);
-int cCancelIdCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                      int eventData2);
-int cOkLogCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                   int eventData2);
-int cOkClockCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                     int eventData2);
-int cOkIdCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                  int eventData2);
-int cSleepModeCallBack(int panel, int control, int event, void* callbackData, int eventData1,
-                       int eventData2);
+int cCancelIdCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int cOkLogCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int cOkClockCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int cOkIdCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int cSleepModeCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

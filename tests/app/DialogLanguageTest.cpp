@@ -61,7 +61,8 @@ class DialogLanguage : public ::testing::TestWithParam<const char*> {
     void SetUp() override {
         ASSERT_TRUE(resetProgramWithMainWindows());
         local.localIniPath = "local.ini";
-        localMainWindowFrom(std::string(MELTRIX_SOURCE_DIR) + "/lang/" + GetParam(), app.monitorPanel, app.menuBar);
+        localMainWindowFrom(std::string(MELTRIX_SOURCE_DIR) + "/lang/" + GetParam(), app.monitorPanel,
+                            app.menuBar);
         language_ = std::string(GetParam()).substr(0, 2);
         fillType7Store();
         updatePanelMonitor();

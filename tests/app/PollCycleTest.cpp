@@ -22,7 +22,9 @@ namespace sim = meltrix::sim;
 
 namespace {
 
-void tick() { timeTickCallBack(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::EVENT_TIMER_TICK, nullptr, 0, 0); }
+void tick() {
+    timeTickCallBack(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::EVENT_TIMER_TICK, nullptr, 0, 0);
+}
 
 std::string messageLine() {
     std::string text;
@@ -39,7 +41,7 @@ void pointPortsNowhere() {
 }
 
 class PollCycle : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         resetAppState();
         resetLinkState();
@@ -181,7 +183,7 @@ TEST_F(PollCycle, OnePendingCommandPerTickInPriorityOrder) {
 
 TEST_F(PollCycle, UnpluggedLoggerClearsPortOpenAndTitleClickFindsItAgain) {
     sim::Config config;
-    config.faults.hangupAfter = 0;       // hangs up at the first download
+    config.faults.hangupAfter = 0;  // hangs up at the first download
     config.faults.comeBackAfterMs = 300;
     attachSimulator(config);
     comPortInit(false);
@@ -269,7 +271,9 @@ TEST_F(PollCycle, PortsSectionOfLocalIniNamesTheDevices) {
     {
         std::FILE* f = std::fopen(ini.c_str(), "w");
         ASSERT_NE(f, nullptr);
-        std::fprintf(f, "[General]\nDate Format=Y-M-D\n[Ports]\nCOM1=/dev/ttyOther\nCOM2 = %s\nCOM5=/dev/ttyMeltrixNone\n",
+        std::fprintf(f,
+                     "[General]\nDate Format=Y-M-D\n[Ports]\nCOM1=/dev/ttyOther\nCOM2 = "
+                     "%s\nCOM5=/dev/ttyMeltrixNone\n",
                      simulator->slavePath().c_str());
         std::fclose(f);
     }
@@ -378,7 +382,8 @@ TEST_F(PollCycle, TicksWithoutAPanelTimerRunTheSameScheduler) {
     pendingSettings.clockTimeText = "05:06:07";
     EXPECT_TRUE(ui::ProcessEventsFor(2000, [] { return !app.clockPending; }));
     stopPollWithoutPanel();
-    EXPECT_TRUE(ui::ProcessEventsFor(2000, [&] { return simulator->received().find("\rC ") != std::string::npos; }));
+    EXPECT_TRUE(
+        ui::ProcessEventsFor(2000, [&] { return simulator->received().find("\rC ") != std::string::npos; }));
     const std::string sent = simulator->received();
     app.quitPending = true;
     pollSoon();

@@ -26,7 +26,7 @@ namespace {
 const QSize kSmallest(960, 540);
 
 class ScreenFit : public ::testing::TestWithParam<const char*> {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(resetProgramWithMainWindows());
         local.localIniPath = "local.ini";
@@ -53,8 +53,8 @@ protected:
         EXPECT_LE(needed.height(), kSmallest.height());
         ASSERT_TRUE(window->isVisible());
         const QRect free = window->screen()->availableGeometry();
-        EXPECT_TRUE(free.contains(window->frameGeometry())) << window->x() << "," << window->y() << " "
-                                                            << window->width() << "x" << window->height();
+        EXPECT_TRUE(free.contains(window->frameGeometry()))
+            << window->x() << "," << window->y() << " " << window->width() << "x" << window->height();
         for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
             if (!button->isVisibleTo(window) || !button->window()->isVisible()) continue;
             const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());

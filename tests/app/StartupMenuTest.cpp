@@ -36,7 +36,7 @@ namespace {
 enum Choice { SAVE = 1, DISCARD = 2, CANCEL = 3 };
 
 class StartupMenu : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(resetProgramWithMainWindows());
         resetRecentFilesState();

@@ -130,7 +130,8 @@ class TabOrderOfWindows : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(resetProgramWithMainWindows());
         local.localIniPath = "local.ini";
-        localMainWindowFrom(std::string(MELTRIX_SOURCE_DIR) + "/lang/deutsch.lng", app.monitorPanel, app.menuBar);
+        localMainWindowFrom(std::string(MELTRIX_SOURCE_DIR) + "/lang/deutsch.lng", app.monitorPanel,
+                            app.menuBar);
         linkState.deviceType = 4;  // the model with the most controls enabled in the settings
         linkState.firmwareVersion = 2.0f;
         getDeviceAttributes();

@@ -30,7 +30,7 @@ const PanelIds panels[] = {
 
 // Collects wiring faults instead of failing, so the test can also show they are reported.
 class WiringTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ui::SetWiringFaultHandler([this](const std::string& what) { faults.push_back(what); });
     }
@@ -47,7 +47,8 @@ TEST_F(WiringTest, EveryDeclaredControlResolves) {
         if (ids.page >= 0) {
             ASSERT_EQ(ui::GetPanelHandleFromTabPage(panel, layout::LOGGER_SET_TABS, ids.page, &handle), 0);
         }
-        for (int id = 1; id < ids.ctrlEnd; ++id) EXPECT_TRUE(ui::ControlExists(handle, id)) << "control " << id;
+        for (int id = 1; id < ids.ctrlEnd; ++id)
+            EXPECT_TRUE(ui::ControlExists(handle, id)) << "control " << id;
         ui::DiscardPanel(panel);
     }
     EXPECT_TRUE(faults.empty()) << faults.front();
@@ -58,7 +59,8 @@ TEST_F(WiringTest, EveryMenuItemResolves) {
     ASSERT_GT(panel, 0);
     int bar = ui::LoadMenuBar(panel, layout::MENUBAR_MAIN);
     ASSERT_GT(bar, 0);
-    for (int item = 1; item < layout::MENU_ITEM_END; ++item) EXPECT_TRUE(ui::MenuItemExists(bar, item)) << item;
+    for (int item = 1; item < layout::MENU_ITEM_END; ++item)
+        EXPECT_TRUE(ui::MenuItemExists(bar, item)) << item;
     ui::DiscardPanel(panel);
     EXPECT_TRUE(faults.empty()) << faults.front();
 }

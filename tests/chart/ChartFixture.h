@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/MainWindows.h"
-
 #include <functional>
 #include <string>
 
@@ -21,9 +19,10 @@
 #include "platform/QtAccess.h"
 #include "platform/Ui.h"
 #include "qcustomplot.h"
+#include "tests/support/MainWindows.h"
 
 class ChartFixture : public ::testing::Test {
-protected:
+  protected:
     static constexpr int slotColour[5] = {0xAA0001, 0x00AA02, 0x0000A3, 0xA0A004, 0x5000A5};
 
     void SetUp() override {
@@ -81,14 +80,19 @@ protected:
     // Channels (bit per channel number) that a device type's layout provides.
     static int channelsOf(int deviceType) {
         switch (deviceType) {
-            case 1: return 0x01;
+            case 1:
+                return 0x01;
             case 2:
             case 3:
-            case 9: return 0x03;
-            case 6: return 0x04;
+            case 9:
+                return 0x03;
+            case 6:
+                return 0x04;
             case 7:
-            case 10: return 0x1F;
-            default: return 0x07;
+            case 10:
+                return 0x1F;
+            default:
+                return 0x07;
         }
     }
 };

@@ -40,10 +40,16 @@ struct LayoutCase {
 };
 
 // Three records per channel: channel k holds 10k, 10k + 1, 10k + 2.
-constexpr double first(int channel) { return 10.0 * channel; }
-constexpr double last(int channel) { return 10.0 * channel + 2; }
+constexpr double first(int channel) {
+    return 10.0 * channel;
+}
+constexpr double last(int channel) {
+    return 10.0 * channel + 2;
+}
 
-QCPAxis* axisOf(QCustomPlot* plot, ui::Axis axis) { return axis == ui::Axis::Right ? plot->yAxis2 : plot->yAxis; }
+QCPAxis* axisOf(QCustomPlot* plot, ui::Axis axis) {
+    return axis == ui::Axis::Right ? plot->yAxis2 : plot->yAxis;
+}
 
 std::vector<QCPItemText*> texts(QCustomPlot* plot) {
     std::vector<QCPItemText*> out;
@@ -266,7 +272,9 @@ TEST_F(ChartFixture, CurveNamesStandInALegendRowAboveThePlotOnlyWhileThereAreNam
         EXPECT_GT(at.height(), 8);
         EXPECT_FALSE(at.intersects(plotArea));
         EXPECT_LE(at.bottom(), plotArea.top());
-        if (i > 0) EXPECT_TRUE(entries[i - 1]->outerRect().left() < at.left() || entries[i - 1]->outerRect().top() < at.top());
+        if (i > 0)
+            EXPECT_TRUE(entries[i - 1]->outerRect().left() < at.left() ||
+                        entries[i - 1]->outerRect().top() < at.top());
         auto* legendItem = static_cast<QCPAbstractLegendItem*>(entries[i]);
         EXPECT_EQ(legendItem->textColor(), names[i]->color());
     }
@@ -298,7 +306,8 @@ TEST_F(ChartFixture, XAxisShowsRecordTimesFromTheFirstRecord) {
     for (const TimeCase& t : cases) {
         SCOPED_TRACE(t.expectedYear);
         fillStore(2, 0x03, 100, [](int32_t i, int) { return i; });
-        for (int i = 0; i < 100; ++i) store.recordTimes[i] = t.firstRecord + static_cast<uint32_t>(t.interval * i);
+        for (int i = 0; i < 100; ++i)
+            store.recordTimes[i] = t.firstRecord + static_cast<uint32_t>(t.interval * i);
         linkState.sampleInterval = t.interval;
         updateMonitorChart();
         ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);

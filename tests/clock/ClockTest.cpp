@@ -29,7 +29,7 @@ int32_t encode(const std::string& date, const std::string& time) {
 }
 
 class ClockTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { local.dateFormat = 2; }
     void TearDown() override {
         local.dateFormat = 0;
@@ -76,16 +76,16 @@ TEST_F(ClockTest, EncodesDateAndTimeTexts) {
         {"2010-01-01", "23:59:59", 86399},
         {"2012-02-29", "00:00:00", 68169600},
         {"2018-01-24", "12:30:15", 254493015},
-        {"2018/01/24", "12:30:15", 254493015},      // slashes work like hyphens
-        {"//2018--01/-24/", "12::30:15:", 254493015},  // separator runs and ends
-        {"2018-00-24", "12:30:15", 254493015},      // month 0 counts like January
-        {"2017-13-24", "12:30:15", 254493015},      // month 13 is January of the next year
+        {"2018/01/24", "12:30:15", 254493015},                  // slashes work like hyphens
+        {"//2018--01/-24/", "12::30:15:", 254493015},           // separator runs and ends
+        {"2018-00-24", "12:30:15", 254493015},                  // month 0 counts like January
+        {"2017-13-24", "12:30:15", 254493015},                  // month 13 is January of the next year
         {"2100-12-31", "23:59:59", 2871676799 - 4294967296LL},  // 32-bit signed result
-        {"2009-12-31", "12:00:00", -43200},         // before 2010: time of day minus a day
+        {"2009-12-31", "12:00:00", -43200},                     // before 2010: time of day minus a day
         {"1999-06-15", "00:00:00", -86400},
-        {"2010-01-02", "", 86400},                  // missing fields count as 0
-        {"2010-01", "01:00", 0 - 86400 + 3600},     // no day: day 0 is the day before day 1
-        {"2010-01-02", "1h:2m:3s", 86400 + 3723},   // a field ends at its first non-digit
+        {"2010-01-02", "", 86400},                 // missing fields count as 0
+        {"2010-01", "01:00", 0 - 86400 + 3600},    // no day: day 0 is the day before day 1
+        {"2010-01-02", "1h:2m:3s", 86400 + 3723},  // a field ends at its first non-digit
         {"2010-01-x2", "00:00:00", -86400},
     };
     for (const Case& c : cases) {

@@ -35,10 +35,12 @@ void onLine(int p, int, void*) {
     }
 }
 
-void onLost(int, bool) { ++received.lost; }
+void onLost(int, bool) {
+    ++received.lost;
+}
 
 class SerialReading : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         received = {};
         ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);

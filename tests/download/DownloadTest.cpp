@@ -2,7 +2,6 @@
 // limit, a logger without records, and whole downloads from the simulated logger.
 
 #include <gtest/gtest.h>
-
 #include <pty.h>
 #include <unistd.h>
 
@@ -28,7 +27,7 @@ using testsupport::pollTick;
 const auto tick = pollTick;
 
 class DownloadFixture : public ChartFixture {
-protected:
+  protected:
     void SetUp() override {
         ChartFixture::SetUp();
         setUiText("Points", "points");
@@ -62,7 +61,8 @@ protected:
     static void start() { cStartCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0); }
 
     // Sets up a download as the status report leaves it, then presses Start.
-    static void beginDownload(int deviceType, int32_t mask, int32_t points, uint32_t startTime, int32_t interval) {
+    static void beginDownload(int deviceType, int32_t mask, int32_t points, uint32_t startTime,
+                              int32_t interval) {
         linkState.deviceType = static_cast<uint8_t>(deviceType);
         getDeviceAttributes();
         store.logChannelMask = mask;
@@ -281,7 +281,7 @@ TEST_F(DownloadFixture, EveryRecordingMaskKeepsAWholeDownload) {
         double divisor;  // of its conversion
     };
     const Case cases[] = {
-        {2, 0x01, 1, 1, 10}, {3, 0x02, 2, 2, 10}, {4, 0x01, 1, 1, 10},  {4, 0x04, 3, 3, 1},
+        {2, 0x01, 1, 1, 10}, {3, 0x02, 2, 2, 10}, {4, 0x01, 1, 1, 10}, {4, 0x04, 3, 3, 1},
         {5, 0x02, 2, 1, 10}, {8, 0x02, 2, 2, 10}, {9, 0x02, 2, 2, 10}, {7, 0x10, 5, 5, 1000},
     };
     for (const Case& c : cases) {
@@ -428,7 +428,6 @@ TEST_F(DownloadFixture, DownloadsEveryRecordFromTheSimulatedLogger) {
 
     testsupport::closeSimulatedLogger(&logger);
 }
-
 
 // An imperial five-channel logger read by a day-month-year program: every label around the
 // numbers says what they are.

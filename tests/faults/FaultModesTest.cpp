@@ -3,6 +3,7 @@
 // happened on the message line and finds the logger again when it comes back.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,7 +15,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "app/Vrel.h"
@@ -26,8 +26,8 @@
 #include "local/Local.h"
 #include "output/Table.h"
 #include "platform/QtAccess.h"
-#include "platform/Table.h"
 #include "platform/Serial.h"
+#include "platform/Table.h"
 #include "platform/Ui.h"
 #include "qcustomplot.h"
 #include "sim/Simulator.h"
@@ -41,7 +41,7 @@ constexpr int waitMs = 20000;
 // A callback that never returns would stop the test where it stands; end the run instead, so a
 // hang fails here rather than at the test runner's time limit.
 class Watchdog {
-public:
+  public:
     explicit Watchdog(std::chrono::seconds limit)
         : thread_([this, limit] {
               std::unique_lock lock(mutex_);
@@ -60,7 +60,7 @@ public:
         thread_.join();
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable done_;
     bool finished_ = false;
@@ -78,7 +78,9 @@ std::string messageLine() {
 }
 
 // Waits with the event loop running: the program writes and reads only while it turns.
-bool waitUntil(const std::function<bool()>& done, int ms = waitMs) { return ui::ProcessEventsFor(ms, done); }
+bool waitUntil(const std::function<bool()>& done, int ms = waitMs) {
+    return ui::ProcessEventsFor(ms, done);
+}
 
 // The event loop still turns: a timer set now fires.
 bool responsive() {
@@ -107,7 +109,7 @@ std::vector<ChannelRule> rulesFor(int deviceType) {
 }
 
 class FaultModes : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         resetAppState();
         resetLinkState();
@@ -144,7 +146,8 @@ protected:
             // What the logger saw and did, to tell a program fault from a test fault.
             const std::vector<std::string> events = simulator->events();
             const std::size_t from = events.size() > 40 ? events.size() - 40 : 0;
-            for (std::size_t i = from; i < events.size(); ++i) std::fprintf(stderr, "  logger: %s\n", events[i].c_str());
+            for (std::size_t i = from; i < events.size(); ++i)
+                std::fprintf(stderr, "  logger: %s\n", events[i].c_str());
         }
         simulator.reset();
         pointPortsNowhere();
@@ -186,7 +189,8 @@ protected:
     }
 
     uint32_t heldRecords() const {
-        return sim::heldRecords(config.points, config.mask.value_or(sim::modelInfo(config.deviceType)->channelSet));
+        return sim::heldRecords(config.points,
+                                config.mask.value_or(sim::modelInfo(config.deviceType)->channelSet));
     }
 
     // Every record in the store is the one the logger sent at that position, time stamp included.
@@ -196,10 +200,12 @@ protected:
         EXPECT_EQ(store.valueCount, count * static_cast<int32_t>(rules.size()));
         for (int32_t i = 0; i < count; ++i) {
             const sim::RawFields fields = sim::recordFields(config, static_cast<uint32_t>(i));
-            ASSERT_EQ(store.recordTimes[i], config.start + static_cast<uint32_t>(config.interval) * static_cast<uint32_t>(i))
+            ASSERT_EQ(store.recordTimes[i],
+                      config.start + static_cast<uint32_t>(config.interval) * static_cast<uint32_t>(i))
                 << "record " << i;
             for (const ChannelRule& rule : rules) {
-                ASSERT_DOUBLE_EQ(store.channelData[rule.channel - 1][i], fields[rule.field - 1] / rule.divisor + 0.00001)
+                ASSERT_DOUBLE_EQ(store.channelData[rule.channel - 1][i],
+                                 fields[rule.field - 1] / rule.divisor + 0.00001)
                     << "record " << i << ", channel " << rule.channel;
             }
         }
@@ -222,11 +228,19 @@ struct WireFault {
 TEST_F(FaultModes, DownloadCompletesWithEveryRecordWhateverTheWireDoes) {
     const WireFault cases[] = {
         // Pauses longer than the port's one-second time-out inside a line.
-        {"split lines", 2, 8, [](sim::Faults& f) { f.splitPieces = 2; f.splitPauseMs = 1200; }},
+        {"split lines", 2, 8,
+         [](sim::Faults& f) {
+             f.splitPieces = 2;
+             f.splitPauseMs = 1200;
+         }},
         {"bursts of lines", 4, 300, [](sim::Faults& f) { f.burstLines = 16; }},
         {"line feed after carriage return", 2, 120, [](sim::Faults& f) { f.lineFeedAfterCr = true; }},
         {"apostrophe records", 2, 120, [](sim::Faults& f) { f.apostropheRecords = true; }},
-        {"over-long lines", 2, 120, [](sim::Faults& f) { f.overlongLineEvery = 5; f.overlongLineLength = 2500; }},
+        {"over-long lines", 2, 120,
+         [](sim::Faults& f) {
+             f.overlongLineEvery = 5;
+             f.overlongLineLength = 2500;
+         }},
         {"over-long tokens", 4, 120, [](sim::Faults& f) { f.overlongTokenLength = 70; }},
         {"garbage between lines", 2, 120, [](sim::Faults& f) { f.garbageEvery = 2; }},
     };

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class AtomicFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("meltrix-atomic-" + std::to_string(::getpid()));
         fs::remove_all(dir);

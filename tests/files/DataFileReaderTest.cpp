@@ -34,8 +34,8 @@ TEST_F(ReaderTest, EveryTypeSavedLoadsBackAndSavesAgainToTheSameBytes) {
         int type;
         int32_t records;
     } cases[] = {
-        {"type1.csv", 1, 6}, {"type2.csv", 2, 6}, {"type3.csv", 3, 6}, {"type4.csv", 4, 6},
-        {"type5.csv", 5, 6}, {"type6.csv", 6, 6}, {"type7.csv", 7, 6}, {"type8.csv", 8, 6},
+        {"type1.csv", 1, 6}, {"type2.csv", 2, 6},   {"type3.csv", 3, 6},       {"type4.csv", 4, 6},
+        {"type5.csv", 5, 6}, {"type6.csv", 6, 6},   {"type7.csv", 7, 6},       {"type8.csv", 8, 6},
         {"type9.csv", 9, 6}, {"type10.csv", 10, 6}, {"type4_three.csv", 4, 3},
     };
     for (const auto& c : cases) {
@@ -139,7 +139,8 @@ TEST_F(ReaderTest, FileWithoutHeaderIsReadAsTypeTwoFromItsFirstLine) {
     EXPECT_EQ(linkState.sampleInterval, 30);
 
     // Without a header the first record line tells the separator.
-    ASSERT_TRUE(loadText(dir, "    1\t2017-03-05\t10:20:30\t 21.5\t 40.0\t\n    2\t2017-03-05\t10:21:00\t21.6\t41.0\n"));
+    ASSERT_TRUE(loadText(
+        dir, "    1\t2017-03-05\t10:20:30\t 21.5\t 40.0\t\n    2\t2017-03-05\t10:21:00\t21.6\t41.0\n"));
     EXPECT_EQ(linkState.deviceType, 2);
     EXPECT_EQ(store.recordCount, 2);
     EXPECT_DOUBLE_EQ(store.channelData[1][0], 40.0);
@@ -148,9 +149,8 @@ TEST_F(ReaderTest, FileWithoutHeaderIsReadAsTypeTwoFromItsFirstLine) {
 
 TEST_F(ReaderTest, RecordsArePlacedByTheirOwnIndex) {
     fillStore(7);  // old records in every channel
-    ASSERT_TRUE(loadText(dir, std::string(typeSevenHeader) +
-                                  "    3,2017-03-05,10:20:30,1.5,2,3,4,5,\n"
-                                  "    4,2017-03-05,10:20:40,2.5,2,3,4,5,\n"));
+    ASSERT_TRUE(loadText(dir, std::string(typeSevenHeader) + "    3,2017-03-05,10:20:30,1.5,2,3,4,5,\n"
+                                                             "    4,2017-03-05,10:20:40,2.5,2,3,4,5,\n"));
     EXPECT_EQ(store.recordCount, 2);
     for (int n = 0; n < 2; ++n) {
         EXPECT_EQ(store.recordTimes[n], 0u);
@@ -172,22 +172,19 @@ TEST_F(ReaderTest, FewerThanTwoRecordsGiveNoInterval) {
 
 TEST_F(ReaderTest, MissingNumbersKeepThePreviousLinesValues) {
     ASSERT_TRUE(loadText(dir, std::string(typeSevenHeader) +
-                                  "    1,2017-03-05,10:20:30,1.5\n"                // only one number
-                                  "    2,2017-03-05,10:20:40,2.5,6,7,8,9000,\n"     // all five
-                                  "    3,2017-03-05,10:20:50,3.5,x7,1,1,1,\n"       // letters stop the line
-                                  "    4,2017-03-05,10:21:00, 4.5 ,5,5,5,5,\n"     // blank before a comma
+                                  "    1,2017-03-05,10:20:30,1.5\n"              // only one number
+                                  "    2,2017-03-05,10:20:40,2.5,6,7,8,9000,\n"  // all five
+                                  "    3,2017-03-05,10:20:50,3.5,x7,1,1,1,\n"    // letters stop the line
+                                  "    4,2017-03-05,10:21:00, 4.5 ,5,5,5,5,\n"   // blank before a comma
                                   "    5,2017-03-05,10:21:10,\t+5.5,-1e1,.5,1.,2,\n"));
     ASSERT_EQ(store.recordCount, 5);
     const double expected[5][5] = {
-        {1.5, 0, 0, 0, 0},
-        {2.5, 6, 7, 8, 9},
-        {3.5, 6, 7, 8, 9},
-        {4.5, 6, 7, 8, 9},
-        {5.5, -10, 0.5, 1, 0.002},
+        {1.5, 0, 0, 0, 0}, {2.5, 6, 7, 8, 9}, {3.5, 6, 7, 8, 9}, {4.5, 6, 7, 8, 9}, {5.5, -10, 0.5, 1, 0.002},
     };
     for (int n = 0; n < 5; ++n) {
         for (int ch = 0; ch < 5; ++ch) {
-            EXPECT_DOUBLE_EQ(store.channelData[ch][n], expected[n][ch]) << "record " << n + 1 << " channel " << ch + 1;
+            EXPECT_DOUBLE_EQ(store.channelData[ch][n], expected[n][ch])
+                << "record " << n + 1 << " channel " << ch + 1;
         }
     }
     EXPECT_EQ(store.valueCount, 25);
@@ -213,15 +210,15 @@ TEST_F(ReaderTest, LinesAreCutAfterTheLineLimit) {
 TEST_F(ReaderTest, DamagedLinesNeverReachOutsideTheStore) {
     std::string text = "  #4,Date,Time,\n";  // three channels, 32400 records fit
     text += "    1,2017-03-05,10:20:30,1,2,3,\n";
-    text += "    0,2017-03-05,10:20:30,9,9,9,\n";                      // below 1
-    text += "   -7,2017-03-05,10:20:30,9,9,9,\n";                      // negative
-    text += "32401,2017-03-05,10:20:30,9,9,9,\n";                      // one past the store
+    text += "    0,2017-03-05,10:20:30,9,9,9,\n";                    // below 1
+    text += "   -7,2017-03-05,10:20:30,9,9,9,\n";                    // negative
+    text += "32401,2017-03-05,10:20:30,9,9,9,\n";                    // one past the store
     text += "99999999999999999999999,2017-03-05,10:20:30,9,9,9,\n";  // beyond any integer
     text += "-99999999999999999999999,2017-03-05,10:20:30,9,9,9,\n";
-    text += "32400,2017-03-05,10:20:30,4,5,6,\n";                      // the last that fits
-    text += "    3,2017-03-05,10:20:50,7,nan,inf,\n";                  // words are no numbers
-    text += "    4,2017-03-05,10:21:00,8,1e999,\n";                    // out of range
-    text += "    5,2017-03-05,10";                                     // truncated, no line end
+    text += "32400,2017-03-05,10:20:30,4,5,6,\n";      // the last that fits
+    text += "    3,2017-03-05,10:20:50,7,nan,inf,\n";  // words are no numbers
+    text += "    4,2017-03-05,10:21:00,8,1e999,\n";    // out of range
+    text += "    5,2017-03-05,10";                     // truncated, no line end
     ASSERT_TRUE(loadText(dir, text));
     EXPECT_EQ(store.recordCount, 4);
     EXPECT_EQ(store.valueCount, 12);
@@ -266,7 +263,8 @@ TEST_F(ReaderTest, RandomBytesLoadWithoutHarm) {
         for (int i = 0; i < size; ++i) {
             // Mostly characters that occur in record lines, so the parser gets past the start.
             const char alphabet[] = "0123456789,-:. \n\r#aZ\t";
-            text += random() % 4 == 0 ? static_cast<char>(random()) : alphabet[random() % (sizeof alphabet - 1)];
+            text +=
+                random() % 4 == 0 ? static_cast<char>(random()) : alphabet[random() % (sizeof alphabet - 1)];
         }
         const std::string path = dir + "/random.csv";
         writeFile(path, text);

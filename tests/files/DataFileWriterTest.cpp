@@ -51,7 +51,8 @@ TEST_F(WriterTest, ShortStoresAndUnitVariants) {
     const Case cases[] = {
         {"empty store: header only", 7, 0, 'M', "ROOM12", "Date", "Time", "type7_empty.csv"},
         {"three records carry three items", 4, 3, 'M', "ROOM12", "Date", "Time", "type4_three.csv"},
-        {"unit F, empty id, long titles", 10, 6, 'F', "", "Measured date", "Clock time", "type10_imperial.csv"},
+        {"unit F, empty id, long titles", 10, 6, 'F', "", "Measured date", "Clock time",
+         "type10_imperial.csv"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +74,8 @@ TEST_F(WriterTest, UnitLettersPickTheUnitItem) {
         store.unitCode = unit;
         const std::string text = formatDataFile();
         const bool imperial = unit == 'I' || unit == 'F';
-        EXPECT_NE(text.find(imperial ? "\tUnit=\tImperial(oF)\n" : "\tUnit=\tMetric(oC)\n"), std::string::npos)
+        EXPECT_NE(text.find(imperial ? "\tUnit=\tImperial(oF)\n" : "\tUnit=\tMetric(oC)\n"),
+                  std::string::npos)
             << unit;
     }
 }

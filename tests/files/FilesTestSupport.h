@@ -25,10 +25,8 @@ constexpr uint32_t firstTime = 225928800;
 constexpr int32_t interval = 43210;
 constexpr int32_t goldenRecords = 6;
 constexpr double channels[5][goldenRecords] = {
-    {20.95, 12.34, -5.19999, 0.005, 99.999, 1234.0},
-    {0.4, 0.25, 45.60001, 100.05, -0.04, 7.0},
-    {25.3, 74.300018, 1200.00001, 2.5, -0.45, 850.00001},
-    {45.2, 50.0, 0.35, 12.25, -10.0, 33.33},
+    {20.95, 12.34, -5.19999, 0.005, 99.999, 1234.0},      {0.4, 0.25, 45.60001, 100.05, -0.04, 7.0},
+    {25.3, 74.300018, 1200.00001, 2.5, -0.45, 850.00001}, {45.2, 50.0, 0.35, 12.25, -10.0, 33.33},
     {1.013, 1.01300001, 0.9995, 1013.00001, 0.0015, 2.5},
 };
 
@@ -55,7 +53,7 @@ inline std::string messageLine() {
 }
 
 class FilesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(allocateStore());
         resetStore();
@@ -149,7 +147,7 @@ protected:
     int fileAnswer = ui::FILE_SELECT_CANCELLED;
     std::string filePath;
 
-private:
+  private:
     uint8_t savedDateFormat_ = 0;
 };
 

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class KeptDownloadsTest : public FilesTest {
-protected:
+  protected:
     void SetUp() override {
         FilesTest::SetUp();
         resetKeptDownloadsState();
@@ -104,8 +104,8 @@ TEST_F(KeptDownloadsTest, OnlyTheNewestTwoHundredStay) {
 }
 
 TEST_F(KeptDownloadsTest, LocalIniSwitchesKeepingOff) {
-    const std::pair<const char*, bool> values[] = {{"0", false}, {"off", false}, {"No", false},
-                                                   {"1", true},  {"yes", true}};
+    const std::pair<const char*, bool> values[] = {
+        {"0", false}, {"off", false}, {"No", false}, {"1", true}, {"yes", true}};
     for (const auto& [value, keep] : values) {
         writeFile(dir + "/local.ini", std::string("[General]\nKeepDownloads = ") + value + "\n");
         localInit();

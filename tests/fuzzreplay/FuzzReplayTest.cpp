@@ -21,11 +21,14 @@ struct Corpus {
     const char* target;
     Entry entry;
 };
-void PrintTo(const Corpus& corpus, std::ostream* out) { *out << corpus.target; }
+void PrintTo(const Corpus& corpus, std::ostream* out) {
+    *out << corpus.target;
+}
 
 std::vector<std::filesystem::path> corpusFiles(const char* target) {
     std::vector<std::filesystem::path> files;
-    const std::filesystem::path folder = std::filesystem::path(MELTRIX_SOURCE_DIR) / "fuzz" / "corpus" / target;
+    const std::filesystem::path folder =
+        std::filesystem::path(MELTRIX_SOURCE_DIR) / "fuzz" / "corpus" / target;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         if (entry.is_regular_file()) files.push_back(entry.path());
@@ -48,15 +51,12 @@ TEST_P(FuzzCorpus, EveryFileKeepsTheInvariants) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
-                         ::testing::Values(Corpus{"fuzz_parser", &fuzz::runParser},
-                                           Corpus{"fuzz_lines", &fuzz::runLines},
-                                           Corpus{"fuzz_port_cuts", &fuzz::runPortCuts},
-                                           Corpus{"fuzz_datafile", &fuzz::runDataFile},
-                                           Corpus{"fuzz_saveload", &fuzz::runSaveLoad},
-                                           Corpus{"fuzz_ini", &fuzz::runIni}),
-                         [](const ::testing::TestParamInfo<Corpus>& info) {
-                             return std::string(info.param.target).substr(5);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Targets, FuzzCorpus,
+    ::testing::Values(Corpus{"fuzz_parser", &fuzz::runParser}, Corpus{"fuzz_lines", &fuzz::runLines},
+                      Corpus{"fuzz_port_cuts", &fuzz::runPortCuts},
+                      Corpus{"fuzz_datafile", &fuzz::runDataFile},
+                      Corpus{"fuzz_saveload", &fuzz::runSaveLoad}, Corpus{"fuzz_ini", &fuzz::runIni}),
+    [](const ::testing::TestParamInfo<Corpus>& info) { return std::string(info.param.target).substr(5); });
 
 }  // namespace

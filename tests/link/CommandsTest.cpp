@@ -18,15 +18,21 @@ TEST_F(CommandsTest, EncodesEveryCommand) {
         {'M', [] {}, "M\r"},
         {'D', [] {}, "D\r"},
         {'Q', [] {}, "Q\r"},
-        {'S', [&] { p.settingsInterval = 600, p.settingsUnit = 'M', p.settingsStart = 1,
-                    p.settingsPoints = 8000, p.settingsChannelMask = 3; },
+        {'S',
+         [&] {
+             p.settingsInterval = 600, p.settingsUnit = 'M', p.settingsStart = 1, p.settingsPoints = 8000,
+             p.settingsChannelMask = 3;
+         },
          "S 600 M 1 8 3\r"},
         {'S', [&] { p.settingsPoints = 999; }, "S 600 M 1 0 3\r"},  // points / 1000, truncated
         {'S', [&] { p.settingsPoints = -1999; }, "S 600 M 1 -1 3\r"},
         {'S', [&] { p.settingsStart = 86400, p.settingsUnit = 'I', p.settingsPoints = 32400; },
          "S 600 I 86400 32 3\r"},
-        {'A', [&] { p.alarmMask = 3, p.ch1HighAlarm = 300, p.ch1LowAlarm = -50, p.ch2HighAlarm = 0,
-                    p.ch2LowAlarm = 0; },
+        {'A',
+         [&] {
+             p.alarmMask = 3, p.ch1HighAlarm = 300, p.ch1LowAlarm = -50, p.ch2HighAlarm = 0,
+             p.ch2LowAlarm = 0;
+         },
          "A 3 300 -50 0 0\r"},
         {'J', [&] { p.newLoggerId = "ROOM12", p.sleepMode = 1; }, "J ROOM12 1\r"},
         {'J', [&] { p.newLoggerId = "", p.sleepMode = 0; }, "J  0\r"},

@@ -9,7 +9,7 @@
 namespace {
 
 class IdentifyStatusTest : public LinkTest {
-protected:
+  protected:
     void SetUp() override {
         LinkTest::SetUp();
         useTexts();
@@ -34,10 +34,10 @@ TEST_F(IdentifyStatusTest, ModelCodesSelectDeviceTypes) {
         int32_t mask;
     };
     const Case cases[] = {
-        {"40217", 1, 0x01},   {"40236", 2, 0x03},  {"40251", 3, 0x03},  {"40274", 4, 0x07},
-        {"403918", 5, 0x07},  {"40391ZZ", 5, 0x07}, {"403952", 6, 0x01}, {"40418", 7, 0x1F},
-        {"40433", 8, 0x07},   {"40457", 9, 0x03},  {"40492", 10, 0x1F}, {"40217-EXTRA", 1, 0x01},
-        {"4021", 2, 0x03},    {"99999", 2, 0x03},  {"", 2, 0x03},       {"40418", 7, 0x1F},
+        {"40217", 1, 0x01},  {"40236", 2, 0x03},   {"40251", 3, 0x03},  {"40274", 4, 0x07},
+        {"403918", 5, 0x07}, {"40391ZZ", 5, 0x07}, {"403952", 6, 0x01}, {"40418", 7, 0x1F},
+        {"40433", 8, 0x07},  {"40457", 9, 0x03},   {"40492", 10, 0x1F}, {"40217-EXTRA", 1, 0x01},
+        {"4021", 2, 0x03},   {"99999", 2, 0x03},   {"", 2, 0x03},       {"40418", 7, 0x1F},
     };
     for (const Case& c : cases) {
         store.logChannelMask = store.liveChannelMask = 0;
@@ -55,9 +55,9 @@ TEST_F(IdentifyStatusTest, FirmwareVersion) {
     };
     const float infinity = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {"V2.10", 2.1f}, {"V1", 1.0f},    {"V", 0.0f},      {"v2.0", 1.0f},   {"2.0", 1.0f},
-        {"", 1.0f},      {"V3.5b", 3.5f}, {"V.5", 0.5f},    {"V-1.5", -1.5f}, {"V1e2", 100.0f},
-        {"V1e", 1.0f},   {"V2,5", 2.0f},  {"Vinf", 0.0f},   {"V9e99", infinity},
+        {"V2.10", 2.1f}, {"V1", 1.0f},    {"V", 0.0f},    {"v2.0", 1.0f},      {"2.0", 1.0f},
+        {"", 1.0f},      {"V3.5b", 3.5f}, {"V.5", 0.5f},  {"V-1.5", -1.5f},    {"V1e2", 100.0f},
+        {"V1e", 1.0f},   {"V2,5", 2.0f},  {"Vinf", 0.0f}, {"V9e99", infinity},
     };
     for (const Case& c : cases) {
         linkState.versionTag = c.tag;
@@ -83,15 +83,31 @@ TEST_F(IdentifyStatusTest, ChannelLists) {
         const char* list;
     };
     const Case cases[] = {
-        {1, 1, "(Temp) "},          {2, 2, "(Hum) "},            {3, 3, "(Temp,Hum) "},
-        {1, 7, ""},                 {4, 7, "(Temp,Hum,CO2) "},   {4, 5, ""},
-        {5, 1, "() "},              {5, 2, "(Temp) "},           {5, 3, "(,Temp) "},
-        {5, 7, "(,Temp,Hum) "},     {6, 1, "() "},               {6, 3, ""},
-        {7, 0x1F, "( CO2 Dew Temp Hum Press)"},                  {7, 0x05, "( CO2 Temp)"},
-        {10, 0, "()"},              {10, 47, "( CO2 Dew Temp Hum)"},
-        {8, 3, "(Temp,Hum) "},      {8, 7, "(Temp1,Hum,Temp2) "}, {8, 5, ""},
-        {9, 1, "(Temp1) "},         {9, 2, "(Temp2) "},          {9, 3, "(Temp1,Temp2) "},
-        {9, 7, ""},                 {0, 3, "(,,,) "},            {11, 1, "(,,,) "},
+        {1, 1, "(Temp) "},
+        {2, 2, "(Hum) "},
+        {3, 3, "(Temp,Hum) "},
+        {1, 7, ""},
+        {4, 7, "(Temp,Hum,CO2) "},
+        {4, 5, ""},
+        {5, 1, "() "},
+        {5, 2, "(Temp) "},
+        {5, 3, "(,Temp) "},
+        {5, 7, "(,Temp,Hum) "},
+        {6, 1, "() "},
+        {6, 3, ""},
+        {7, 0x1F, "( CO2 Dew Temp Hum Press)"},
+        {7, 0x05, "( CO2 Temp)"},
+        {10, 0, "()"},
+        {10, 47, "( CO2 Dew Temp Hum)"},
+        {8, 3, "(Temp,Hum) "},
+        {8, 7, "(Temp1,Hum,Temp2) "},
+        {8, 5, ""},
+        {9, 1, "(Temp1) "},
+        {9, 2, "(Temp2) "},
+        {9, 3, "(Temp1,Temp2) "},
+        {9, 7, ""},
+        {0, 3, "(,,,) "},
+        {11, 1, "(,,,) "},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(channelListText(c.deviceType, c.mask), c.list) << c.deviceType << "/" << c.mask;

@@ -2,9 +2,8 @@
 // that stands in for the logger on serial port 1.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
@@ -20,7 +19,7 @@
 #include "platform/Ui.h"
 
 class LinkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(allocateStore());
         resetLinkState();
@@ -37,9 +36,8 @@ protected:
 
     static void useTexts() {
         const std::pair<const char*, const char*> texts[] = {
-            {"Sensor-1", "Temp"},   {"Sensor-2", "Hum"},     {"Sensor-3", "CO2"},
-            {"Sensor-5", "Dew"},    {"Sensor-7", "Press"},   {"Points", "Points"},
-            {"Rate", "Rate"},       {"MSG1", "Logger found"},
+            {"Sensor-1", "Temp"},  {"Sensor-2", "Hum"},  {"Sensor-3", "CO2"}, {"Sensor-5", "Dew"},
+            {"Sensor-7", "Press"}, {"Points", "Points"}, {"Rate", "Rate"},    {"MSG1", "Logger found"},
         };
         for (const auto& [key, text] : texts) setUiText(key, text);
     }
@@ -48,7 +46,7 @@ protected:
 // Serial port 1 opened on the slave side of a pseudo-terminal; the test plays the logger on the
 // master side.
 class LoggerLine {
-public:
+  public:
     LoggerLine() {
         char name[256] = {};
         if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
@@ -74,7 +72,8 @@ public:
         ui::ProcessEventsFor(milliseconds, [&] {
             char buffer[4096];
             ssize_t n;
-            while ((n = read(master_, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+            while ((n = read(master_, buffer, sizeof buffer)) > 0)
+                bytes.append(buffer, static_cast<std::size_t>(n));
             return bytes.size() >= expected;
         });
         return bytes;
@@ -93,7 +92,7 @@ public:
         });
     }
 
-private:
+  private:
     int master_ = -1;
     int slave_ = -1;
     bool opened_ = false;

@@ -16,14 +16,14 @@ constexpr int colours[5] = {layout::MONITOR_COLOUR_1, layout::MONITOR_COLOUR_2, 
                             layout::MONITOR_COLOUR_4, layout::MONITOR_COLOUR_5};
 
 class PanelLayoutTest : public LinkTest {
-protected:
+  protected:
     void SetUp() override {
         LinkTest::SetUp();
         const std::pair<const char*, const char*> texts[] = {
-            {"Sensor-1", "Temp"},       {"Sensor-1-M", "Temp(C)"}, {"Sensor-1-I", "Temp(F)"},
-            {"Sensor-2", "Hum"},        {"Sensor-2-M", "Hum(%)"},  {"Sensor-2-I", "Hum(%I)"},
-            {"Sensor-3", "CO2"},        {"Sensor-3-M", "CO2(ppm)"}, {"Sensor-5-M", "Dew(C)"},
-            {"Sensor-7", "Press"},      {"Sensor-7-M", "Press(hPa)"},
+            {"Sensor-1", "Temp"},  {"Sensor-1-M", "Temp(C)"},    {"Sensor-1-I", "Temp(F)"},
+            {"Sensor-2", "Hum"},   {"Sensor-2-M", "Hum(%)"},     {"Sensor-2-I", "Hum(%I)"},
+            {"Sensor-3", "CO2"},   {"Sensor-3-M", "CO2(ppm)"},   {"Sensor-5-M", "Dew(C)"},
+            {"Sensor-7", "Press"}, {"Sensor-7-M", "Press(hPa)"},
         };
         for (const auto& [key, text] : texts) setUiText(key, text);
         app.monitorPanel = ui::LoadPanel(0, layout::PANEL_MONITOR);
@@ -156,16 +156,11 @@ TEST_F(PanelLayoutTest, TemperatureColumnsFollowTheUnit) {
         const char* labels[5];  // columns 4 to 8
     };
     const Case cases[] = {
-        {1, 'F', {"Temp(F)", keep, keep, keep, keep}},
-        {4, 'M', {"Temp(C)", keep, keep, keep, keep}},
-        {5, 'I', {keep, "Temp(F)", keep, keep, keep}},
-        {6, 'I', {keep, keep, keep, keep, keep}},
-        {7, 'C', {keep, keep, "Temp(C)", keep, keep}},
-        {10, 'F', {keep, keep, "Temp(F)", keep, keep}},
-        {8, 'C', {"Temp(C)", keep, "Temp(C)", keep, keep}},
-        {8, 'X', {"Temp", keep, "Temp", keep, keep}},
-        {9, '\0', {"Temp", "Temp", keep, keep, keep}},
-        {0, 'M', {keep, keep, keep, keep, keep}},
+        {1, 'F', {"Temp(F)", keep, keep, keep, keep}},      {4, 'M', {"Temp(C)", keep, keep, keep, keep}},
+        {5, 'I', {keep, "Temp(F)", keep, keep, keep}},      {6, 'I', {keep, keep, keep, keep, keep}},
+        {7, 'C', {keep, keep, "Temp(C)", keep, keep}},      {10, 'F', {keep, keep, "Temp(F)", keep, keep}},
+        {8, 'C', {"Temp(C)", keep, "Temp(C)", keep, keep}}, {8, 'X', {"Temp", keep, "Temp", keep, keep}},
+        {9, '\0', {"Temp", "Temp", keep, keep, keep}},      {0, 'M', {keep, keep, keep, keep, keep}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.deviceType) + " " + c.unit);

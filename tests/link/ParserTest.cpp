@@ -37,16 +37,16 @@ TEST_F(ParserTest, SplitsLinesIntoTokens) {
     };
     const Case cases[] = {
         {"m 1200 60", {"m", "1200", "60"}},
-        {"d 215  40", {"d", "215", none, "40"}},            // two delimiters: one empty token
-        {"  x", {none, none, "x"}},                          // each leading delimiter is one
+        {"d 215  40", {"d", "215", none, "40"}},  // two delimiters: one empty token
+        {"  x", {none, none, "x"}},               // each leading delimiter is one
         {"a\tb\r\nc", {"a", "b", none, "c"}},
         {"a ", {"a", none}},
         {"", {none}},
-        {run30 + " v", {run23, "YZ1234", "v"}},              // the 24th character is lost
-        {run23, {run23}},                                     // the end right after the limit
+        {run30 + " v", {run23, "YZ1234", "v"}},  // the 24th character is lost
+        {run23, {run23}},                        // the end right after the limit
         {run23 + " b", {run23, "b"}},
         {run23 + "  b", {run23, none, "b"}},
-        {std::string("x\0y", 3), {"x"}},                    // a NUL ends the line
+        {std::string("x\0y", 3), {"x"}},  // a NUL ends the line
     };
     for (const Case& c : cases) {
         EXPECT_EQ(tokensOf(c.line), c.tokens) << '"' << c.line << '"';
@@ -85,10 +85,10 @@ TEST_F(ParserTest, StatusMaskAndStartTime) {
         {"m 1 1 M 0 0 48", 3, 0},
         {"m 1 1 M 0 0 47", 47, 0},
         {"m 1 1 M 0 0 -5", -5, 0},  // negative masks stay
-        {"m 1 1 M 0 0", 3, 0},       // missing mask
+        {"m 1 1 M 0 0", 3, 0},      // missing mask
         {"m 1 1 M FFFF ffff 1", 1, 0xFFFFFFFFu},
         {"m 1 1 M 1A 12345 1", 1, 26u * 65536u + 4660u},  // only four digits count
-        {"m 1 1 M zz 0g 1", 1, 0},    // non-hex digits are worth 0
+        {"m 1 1 M zz 0g 1", 1, 0},                        // non-hex digits are worth 0
     };
     for (const Case& c : cases) {
         parseLine(c.line);
@@ -111,9 +111,9 @@ TEST_F(ParserTest, RecordLinesFillTheAnnouncedSlots) {
         {7, "d 5", {5, 0, 0, old, old}},              // missing fields read as 0
         {0x1F, "d 1 2 3 4 5", {1, 2, 3, 4, 5}},
         {0x10, "d 8", {old, old, old, old, 8}},
-        {3, "d 1 2 d 3 4", {3, 4, old, old, old}},    // two records on one line
-        {1, "> d 7", {7, old, old, old, old}},        // the prompt is skipped
-        {3, "dd 1 2", {old, old, old, old, old}},     // no keyword: exact and case-sensitive
+        {3, "d 1 2 d 3 4", {3, 4, old, old, old}},  // two records on one line
+        {1, "> d 7", {7, old, old, old, old}},      // the prompt is skipped
+        {3, "dd 1 2", {old, old, old, old, old}},   // no keyword: exact and case-sensitive
         {3, "I 1 2", {old, old, old, old, old}},
         {3, "D 1 2", {old, old, old, old, old}},
         {3, "x d 1 2", {1, 2, old, old, old}},
@@ -122,7 +122,8 @@ TEST_F(ParserTest, RecordLinesFillTheAnnouncedSlots) {
         for (int32_t& slot : linkState.rawReading) slot = old;
         store.logChannelMask = c.mask;
         parseLine(c.line);
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(linkState.rawReading[i], c.slots[i]) << c.line << " slot " << i + 1;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(linkState.rawReading[i], c.slots[i]) << c.line << " slot " << i + 1;
     }
 }
 

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/MainWindows.h"
-
 #include <cmath>
 #include <string>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "platform/Ui.h"
 #include "qcustomplot.h"
 #include "settings/LoggerSettings.h"
+#include "tests/support/MainWindows.h"
 
 struct ChartPoint {
     double x;

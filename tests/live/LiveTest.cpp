@@ -238,7 +238,8 @@ TEST_F(LiveTest, DotsShowOnScreenAndTheTimeAxisGrowsABlockAtATime) {
     const QImage shown = p->grab().toImage();
     for (int r : {30, 40}) {
         const double y = store.channelData[3][r - 1];
-        const QPoint at(static_cast<int>(p->xAxis->coordToPixel(r - 1)), static_cast<int>(p->yAxis2->coordToPixel(y)));
+        const QPoint at(static_cast<int>(p->xAxis->coordToPixel(r - 1)),
+                        static_cast<int>(p->yAxis2->coordToPixel(y)));
         const QColor colour = shown.pixelColor(at * shown.devicePixelRatio());
         EXPECT_EQ(colour.rgb() & 0xFFFFFF, static_cast<QRgb>(liveSlotColours[3]))
             << "reading " << r << " at " << at.x() << "," << at.y();

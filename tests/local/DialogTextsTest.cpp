@@ -42,7 +42,7 @@ const char* const kDialogFile =
     "LoggerSetTitle = Logger\n";
 
 class DialogTextsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         local = LocalSettings{};
         clearUiTexts();
@@ -108,7 +108,8 @@ TEST_F(DialogTextsTest, EachWindowReportsItsOwnFailures) {
         const std::pair<std::string, const char*> files[] = {
             {dir.file("missing.lng"), c.fileError},
             {dir.write("nosections.lng", "; empty\n"), c.sectionsError},
-            {dir.write("nosection.lng", "[MainWindow]\nMainTitle = x\n[CommSetWindow]\n[TableWindow]\n[LoggerSetWindow]\n"),
+            {dir.write("nosection.lng",
+                       "[MainWindow]\nMainTitle = x\n[CommSetWindow]\n[TableWindow]\n[LoggerSetWindow]\n"),
              c.itemsError},
         };
         for (const auto& [path, message] : files) {

@@ -13,7 +13,8 @@ using localtest::ScratchDir;
 
 namespace {
 
-std::string valueOr(const IniFile& file, const char* section, const char* item, const char* missing = "<missing>") {
+std::string valueOr(const IniFile& file, const char* section, const char* item,
+                    const char* missing = "<missing>") {
     const std::string* value = file.rawValue(section, item);
     return value ? *value : missing;
 }
@@ -83,7 +84,8 @@ TEST(IniFile, LongValuesNulBytesAndJunkAreReadSafely) {
     const std::string message79(79, 'm');
     const std::string huge(3 * 1024 * 1024, 'h');
     IniFile file;
-    file.readFromString("[S]\nmessage = " + message79 + "\nhuge = " + huge + "\nnul = a" + std::string(1, '\0') + "b\n");
+    file.readFromString("[S]\nmessage = " + message79 + "\nhuge = " + huge + "\nnul = a" +
+                        std::string(1, '\0') + "b\n");
     EXPECT_EQ(valueOr(file, "S", "message"), message79);
     EXPECT_EQ(valueOr(file, "S", "huge"), huge);
     EXPECT_EQ(valueOr(file, "S", "nul"), std::string("a\0b", 3));
@@ -153,9 +155,8 @@ TEST(IniFile, RefusesNamesAndValuesThatWouldNotReadBack) {
         const char* value;
     };
     const Case refused[] = {
-        {"", "a", "1"},       {"S]", "a", "1"},   {"S\nT", "a", "1"}, {"S", "", "1"},
-        {"S", "a=b", "1"},    {"S", "[a", "1"},   {"S", ";a", "1"},   {"S", "a\rb", "1"},
-        {"S", "a", "1\n[T]"}, {"S", "a", "1\r"},
+        {"", "a", "1"},   {"S]", "a", "1"}, {"S\nT", "a", "1"}, {"S", "", "1"},       {"S", "a=b", "1"},
+        {"S", "[a", "1"}, {"S", ";a", "1"}, {"S", "a\rb", "1"}, {"S", "a", "1\n[T]"}, {"S", "a", "1\r"},
     };
     for (const Case& c : refused) {
         IniFile file;

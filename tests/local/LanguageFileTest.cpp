@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,7 +37,11 @@ bool validUtf8(const std::string& text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
         if (length == 0 || i + length > text.size()) {
             return false;
         }
@@ -53,7 +56,7 @@ bool validUtf8(const std::string& text) {
 }
 
 class LanguageFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         local = LocalSettings{};
         localInit();
@@ -158,7 +161,8 @@ TEST_F(LanguageFileTest, MissingTextsFallBackToEnglishLng) {
     static std::vector<std::string> unknown;
     setUnknownTextKeyHandler([](std::string_view key) { unknown.emplace_back(key); });
     EXPECT_EQ(textOr("NoSuchKey"), "");
-    setUnknownTextKeyHandler([](std::string_view key) { ADD_FAILURE() << "no English text for key " << key; });
+    setUnknownTextKeyHandler(
+        [](std::string_view key) { ADD_FAILURE() << "no English text for key " << key; });
     EXPECT_EQ(unknown, std::vector<std::string>{"NoSuchKey"});
 }
 
@@ -171,9 +175,12 @@ TEST_F(LanguageFileTest, FailuresShowTheirPopups) {
     const Case cases[] = {
         {"no sections", "; nothing\nMSG1 = x\n", {kTitle + "ERROR 612: Error reading ini sections !"}},
         {"other sections only", "[General]\na = 1\n[Sensors]\nb = 2\n", {k611, k611, k611, k611, k602}},
-        {"empty sections", "[MainWindow]\n[Commands]\n[Message]\n[Others]\n[Sensor Name]\n",
+        {"empty sections",
+         "[MainWindow]\n[Commands]\n[Message]\n[Others]\n[Sensor Name]\n",
          {k611, k611, k611, k611, k602}},
-        {"main window and messages only", "[MainWindow]\nCMDStart = Go on\n[Message]\nMSG3 = Done\n", {k611, k611, k602}},
+        {"main window and messages only",
+         "[MainWindow]\nCMDStart = Go on\n[Message]\nMSG3 = Done\n",
+         {k611, k611, k602}},
     };
     for (const Case& c : cases) {
         clearUiTexts();
@@ -191,7 +198,8 @@ TEST_F(LanguageFileTest, FailuresShowTheirPopups) {
     localizedFrom(dir.write("local.ini", "[General]\nDate Format = Y-M-D\n"));
     ui::ClearPopupLog();
     localMainWindow(app.monitorPanel, app.menuBar);
-    EXPECT_EQ(popups.messages(), std::vector<std::string>{local.localIniPath + " | ERROR 610: Error reading ini file !"});
+    EXPECT_EQ(popups.messages(),
+              std::vector<std::string>{local.localIniPath + " | ERROR 610: Error reading ini file !"});
 }
 
 TEST_F(LanguageFileTest, NamesIgnoreCaseAndTextsAreCutToTheirLength) {
@@ -202,7 +210,8 @@ TEST_F(LanguageFileTest, NamesIgnoreCaseAndTextsAreCutToTheirLength) {
         return s;
     }();
     EXPECT_EQ(load("[mainwindow]\ncmdstop = " + umlauts16 + "\n[MESSAGE]\nmsg3 = " + message79 +
-                   "\nmsg4 = " + message79 + "yz\n[commands]\ncmdok = Fine\n[Others]\nRecords = records\n"
+                   "\nmsg4 = " + message79 +
+                   "yz\n[commands]\ncmdok = Fine\n[Others]\nRecords = records\n"
                    "[sensor name]\nSENSOR-1 = Temperature\n"),
               std::vector<std::string>{});
     EXPECT_EQ(uiText("MSG3"), message79);
@@ -249,10 +258,8 @@ TEST_F(LanguageFileTest, MainWindowTextsGoToTheWindow) {
     EXPECT_EQ(ui::GetMenuItemName(app.menuBar, layout::MENU_ABOUT), "&About");
     EXPECT_EQ(ui::GetMenuItemName(app.menuBar, layout::MENU_DATA_TABLE), tableItem);
     const std::pair<int, const char*> captions[] = {
-        {layout::MONITOR_GET_ID, "Read ID"},
-        {layout::MONITOR_DATE_DISPLAY, "Day"},
-        {layout::MONITOR_TIME_DISPLAY, "Clock"},
-        {layout::MONITOR_START_BUTTON, "Begin"},
+        {layout::MONITOR_GET_ID, "Read ID"},     {layout::MONITOR_DATE_DISPLAY, "Day"},
+        {layout::MONITOR_TIME_DISPLAY, "Clock"}, {layout::MONITOR_START_BUTTON, "Begin"},
         {layout::MONITOR_EXIT_BUTTON, "Quit"},
     };
     for (const auto& [control, text] : captions) {
@@ -277,17 +284,23 @@ TEST_F(LanguageFileTest, TranslatedMenusHaveTheirOwnWordsAndMnemonics) {
     using namespace layout;
     // Menus and their items, sibling groups as the menu bar has them, with the key of each.
     const std::vector<std::vector<std::pair<int, const char*>>> groups = {
-        {{MENU_FILE_MENU, "Menu1"}, {MENU_LOGGER_MENU, "Menu2"}, {MENU_SETTINGS_MENU, "Menu3"},
-         {MENU_PRINT_MENU, "Menu4"}, {MENU_HELP_MENU, "Menu5"}},
-        {{MENU_OPEN, "Menu11"}, {MENU_RECENT, "MenuRecent"}, {MENU_SAVE, "Menu12"}, {MENU_PRINT_PNG, "Menu13"},
+        {{MENU_FILE_MENU, "Menu1"},
+         {MENU_LOGGER_MENU, "Menu2"},
+         {MENU_SETTINGS_MENU, "Menu3"},
+         {MENU_PRINT_MENU, "Menu4"},
+         {MENU_HELP_MENU, "Menu5"}},
+        {{MENU_OPEN, "Menu11"},
+         {MENU_RECENT, "MenuRecent"},
+         {MENU_SAVE, "Menu12"},
+         {MENU_PRINT_PNG, "Menu13"},
          {MENU_EXIT, "Menu14"}},
         {{MENU_DOWNLOAD, "Menu21"}, {MENU_DATA_TABLE, "MenuTable"}},
         {{MENU_COMM_PORT, "Menu31"}, {MENU_LOGGER, "Menu32"}},
         {{MENU_PRINT_GRAPH, "Menu41"}, {MENU_PRINT_WINDOW, "Menu42"}, {MENU_PRINT_TABLE, "Menu43"}},
         {{MENU_ABOUT, "Menu51"}},
     };
-    const int dialogItems[] = {MENU_OPEN, MENU_SAVE, MENU_PRINT_PNG, MENU_COMM_PORT, MENU_LOGGER,
-                               MENU_PRINT_GRAPH, MENU_PRINT_WINDOW, MENU_PRINT_TABLE};
+    const int dialogItems[] = {MENU_OPEN,   MENU_SAVE,        MENU_PRINT_PNG,    MENU_COMM_PORT,
+                               MENU_LOGGER, MENU_PRINT_GRAPH, MENU_PRINT_WINDOW, MENU_PRINT_TABLE};
     for (const char* name : {"deutsch.lng", "francais.lng", "espanol.lng"}) {
         SCOPED_TRACE(name);
         app.monitorPanel = ui::LoadPanel(0, PANEL_MONITOR);
@@ -304,7 +317,8 @@ TEST_F(LanguageFileTest, TranslatedMenusHaveTheirOwnWordsAndMnemonics) {
                 const std::size_t amp = text.find('&');
                 ASSERT_NE(amp, std::string::npos) << text;
                 ASSERT_LT(amp + 1, text.size()) << text;
-                const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(text[amp + 1])));
+                const char letter =
+                    static_cast<char>(std::tolower(static_cast<unsigned char>(text[amp + 1])));
                 EXPECT_EQ(mnemonics.find(letter), std::string::npos) << text << " repeats a mnemonic";
                 mnemonics += letter;
                 text.erase(amp, 1);

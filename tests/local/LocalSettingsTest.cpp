@@ -15,7 +15,7 @@ using localtest::ScratchDir;
 namespace {
 
 class LocalSettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         local = LocalSettings{};
         localInit();
@@ -26,7 +26,9 @@ protected:
     PopupCapture popups;
 };
 
-std::string general(const std::string& items) { return "[General]\n" + items; }
+std::string general(const std::string& items) {
+    return "[General]\n" + items;
+}
 
 }  // namespace
 
@@ -97,7 +99,8 @@ TEST_F(LocalSettingsTest, FailuresShowTheirPopupAndKeepDefaults) {
         {"missing file", nullptr, "ERROR 601: Error reading ini file !"},
         {"no sections", "; only a comment\nDate Format = Y-M-D\n", "ERROR 603: Error reading ini sections !"},
         {"empty file", "", "ERROR 603: Error reading ini sections !"},
-        {"no General section", "[Other]\nDate Format = Y-M-D\n", "ERROR 602: Error reading [General] items !"},
+        {"no General section", "[Other]\nDate Format = Y-M-D\n",
+         "ERROR 602: Error reading [General] items !"},
         {"empty General section", "[General]\n; Date Format = Y-M-D\n[Other]\na = 1\n",
          "ERROR 602: Error reading [General] items !"},
     };
@@ -136,9 +139,7 @@ TEST_F(LocalSettingsTest, LooksNextToTheProgramThenInTheInstalledDataFolder) {
 
     // Only the installed one exists: it is read and names the error pop-ups.
     std::filesystem::create_directories(std::filesystem::path(candidates[1]).parent_path());
-    {
-        std::ofstream(candidates[1]) << "[General]\nDate Format = Y-M-D\n";
-    }
+    { std::ofstream(candidates[1]) << "[General]\nDate Format = Y-M-D\n"; }
     ui::ClearPopupLog();
     localized();
     std::error_code error;  // folders are removed only when nothing else is in them

@@ -15,7 +15,7 @@ namespace localtest {
 
 // A fresh folder under the system temporary folder, removed with everything in it.
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "meltrix-local-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -38,7 +38,7 @@ public:
     }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -49,7 +49,7 @@ inline std::string readWhole(const std::string& path) {
 
 // Answers every pop-up at once and keeps what was asked.
 class PopupCapture {
-public:
+  public:
     PopupCapture() {
         ui::SetPopupResponder([](const ui::PopupRequest&) { return ui::PopupAnswer{}; });
         ui::ClearPopupLog();

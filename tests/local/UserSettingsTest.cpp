@@ -20,7 +20,7 @@ using localtest::ScratchDir;
 namespace {
 
 class UserSettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (const char* old = std::getenv("MELTRIX_CONFIG_DIR")) oldConfigDir_ = old;
         std::filesystem::create_directories(userDir());
@@ -49,7 +49,7 @@ protected:
     ScratchDir dir;
     PopupCapture popups;
 
-private:
+  private:
     std::string oldConfigDir_;
 };
 

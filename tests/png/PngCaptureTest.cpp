@@ -12,7 +12,6 @@
 #include "PngTestSupport.h"
 #include "app/Vrel.h"
 #include "layout/Layout.h"
-#include "tests/support/WiringFaults.h"
 #include "link/Link.h"
 #include "local/Local.h"
 #include "output/PngExport.h"
@@ -20,6 +19,7 @@
 #include "platform/Bitmap.h"
 #include "platform/QtAccess.h"
 #include "platform/Ui.h"
+#include "tests/support/WiringFaults.h"
 
 namespace {
 

@@ -73,7 +73,7 @@ std::vector<int> firstRows() {
 }
 
 class Printing : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "meltrix-print-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -127,7 +127,8 @@ protected:
                 ++printRequests;
                 return printAnswer;
             }
-            default: return {};
+            default:
+                return {};
         }
     }
 
@@ -180,7 +181,8 @@ TEST_F(Printing, GraphPrintsTheWholeWindowScaledToALandscapePage) {
     EXPECT_EQ(pdfPageCount(pdf), 1);
     auto [width, height] = pdfPageSize(pdf);
     EXPECT_GT(width, height);
-    EXPECT_EQ((std::map<int, int>{{1300, 2}, {1301, -1}, {1302, -1}, {1316, 1}, {1317, 1}, {1327, 1}}), optionsAtPrint);
+    EXPECT_EQ((std::map<int, int>{{1300, 2}, {1301, -1}, {1302, -1}, {1316, 1}, {1317, 1}, {1327, 1}}),
+              optionsAtPrint);
 
     QWidget* window = ui::qt::panelWidget(app.monitorPanel);
     ASSERT_EQ(ui::printState.pages.size(), 1u);
@@ -277,8 +279,10 @@ TEST_F(Printing, CancelAndErrorPopUps) {
 
 TEST_F(Printing, ErrorTextsAreDistinct) {
     std::vector<std::string> texts;
-    for (int code : std::initializer_list<int>{0, ui::PRINT_CANCELLED, ui::PRINT_ERR_NOT_FOUND, ui::PRINT_ERR_ARGUMENT, ui::PRINT_ERR_NO_PRINTER,
-                     ui::PRINT_ERR_OUTPUT, ui::PRINT_ERR_NOTHING, ui::PRINT_ERR_NO_RUNTIME, 77}) {
+    for (int code :
+         std::initializer_list<int>{0, ui::PRINT_CANCELLED, ui::PRINT_ERR_NOT_FOUND, ui::PRINT_ERR_ARGUMENT,
+                                    ui::PRINT_ERR_NO_PRINTER, ui::PRINT_ERR_OUTPUT, ui::PRINT_ERR_NOTHING,
+                                    ui::PRINT_ERR_NO_RUNTIME, 77}) {
         texts.push_back(ui::GetUILErrorString(code));
         EXPECT_FALSE(texts.back().empty());
     }
@@ -324,7 +328,8 @@ TEST_F(Printing, TableOptionsStayInForceForTheWindowPrint) {
     ui::SetPrintAttributeEx(1302, 300);
     ui::SetPrintAttributeEx(1327, 0);
     ASSERT_EQ(printTable("5"), 0);
-    EXPECT_EQ((std::map<int, int>{{1300, 1}, {1301, -1}, {1302, -1}, {1316, 1}, {1317, 1}, {1327, 1}}), optionsAtPrint);
+    EXPECT_EQ((std::map<int, int>{{1300, 1}, {1301, -1}, {1302, -1}, {1316, 1}, {1317, 1}, {1327, 1}}),
+              optionsAtPrint);
     auto [width, height] = pdfPageSize(readFile(pathOf("table.pdf")));
     EXPECT_LT(width, height);
 
@@ -332,7 +337,8 @@ TEST_F(Printing, TableOptionsStayInForceForTheWindowPrint) {
     ui::SetPrintAttributeEx(1317, 3);
     printAnswer = {0, pathOf("window.pdf")};
     cPrintWindowCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
-    EXPECT_EQ((std::map<int, int>{{1300, 2}, {1301, -1}, {1302, -1}, {1316, 1}, {1317, 1}, {1327, 1}}), optionsAtPrint);
+    EXPECT_EQ((std::map<int, int>{{1300, 2}, {1301, -1}, {1302, -1}, {1316, 1}, {1317, 1}, {1327, 1}}),
+              optionsAtPrint);
     // The window print leaves 1327 alone whatever it is.
     ui::SetPrintAttributeEx(1327, 0);
     cPrintWindowCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);

@@ -78,7 +78,8 @@ TEST_F(SettingsTest, StartModesFollowModelAndFirmware) {
 // The command-line tool checks plans without the dialog: it must refuse exactly what the dialog
 // cannot offer.
 TEST_F(SettingsTest, PlansWithoutTheDialogAllowWhatItsFieldsAllow) {
-    for (const auto& [deviceType, firmware] : std::vector<std::pair<int, float>>{{4, 1.5f}, {4, 2.0f}, {2, 1.0f}}) {
+    for (const auto& [deviceType, firmware] :
+         std::vector<std::pair<int, float>>{{4, 1.5f}, {4, 2.0f}, {2, 1.0f}}) {
         SCOPED_TRACE(testing::Message() << "type " << deviceType << " firmware " << firmware);
         open(deviceType, firmware);
         std::vector<int> offered;

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
-#include "tests/support/MainWindows.h"
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -20,6 +18,7 @@
 #include "platform/QtAccess.h"
 #include "platform/Ui.h"
 #include "settings/LoggerSettings.h"
+#include "tests/support/MainWindows.h"
 
 class SettingsTest : public ::testing::Test {
   protected:

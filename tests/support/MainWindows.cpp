@@ -1,5 +1,6 @@
 #include "tests/support/MainWindows.h"
 
+#include "analysis/ChartStatistics.h"
 #include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "data/Download.h"
@@ -8,10 +9,9 @@
 #include "link/Link.h"
 #include "local/Local.h"
 #include "output/Table.h"
-#include "analysis/ChartStatistics.h"
-#include "report/Report.h"
 #include "platform/Translations.h"
 #include "platform/Ui.h"
+#include "report/Report.h"
 #include "settings/LoggerSettings.h"
 
 bool resetProgramWithMainWindows() {

@@ -1,6 +1,5 @@
 // Brings the toolkit up on the offscreen platform, then runs every test of the program.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,7 +23,8 @@ int main(int argc, char** argv) {
     // A control id or menu item that resolves to nothing fails the test that touched it.
     failOnWiringFault();
     // Every text the program asks for has its English words in lang/english.lng.
-    setUnknownTextKeyHandler([](std::string_view key) { ADD_FAILURE() << "no English text for key " << key; });
+    setUnknownTextKeyHandler(
+        [](std::string_view key) { ADD_FAILURE() << "no English text for key " << key; });
     const int result = RUN_ALL_TESTS();
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);

@@ -13,7 +13,7 @@ inline void failOnWiringFault() {
 }
 
 class ExpectWiringFaults {
-public:
+  public:
     ExpectWiringFaults() {
         ui::SetWiringFaultHandler([this](const std::string&) { ++count; });
     }

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QScrollBar>
-#include <QFontMetrics>
-#include <QHeaderView>
 #include <QTableView>
 #include <array>
 #include <cstdio>
@@ -25,7 +25,7 @@
 namespace {
 
 class TableFixture : public ChartFixture {
-protected:
+  protected:
     void SetUp() override {
         ChartFixture::SetUp();
         local.languageFilePath = MELTRIX_SOURCE_DIR "/lang/english.lng";
@@ -44,7 +44,9 @@ protected:
         ui::GetTableCellVal(app.tablePanel, layout::TABLE_DATA, row, column, &text);
         return text;
     }
-    static std::string title(int column) { return ui::GetTableColumnLabel(app.tablePanel, layout::TABLE_DATA, column); }
+    static std::string title(int column) {
+        return ui::GetTableColumnLabel(app.tablePanel, layout::TABLE_DATA, column);
+    }
     static void openTable() { cDataTableCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0); }
     static int visibleColumns() {
         int n = 0;
@@ -72,7 +74,12 @@ const ColumnCase columnCases[] = {
     {"type4Channel1Only", 4, 0x01, 6, {"Temp", "Hum", "CO2", nullptr, nullptr}, {"21.5", "", "", "", ""}},
     {"type5", 5, 0x07, 6, {"", "Temp", "Hum", nullptr, nullptr}, {"1200", "21.5", "45.6", "", ""}},
     {"type6", 6, 0x01, 4, {"", nullptr, nullptr, nullptr, nullptr}, {"1200", "", "", "", ""}},
-    {"type7", 7, 0x1F, 8, {"CO2", "Dew", "Temp", "Hum", "Press"}, {"21.50", "45.6", "1200.0", "55.0", "1013"}},
+    {"type7",
+     7,
+     0x1F,
+     8,
+     {"CO2", "Dew", "Temp", "Hum", "Press"},
+     {"21.50", "45.6", "1200.0", "55.0", "1013"}},
     {"type10", 10, 0x1F, 8, {"CO2", "Dew", "Temp", "Hum", "Press"}, {"21.50", "45.6", "1200.0", "55.0", "1"}},
     {"type8", 8, 0x07, 6, {"Temp", "Hum", "Temp", nullptr, nullptr}, {"21.5", "45.6", "1200.0", "", ""}},
     {"type9", 9, 0x03, 5, {"Temp1", "Temp2", nullptr, nullptr, nullptr}, {"21.5", "45.6", "", "", ""}},
