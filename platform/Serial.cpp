@@ -41,6 +41,7 @@ struct Port {
     QByteArray input;
     qsizetype consumed = 0;  // bytes of `input` already handed over
     QPointer<QSocketNotifier> reader;
+    QPointer<QSocketNotifier> qtReader;  // QSerialPort's own, kept off while ours reads
     QPointer<QTimer> rest;
     ComCallback callback = nullptr;
     void* callbackData = nullptr;
@@ -244,6 +245,7 @@ bool takeOverReading(int port, QSerialPort* device) {
     if (theirs.size() != 1 || handle < 0) return false;
     theirs.front()->setEnabled(false);
     Port& p = st().ports[static_cast<size_t>(port)];
+    p.qtReader = theirs.front();
     p.reader = new QSocketNotifier(handle, QSocketNotifier::Read, device);
     p.rest = new QTimer(device);
     p.rest->setSingleShot(true);
@@ -480,15 +482,17 @@ int OpenComConfig(int port, const std::string& deviceName, long baudRate, int pa
     QSerialPort* raw = device.get();
     p.input.clear();
     p.consumed = 0;
-    if (!takeOverReading(port, raw)) {
-        QObject::connect(raw, &QSerialPort::readyRead, raw, [port]() {
-            Port* p = openPort(port);
-            if (!p) return;
-            compact(*p);
-            p->input.append(p->device->readAll());
-            if (p->callback && lineWaiting(*p, p->eventCharacter)) deliver(port);
-        });
-    }
+    takeOverReading(port, raw);
+    // Qt's own notifier reads when ours could not be installed, or when QSerialPort switched it
+    // back on by itself (its read calls do): what it read comes here in order, and it goes off again.
+    QObject::connect(raw, &QSerialPort::readyRead, raw, [port]() {
+        Port* p = openPort(port);
+        if (!p) return;
+        compact(*p);
+        p->input.append(p->device->readAll());
+        if (p->qtReader) p->qtReader->setEnabled(false);
+        if (p->callback && lineWaiting(*p, p->eventCharacter)) deliver(port);
+    });
     QObject::connect(raw, &QSerialPort::errorOccurred, raw, [port, raw](QSerialPort::SerialPortError e) {
         // A hang-up shows as a flood of read errors with the port still open: one is enough.
         if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError || e == QSerialPort::WriteError) {

@@ -42,6 +42,9 @@ constexpr auto ptyRetry = std::chrono::milliseconds(500);
 // A fault hang-up waits until the program has read what was sent, but not for ever.
 constexpr auto hangupDrainLimit = std::chrono::milliseconds(200);
 constexpr auto hangupDrainPoll = std::chrono::milliseconds(5);
+// A full pty does not always wake a writer waiting for POLLOUT once the other side has read:
+// writing is tried again after this long whatever poll says.
+constexpr auto fullPtyRetry = std::chrono::milliseconds(10);
 
 enum class SegmentKind { answer, stream };
 
@@ -961,6 +964,9 @@ struct Simulator::Impl {
                 }
                 if (hangupDue) {
                     earliest(std::min(hangupDeadline, now + hangupDrainPoll));
+                }
+                if (wantPollOut) {
+                    earliest(now + fullPtyRetry);
                 }
             } else if (comeBackPending) {
                 earliest(comeBackAt);
