@@ -109,6 +109,16 @@ void deliver(int port) {
     }
 }
 
+// QSerialPort closes the device before it removes its lock file. A second handle keeps the device
+// (a pseudo-terminal's number) taken until the lock is gone, so nobody opening the next device of
+// that name finds our lock on it.
+void closeDevice(QSerialPort* device) {
+    if (!device->isOpen()) return;
+    const int held = device->handle() >= 0 ? ::dup(static_cast<int>(device->handle())) : -1;
+    device->close();
+    if (held >= 0) ::close(held);
+}
+
 // Closes a port whose device failed; reports it once. Qt's error text is not passed on: after a
 // hang-up it carries whatever errno an earlier modem-line probe left behind.
 void portLost(int port) {
@@ -117,7 +127,7 @@ void portLost(int port) {
     p.lost = true;
     QSerialPort* device = p.device.release();
     device->disconnect();
-    if (device->isOpen()) device->close();
+    closeDevice(device);
     device->deleteLater();
     p.input.clear();
     p.consumed = 0;
@@ -518,7 +528,7 @@ int CloseCom(int port) {
     QSerialPort* device = p.device.release();
     device->disconnect();
     device->blockSignals(true);
-    if (device->isOpen()) device->close();
+    closeDevice(device);
     device->deleteLater();
     return 0;
 }
