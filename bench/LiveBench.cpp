@@ -47,11 +47,12 @@ ShownBefore shownBefore;
 void keepShownBefore() {
     using namespace layout;
     shownBefore = {};
-    for (int control : {MONITOR_READOUT_DATE, MONITOR_READOUT_TIME, MONITOR_READOUT_1, MONITOR_READOUT_2,
-                        MONITOR_READOUT_3, MONITOR_READOUT_4, MONITOR_READOUT_5, MONITOR_MESSAGE_LINE,
-                        MONITOR_STATISTICS}) {
+    for (int control :
+         {MONITOR_READOUT_DATE, MONITOR_READOUT_TIME, MONITOR_READOUT_1, MONITOR_READOUT_2, MONITOR_READOUT_3,
+          MONITOR_READOUT_4, MONITOR_READOUT_5, MONITOR_MESSAGE_LINE, MONITOR_STATISTICS}) {
         std::string text;
-        if (ui::GetCtrlVal(app.monitorPanel, control, &text) == 0) shownBefore.texts.emplace_back(control, text);
+        if (ui::GetCtrlVal(app.monitorPanel, control, &text) == 0)
+            shownBefore.texts.emplace_back(control, text);
     }
     shownBefore.statistics = analysis;
 }
