@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/ChartStatistics.h"
 #include "app/Vrel.h"
 #include "bench/BenchSupport.h"
 #include "data/Live.h"
@@ -35,6 +36,32 @@ std::string liveLine(uint32_t reading) {
     return line;
 }
 
+// What reading 10,799 left on screen: the read-outs, the message line and the statistics. Each
+// timed reading starts from it, so it changes what reading 10,800 changes in a real run.
+struct ShownBefore {
+    std::vector<std::pair<int, std::string>> texts;
+    AnalysisState statistics;
+};
+ShownBefore shownBefore;
+
+void keepShownBefore() {
+    using namespace layout;
+    shownBefore = {};
+    for (int control :
+         {MONITOR_READOUT_DATE, MONITOR_READOUT_TIME, MONITOR_READOUT_1, MONITOR_READOUT_2, MONITOR_READOUT_3,
+          MONITOR_READOUT_4, MONITOR_READOUT_5, MONITOR_MESSAGE_LINE, MONITOR_STATISTICS}) {
+        std::string text;
+        if (ui::GetCtrlVal(app.monitorPanel, control, &text) == 0)
+            shownBefore.texts.emplace_back(control, text);
+    }
+    shownBefore.statistics = analysis;
+}
+
+void showBeforeAgain() {
+    analysis = shownBefore.statistics;
+    for (const auto& [control, text] : shownBefore.texts) ui::SetCtrlVal(app.monitorPanel, control, text);
+}
+
 // A run as the program has it after 10,799 readings: started by the settings dialog (store laid
 // out, masks copied, LINK_LIVE), every reading through the parser.
 void liveRunUpTo(int32_t readings) {
@@ -48,17 +75,19 @@ void liveRunUpTo(int32_t readings) {
         if (r % 250 == 0) bench::drainEvents();
     }
     bench::runFor(200);
+    keepShownBefore();
 }
 
 // Takes the last reading back out, so that the next one is again reading 10,800. The chart is
 // drawn again without it (not timed): a dot taken away is not what a run ever does, and the
-// chart answers it with a full redraw.
+// chart answers it with a full redraw. The read-outs and statistics show reading 10,799 again.
 void forgetLastReading(int32_t readings) {
     store.recordCount = readings;
     QCustomPlot* plot = bench::monitorPlot();
     for (int i = 0; i < plot->graphCount(); ++i)
         plot->graph(i)->data()->remove(readings - 0.5, readings + 0.5);
     ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);
+    showBeforeAgain();
     bench::drainEvents();
 }
 

@@ -1069,6 +1069,8 @@ int SetCtrlVal(int panel, int control, const std::string& value) {
     if (auto* e = qobject_cast<QLineEdit*>(o); e && e->property("throttledPaint").toBool()) {
         setThrottledText(e, text);
     } else if (auto* e = qobject_cast<QLineEdit*>(o)) {
+        // A read-out set to what it shows already would still be repainted.
+        if (e->isReadOnly() && e->text() == text) return 0;
         e->setText(text);
         e->setCursorPosition(0);
     } else if (auto* l = qobject_cast<QLabel*>(o)) {

@@ -1,6 +1,8 @@
 // Live readings: record and time stamp, status text, read-outs, table rows, chart points and
 // block anchors per model, and the end of a run at the reading limit.
 
+#include <QApplication>
+#include <QLineEdit>
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -82,6 +84,34 @@ TEST_F(LiveTest, ThreeChannelReadingFillsRecordReadoutsTableAndChart) {
     expectPoints(pointsAt(0, false), {dot(0, 23.5, L, 1), dot(0, 45.6, L, 2), dot(0, 1200, R, 3)});
     expectPoints(pointsAt(1000, true),
                  {anchor(1000, 14.5, L), anchor(1000, 34.5, L), anchor(1000, 400, R), anchor(1000, 1300, R)});
+}
+
+namespace {
+QLineEdit* monitorField(const char* name) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* field = top->findChild<QLineEdit*>(name)) return field;
+    }
+    return nullptr;
+}
+}  // namespace
+
+// A read-out is only set again when its text changes: one that keeps its value is not repainted,
+// and what the user selected in it stays selected.
+TEST_F(LiveTest, ReadoutsThatKeepTheirValueKeepTheSelection) {
+    startLive(4);
+    reading(235, 456, 1200);
+    QLineEdit* date = monitorField("readoutDate");
+    QLineEdit* first = monitorField("readoutField1");
+    QLineEdit* second = monitorField("readoutField2");
+    ASSERT_TRUE(date && first && second);
+    for (QLineEdit* field : {date, first, second}) field->selectAll();
+
+    reading(235, 457, 1200);
+    EXPECT_TRUE(date->hasSelectedText());
+    EXPECT_TRUE(first->hasSelectedText());
+    EXPECT_FALSE(second->hasSelectedText());
+    EXPECT_EQ(readout(2), "45.7");
+    EXPECT_EQ(messageLine(), "   2 (Temp,Hum,CO2) records.");
 }
 
 TEST_F(LiveTest, TwoChannelReadingPutsChannelTwoOnTheRightAxis) {
