@@ -7,7 +7,6 @@
 #include <locale>
 #include <sstream>
 
-#include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "clock/Clock.h"
 #include "data/Store.h"
@@ -17,6 +16,7 @@
 #include "model/Models.h"
 #include "platform/ChartView.h"
 #include "platform/Ui.h"
+#include "state/AppState.h"
 
 AnalysisState analysis;
 

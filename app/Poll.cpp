@@ -73,7 +73,7 @@ bool pollTimerRuns() {
 
 // What the user asks for should not wait up to a second for the next tick. Queued rather than
 // run here: the caller may still be setting up what the request needs.
-void pollSoon() {
+void bringTickForward() {
     if (app.tickBroughtForward || !pollTimerRuns()) return;
     app.tickBroughtForward = true;
     ui::CallLater(0, [] {
@@ -104,6 +104,7 @@ void scheduleTickWithoutPanel(uint32_t round) {
 }  // namespace
 
 void startPollWithoutPanel(int intervalMs) {
+    pollSoonHook = &bringTickForward;
     app.pollWithoutPanelMs = intervalMs > 0 ? intervalMs : 1000;
     pollNow();
 }

@@ -16,11 +16,20 @@
 #include "output/Table.h"
 #include "platform/Chart.h"
 #include "platform/Ui.h"
+#include "state/AppState.h"
 
 ChartState chart;
 
 void resetChartState() {
     chart = ChartState{};
+}
+
+void showRecordsChart() {
+    if (app.face.chart) {
+        app.face.chart();
+        return;
+    }
+    updateMonitorChart();
 }
 
 namespace {

@@ -13,6 +13,9 @@ extern ChartState chart;
 void resetChartState();
 
 void updateMonitorChart();
+// The records in the store are complete (or cut short): the face's chart hook, else the monitor
+// chart (nothing without windows).
+void showRecordsChart();
 void update2ndChart();
 void updateOthersChart();
 // Sets up the chart's axes, not only the x labels: axis colours per live channel, then the time

@@ -7,7 +7,6 @@
 #include <limits>
 #include <string>
 
-#include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "clock/Clock.h"
 #include "data/Store.h"
@@ -20,6 +19,7 @@
 #include "platform/Chart.h"
 #include "platform/ChartView.h"
 #include "platform/Ui.h"
+#include "state/AppState.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
@@ -12,6 +11,7 @@
 #include "model/Models.h"
 #include "platform/Chart.h"
 #include "platform/Ui.h"
+#include "state/AppState.h"
 
 namespace {
 

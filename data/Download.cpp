@@ -20,6 +20,7 @@
 #include "platform/Serial.h"
 #include "platform/Ui.h"
 #include "report/Report.h"
+#include "state/AppState.h"
 
 DownloadState download;
 

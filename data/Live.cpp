@@ -19,6 +19,7 @@
 #include "model/Models.h"
 #include "output/Table.h"
 #include "platform/Ui.h"
+#include "state/AppState.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "platform/FileOpen.h"
 #include "platform/Ui.h"
 #include "report/Report.h"
+#include "state/AppState.h"
 
 namespace {
 

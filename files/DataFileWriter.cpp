@@ -14,7 +14,6 @@
 #include <filesystem>
 
 #include "app/RecentFiles.h"
-#include "app/Vrel.h"
 #include "clock/Clock.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
@@ -25,6 +24,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Ui.h"
 #include "report/Report.h"
+#include "state/AppState.h"
 
 DataFileState dataFile;
 

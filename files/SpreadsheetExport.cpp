@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/Vrel.h"
 #include "clock/Clock.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
@@ -16,6 +15,7 @@
 #include "local/Local.h"
 #include "model/Models.h"
 #include "platform/Ui.h"
+#include "state/AppState.h"
 
 namespace {
 

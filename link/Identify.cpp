@@ -13,6 +13,7 @@
 #include "model/Models.h"
 #include "platform/Ascii.h"
 #include "platform/Ui.h"
+#include "state/AppState.h"
 
 namespace {
 

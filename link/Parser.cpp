@@ -5,12 +5,12 @@
 #include <cstring>
 #include <limits>
 
-#include "app/Vrel.h"
 #include "data/Download.h"
 #include "data/Live.h"
 #include "data/Store.h"
 #include "link/Link.h"
 #include "platform/Serial.h"
+#include "state/AppState.h"
 
 LinkState linkState;
 

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "app/Vrel.h"
 #include "data/Download.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
@@ -11,6 +10,7 @@
 #include "platform/Ini.h"
 #include "platform/Serial.h"
 #include "platform/Ui.h"
+#include "state/AppState.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "local/Local.h"
 #include "model/Models.h"
 #include "platform/Ui.h"
+#include "state/AppState.h"
 
 namespace {
 

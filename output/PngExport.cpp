@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "app/Vrel.h"
 #include "link/Link.h"
 #include "local/Local.h"
 #include "output/ReadSavePng.h"
 #include "platform/Ui.h"
+#include "state/AppState.h"
 
 int pngSaveFile(int panel) {
     std::string path;

@@ -2,10 +2,10 @@
 
 #include "output/Print.h"
 
-#include "app/Vrel.h"
 #include "local/Local.h"
 #include "platform/Print.h"
 #include "platform/Ui.h"
+#include "state/AppState.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Vrel.h"
 #include "clock/Clock.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
@@ -16,6 +15,7 @@
 #include "output/PngExport.h"
 #include "platform/Table.h"
 #include "platform/Ui.h"
+#include "state/AppState.h"
 
 TableState table;
 

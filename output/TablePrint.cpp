@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "app/Vrel.h"
 #include "clock/Clock.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
@@ -15,6 +14,7 @@
 #include "platform/Print.h"
 #include "platform/Table.h"
 #include "platform/Ui.h"
+#include "state/AppState.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 
 #include "analysis/ChartStatistics.h"
 #include "app/CommandLine.h"
-#include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "clock/Clock.h"
 #include "data/Store.h"
@@ -21,6 +20,7 @@
 #include "platform/Ini.h"
 #include "platform/PdfDocument.h"
 #include "platform/Ui.h"
+#include "state/AppState.h"
 
 ReportState report;
 

@@ -19,6 +19,7 @@
 #include "platform/Ui.h"
 #include "report/Report.h"
 #include "settings/LoggerSettings.h"
+#include "state/AppState.h"
 
 namespace {
 

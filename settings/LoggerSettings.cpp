@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "app/Vrel.h"
 #include "clock/Clock.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
@@ -13,6 +12,7 @@
 #include "local/Local.h"
 #include "model/Models.h"
 #include "platform/Ui.h"
+#include "state/AppState.h"
 
 LoggerSettingsState loggerSettings;
 

@@ -1,7 +1,8 @@
 # Which folder's code may include which other folder's headers. The layout resource (layout/)
 # sits at the bottom with the toolkit layer (platform/) on it, and neither includes anything of
 # the program; model/, the table of the logger models, includes nothing either; local/ (language
-# and window texts) and clock/ stand on those alone. Each of these is a library of its own.
+# and window texts) and clock/ stand on those alone; state/ (what the whole program shares, and
+# the message line) stands on platform/ alone. Each of these is a library of its own.
 # The program folders above still include each other (most through app/Vrel.h): the list holds
 # the edges of today, so a new include between folders, and with it a new cycle, fails the test.
 # Remove an edge once the code no longer needs it; add one only with a reason.
@@ -13,16 +14,17 @@ set(ALLOWED
   "layout:"
   "clock: platform local"
   "local: platform layout model"
-  "link: platform layout clock local data chart app model"
-  "data: platform layout clock local link chart analysis files output app model report"
-  "chart: platform layout clock local link data analysis output app model"
-  "analysis: platform layout clock local link data chart app model"
-  "files: platform layout clock local link data chart app model report"
-  "output: platform layout clock local link data files app model"
-  "settings: platform layout clock local link data chart app model report"
-  "app: platform layout clock local link data chart analysis files output settings model report"
+  "state: platform layout"
+  "link: platform layout clock local data chart app model state"
+  "data: platform layout clock local link chart analysis files output app model report state"
+  "chart: platform layout clock local link data analysis output app model state"
+  "analysis: platform layout clock local link data chart model state"
+  "files: platform layout clock local link data chart app model report state"
+  "output: platform layout clock local link data files model state"
+  "settings: platform layout clock local link data chart app model report state"
+  "app: platform layout clock local link data chart analysis files output settings model report state"
   "model:"
-  "report: platform clock local link data chart analysis app model"
+  "report: platform clock local link data chart analysis app model state"
   "cli: platform clock local link data files settings app model report")
 
 set(failures "")

@@ -44,6 +44,7 @@ class PollCycle : public ::testing::Test {
   protected:
     void SetUp() override {
         resetAppState();
+        pollSoonHook = &bringTickForward;  // as start-up does
         resetLinkState();
         pendingSettings = PendingSettings{};
         ASSERT_TRUE(allocateStore());

@@ -1,15 +1,20 @@
 // State shared by the whole program, and the message line.
 
-#include "app/Vrel.h"
-#include "chart/Chart.h"
+#include "state/AppState.h"
+
 #include "layout/Layout.h"
-#include "local/Local.h"
 #include "platform/Ui.h"
 
 AppState app;
 
 void resetAppState() {
     app = AppState{};
+}
+
+void (*pollSoonHook)() = nullptr;
+
+void pollSoon() {
+    if (pollSoonHook) pollSoonHook();
 }
 
 std::string panelStateFile() {
@@ -71,12 +76,4 @@ void showStatusText(const std::string& text) {
         return;
     }
     ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_STATUS_DISPLAY, text);
-}
-
-void showRecordsChart() {
-    if (app.face.chart) {
-        app.face.chart();
-        return;
-    }
-    updateMonitorChart();
 }
