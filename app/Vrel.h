@@ -1,6 +1,6 @@
 #pragma once
 // The main window's header (the name is historical). The main window module: start-up, the poll cycle, the
-// request scheduler, the monitor panel layout and the main menu.
+// request scheduler and the main menu.
 
 #include <string>
 
@@ -26,11 +26,6 @@ void stopPollWithoutPanel();
 // A tick at once, the next a full interval later (without a panel timer only).
 void pollNow();
 void linkEventHandler(char request);  // 'n' identify, 's' status, 'k' highest pending request
-
-// Monitor panel layout.
-void updatePanelMonitor();
-void updateUnit(char unit);
-void getDisplayControlSetting();
 
 // Loads the main window, the table window and the menu bar and installs their callbacks.
 // Returns false when any of them cannot be created.

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/Vrel.h"
+#include "chart/Chart.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"

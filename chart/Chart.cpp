@@ -7,7 +7,6 @@
 #include <string>
 
 #include "analysis/ChartStatistics.h"
-#include "app/Vrel.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The monitor chart and its cursor read-out.
+// The monitor chart, its cursor read-out and the monitor panel's layout per model.
 
 #include <cstdint>
 #include <string>
@@ -48,3 +48,11 @@ bool slotCharted(int slot);
 bool slotOnRightAxis(int slot);
 std::string slotName(int slot);
 int slotReadoutDecimals(int slot);
+
+// The monitor panel laid out for the attached model: axis names, read-out captions, which slots
+// can be operated.
+void updatePanelMonitor();
+// The table's temperature columns named for the unit.
+void updateUnit(char unit);
+// Reads the slot colours from the colour controls.
+void getDisplayControlSetting();

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "analysis/ChartStatistics.h"
-#include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "clock/Clock.h"
 #include "data/Store.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "app/Vrel.h"
+#include "chart/Chart.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "data/Download.h"
 #include "data/Store.h"

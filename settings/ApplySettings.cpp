@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "clock/Clock.h"
 #include "data/Store.h"

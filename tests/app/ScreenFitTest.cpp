@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/Vrel.h"
+#include "chart/Chart.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/Vrel.h"
+#include "chart/Chart.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"

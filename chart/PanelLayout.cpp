@@ -4,7 +4,6 @@
 #include <string>
 
 #include "analysis/ChartStatistics.h"
-#include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
@@ -14,6 +13,7 @@
 #include "platform/Chart.h"
 #include "platform/Table.h"
 #include "platform/Ui.h"
+#include "state/AppState.h"
 
 namespace {
 
