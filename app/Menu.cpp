@@ -5,12 +5,12 @@
 
 #include "analysis/ChartStatistics.h"
 #include "app/CommandLine.h"
-#include "app/RecentFiles.h"
 #include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "data/Download.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
+#include "files/RecentFiles.h"
 #include "files/SpreadsheetExport.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
@@ -94,25 +94,6 @@ int cExitCallBack(int, int, int event, void*, int, int) {
 int pMonitorCallBack(int, int event, void*, int, int) {
     if (event == ui::EVENT_CLOSE) requestExit();
     return 0;
-}
-
-// A download may not be repeatable (the logger may have been cleared or restarted since), so one
-// keypress must not throw it away unasked.
-bool confirmUnsavedRecords() {
-    const bool unsaved = (app.linkStatus & LINK_DOWNLOAD_DONE) != 0 && (app.linkStatus & LINK_LIVE) == 0 &&
-                         store.recordCount > 0;
-    if (!unsaved) return true;
-    const int choice = ui::GenericMessagePopup(
-        "Meltrix", textOr("ASKUnsaved"), {textOr("CMDSave"), textOr("CMDDiscard"), textOr("CMDCancel")});
-    if (choice == 2) {
-        // Given up on purpose: no more reminders, and the next download counts as new.
-        app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);
-        return true;
-    }
-    if (choice != 1) return false;
-    commit(&cSaveFileCallBack);
-    // A cancelled or failed save leaves the bit set: the records stay and the action waits.
-    return (app.linkStatus & LINK_DOWNLOAD_DONE) == 0;
 }
 
 void requestExit() {

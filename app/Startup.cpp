@@ -5,11 +5,11 @@
 #include <string>
 
 #include "app/CommandLine.h"
-#include "app/RecentFiles.h"
 #include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "clock/Clock.h"
 #include "data/Store.h"
+#include "files/RecentFiles.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"

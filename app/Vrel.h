@@ -33,10 +33,6 @@ bool createMainWindows();
 // Installs the callbacks of the main window, the table window and the menu bar.
 void installMainWindowCallbacks();
 
-// Downloaded records that were never saved: asks Save / Discard / Cancel before an action would
-// throw them away. True when the action may go on (nothing unsaved, saved, or discarded); false
-// when the user cancelled or the save did not happen, and the records stay.
-bool confirmUnsavedRecords();
 // Exit button, menu, Ctrl+Q and the close box: ends the event loop once unsaved records are dealt with.
 void requestExit();
 

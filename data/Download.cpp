@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <string>
 
-#include "app/RecentFiles.h"
-#include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "data/Store.h"
+#include "files/DataFile.h"
 #include "files/KeptDownloads.h"
+#include "files/RecentFiles.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"

@@ -23,6 +23,10 @@ void resetDataFileState();  // tests
 // Save command: asks for a path, writes every stored record there, clears LINK_DOWNLOAD_DONE
 // only when the file is safely in place. Acts on commit only; returns 0.
 int cSaveFileCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// Downloaded records that were never saved: asks Save / Discard / Cancel before an action would
+// throw them away. True when the action may go on (nothing unsaved, saved, or discarded); false
+// when the user cancelled or the save did not happen, and the records stay.
+bool confirmUnsavedRecords();
 
 // The whole file text for the records in the store, layout by device type; LF line ends and
 // full stops whatever the locale. `progress`, when given, hears the count of records formatted

@@ -11,12 +11,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/RecentFiles.h"
-#include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "clock/Clock.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
+#include "files/RecentFiles.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/FileTexts.h"

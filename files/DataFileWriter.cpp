@@ -13,10 +13,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/RecentFiles.h"
 #include "clock/Clock.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
+#include "files/RecentFiles.h"
 #include "link/Link.h"
 #include "local/FileTexts.h"
 #include "local/Local.h"
@@ -277,4 +277,23 @@ int cSaveFileCallBack(int, int, int event, void*, int, int) {
     dataFile.lastFolder = std::filesystem::path(path).parent_path().string();
     addRecentFile(path);
     return 0;
+}
+
+// A download may not be repeatable (the logger may have been cleared or restarted since), so one
+// keypress must not throw it away unasked.
+bool confirmUnsavedRecords() {
+    const bool unsaved = (app.linkStatus & LINK_DOWNLOAD_DONE) != 0 && (app.linkStatus & LINK_LIVE) == 0 &&
+                         store.recordCount > 0;
+    if (!unsaved) return true;
+    const int choice = ui::GenericMessagePopup(
+        "Meltrix", textOr("ASKUnsaved"), {textOr("CMDSave"), textOr("CMDDiscard"), textOr("CMDCancel")});
+    if (choice == 2) {
+        // Given up on purpose: no more reminders, and the next download counts as new.
+        app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);
+        return true;
+    }
+    if (choice != 1) return false;
+    cSaveFileCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    // A cancelled or failed save leaves the bit set: the records stay and the action waits.
+    return (app.linkStatus & LINK_DOWNLOAD_DONE) == 0;
 }

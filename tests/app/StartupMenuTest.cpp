@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/RecentFiles.h"
 #include "app/Vrel.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
+#include "files/RecentFiles.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FilesTestSupport.h"
-#include "app/RecentFiles.h"
+#include "files/RecentFiles.h"
 
 namespace filestest {
 namespace {

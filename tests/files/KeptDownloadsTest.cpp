@@ -6,9 +6,9 @@
 #include <string>
 
 #include "FilesTestSupport.h"
-#include "app/RecentFiles.h"
 #include "data/Download.h"
 #include "files/KeptDownloads.h"
+#include "files/RecentFiles.h"
 #include "local/LocalLoad.h"
 
 using namespace filestest;

@@ -1,14 +1,14 @@
 // The recent files list and its submenu.
 
-#include "app/RecentFiles.h"
+#include "files/RecentFiles.h"
 
 #include <algorithm>
 #include <fstream>
 
-#include "app/Vrel.h"
 #include "files/DataFile.h"
 #include "layout/Layout.h"
 #include "platform/Ui.h"
+#include "state/AppState.h"
 
 RecentFilesState recentFiles;
 
