@@ -22,10 +22,6 @@ std::string commandLineUsage() {
            "Settings: ~/.config/meltrix/local.ini, then the installed local.ini. See meltrix(1).\n";
 }
 
-std::string versionText() {
-    return " Meltrix V" MELTRIX_VERSION;
-}
-
 std::string licenceText() {
     return "Copyright " MELTRIX_COPYRIGHT ". " MELTRIX_LICENSE_TEXT;
 }

@@ -17,8 +17,6 @@ struct CommandLine {
 bool parseCommandLine(int argc, char** argv, CommandLine* options);
 // The usage text that --help prints.
 std::string commandLineUsage();
-// " Meltrix V<version>": the version line of --version and the About box.
-std::string versionText();
 // The copyright and licence line of the About box, as the package states them.
 std::string licenceText();
 // Where the package installs the README.

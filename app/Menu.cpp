@@ -21,6 +21,7 @@
 #include "platform/Ui.h"
 #include "report/Report.h"
 #include "settings/LoggerSettings.h"
+#include "state/Version.h"
 
 namespace {
 void commit(int (*callback)(int, int, int, void*, int, int)) {

@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "analysis/ChartStatistics.h"
-#include "app/CommandLine.h"
 #include "chart/Chart.h"
 #include "clock/Clock.h"
 #include "data/Store.h"
@@ -21,6 +20,7 @@
 #include "platform/PdfDocument.h"
 #include "platform/Ui.h"
 #include "state/AppState.h"
+#include "state/Version.h"
 
 ReportState report;
 

@@ -24,7 +24,7 @@ set(ALLOWED
   "settings: platform layout clock local link data chart model report state"
   "app: platform layout clock local link data chart analysis files output settings model report state"
   "model:"
-  "report: platform clock local link data chart analysis app model state"
+  "report: platform clock local link data chart analysis model state"
   "cli: platform clock local link data files settings app model report")
 
 set(failures "")

@@ -17,6 +17,7 @@
 #include "app/CommandLine.h"
 #include "app/Vrel.h"
 #include "platform/Ui.h"
+#include "state/Version.h"
 
 extern char** environ;
 
