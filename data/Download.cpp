@@ -10,6 +10,7 @@
 #include <string>
 
 #include "chart/Chart.h"
+#include "data/Origin.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
 #include "files/KeptDownloads.h"
@@ -19,7 +20,6 @@
 #include "local/Local.h"
 #include "platform/Serial.h"
 #include "platform/Ui.h"
-#include "report/Report.h"
 #include "state/AppState.h"
 
 DownloadState download;

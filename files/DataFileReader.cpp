@@ -13,6 +13,7 @@
 
 #include "chart/Chart.h"
 #include "clock/Clock.h"
+#include "data/Origin.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
 #include "files/RecentFiles.h"
@@ -24,7 +25,6 @@
 #include "platform/Ascii.h"
 #include "platform/FileOpen.h"
 #include "platform/Ui.h"
-#include "report/Report.h"
 #include "state/AppState.h"
 
 namespace {

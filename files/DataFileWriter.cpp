@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "clock/Clock.h"
+#include "data/Origin.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
 #include "files/RecentFiles.h"
@@ -23,7 +24,6 @@
 #include "model/Models.h"
 #include "platform/AtomicFile.h"
 #include "platform/Ui.h"
-#include "report/Report.h"
 #include "state/AppState.h"
 
 DataFileState dataFile;

@@ -22,35 +22,6 @@
 #include "state/AppState.h"
 #include "state/Version.h"
 
-ReportState report;
-
-void resetReportState() {
-    report = ReportState{};
-}
-
-void noteRecordsCleared(RecordsOrigin origin) {
-    report = ReportState{};
-    report.origin = origin;
-    // A download ended early never completes: its start is the time it was taken.
-    if (origin == RecordsOrigin::Download) report.downloadTime = dateStr() + " " + ui::TimeStr();
-}
-
-void noteDownloadComplete(const std::string& keptPath) {
-    report.origin = RecordsOrigin::Download;
-    report.downloadTime = dateStr() + " " + ui::TimeStr();
-    report.filePath = keptPath;
-    report.fileRecords = store.recordCount;
-}
-
-void noteRecordsFile(const std::string& path, bool opened) {
-    if (opened) {
-        report = ReportState{};
-        report.origin = RecordsOrigin::File;
-    }
-    report.filePath = path;
-    report.fileRecords = store.recordCount;
-}
-
 namespace {
 
 // Seconds from 1970-01-01 to 2010-01-01, the origin of the logger's clock.
@@ -436,8 +407,9 @@ int cReportCallBack(int, int, int event, void*, int, int) {
     ui::ProcessSystemEvents();
     const ReportSettings settings = readReportSettings();
     // Records that came after the file was written (a late record, live readings) are in no file.
-    const std::string file = report.fileRecords == store.recordCount ? report.filePath : std::string();
-    const ReportData data = collectReport(report.origin, file, report.downloadTime, settings);
+    const std::string file =
+        recordsOrigin.fileRecords == store.recordCount ? recordsOrigin.filePath : std::string();
+    const ReportData data = collectReport(recordsOrigin.origin, file, recordsOrigin.downloadTime, settings);
     std::string error;
     if (!writeReport(data, settings, path, &error)) {
         sendWarnMessage(textOr("RptFailed"));

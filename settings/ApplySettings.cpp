@@ -9,6 +9,7 @@
 
 #include "chart/Chart.h"
 #include "clock/Clock.h"
+#include "data/Origin.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
@@ -16,7 +17,6 @@
 #include "model/Models.h"
 #include "platform/Chart.h"
 #include "platform/Ui.h"
-#include "report/Report.h"
 #include "settings/LoggerSettings.h"
 #include "state/AppState.h"
 

@@ -4,6 +4,7 @@
 #include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "data/Download.h"
+#include "data/Origin.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
@@ -32,7 +33,7 @@ bool resetProgramWithMainWindows() {
     resetTableState();
     resetDownloadState();
     resetAnalysisState();
-    resetReportState();
+    resetRecordsOriginState();
     pendingSettings = PendingSettings{};
     ui::ResetToolkitTranslations();  // Qt's own words in English until a test loads a language
     app.monitorPanel = monitorPanel;
