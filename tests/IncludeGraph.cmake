@@ -3,9 +3,11 @@
 # the program; model/, the table of the logger models, includes nothing either; local/ (language
 # and window texts) and clock/ stand on those alone; state/ (what the whole program shares, and
 # the message line) stands on platform/ alone. Each of these is a library of its own.
-# The program folders above still include each other (most through app/Vrel.h): the list holds
-# the edges of today, so a new include between folders, and with it a new cycle, fails the test.
-# Remove an edge once the code no longer needs it; add one only with a reason.
+# report/ and settings/ stand on the folders below them and app/ on all; nothing includes app/
+# but the command-line tool. link, data, chart, analysis, files and output still include each
+# other (the conversation with the logger tells the chart, the table and the files what arrived):
+# the list holds the edges of today, so a new include between folders, and with it a new cycle,
+# fails the test, and so does an edge the code no longer needs. Add one only with a reason.
 # data -> output: live monitoring hands each reading to the table as it does to the chart.
 cmake_minimum_required(VERSION 3.25)
 
@@ -33,6 +35,7 @@ foreach(row ${ALLOWED})
   set(folder ${CMAKE_MATCH_1})
   string(REGEX REPLACE "^[a-z]+: *" "" targets "${row}")
   separate_arguments(targets)
+  set(used "")
   file(GLOB sources ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
   foreach(source ${sources})
     file(STRINGS ${source} includes REGEX "^#include \"[a-z]+/")
@@ -42,7 +45,14 @@ foreach(row ${ALLOWED})
       if(NOT target STREQUAL folder AND NOT target IN_LIST targets AND IS_DIRECTORY ${SOURCE_DIR}/${target})
         list(APPEND failures "${source}: ${folder}/ may not include ${target}/")
       endif()
+      list(APPEND used ${target})
     endforeach()
+  endforeach()
+  # A stale edge would let a cycle back in unnoticed.
+  foreach(target ${targets})
+    if(NOT target IN_LIST used)
+      list(APPEND failures "${folder}/ no longer includes ${target}/: take it off the list")
+    endif()
   endforeach()
 endforeach()
 if(failures)
