@@ -104,7 +104,6 @@ void scheduleTickWithoutPanel(uint32_t round) {
 }  // namespace
 
 void startPollWithoutPanel(int intervalMs) {
-    pollSoonHook = &bringTickForward;
     app.pollWithoutPanelMs = intervalMs > 0 ? intervalMs : 1000;
     pollNow();
 }

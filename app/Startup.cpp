@@ -23,7 +23,7 @@
 bool (*allocateRecordStore)() = &allocateStore;
 
 bool createMainWindows() {
-    pollSoonHook = &bringTickForward;
+    connectHooks();
     app.monitorPanel = ui::LoadPanel(0, layout::PANEL_MONITOR);
     if (app.monitorPanel <= 0) return false;
     app.tablePanel = ui::LoadPanel(0, layout::PANEL_TABLE);
@@ -81,7 +81,7 @@ void lpInit() {
 }
 
 bool lpInitWithoutWindows() {
-    pollSoonHook = &bringTickForward;
+    connectHooks();
     localInit();
     localized();
     localMainWindow(app.monitorPanel, app.menuBar);

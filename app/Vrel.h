@@ -6,6 +6,9 @@
 
 #include "state/AppState.h"
 
+// Fills the hooks through which the folders below report upward (pollSoon, dataHooks): at
+// start-up, in the tests' main and in the fuzz harness, before anything runs.
+void connectHooks();
 // How the record buffer is obtained; tests replace it to see start-up without memory.
 extern bool (*allocateRecordStore)();
 

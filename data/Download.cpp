@@ -9,12 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "chart/Chart.h"
+#include "data/Hooks.h"
 #include "data/Origin.h"
 #include "data/Store.h"
-#include "files/DataFile.h"
-#include "files/KeptDownloads.h"
-#include "files/RecentFiles.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
@@ -50,10 +47,10 @@ void showProgress() {
 void keepCompletedDownload() {
     std::string path;
     std::string error;
-    const bool kept = keepDownload(&path, &error);
+    const bool kept = dataHooks.keepDownload && dataHooks.keepDownload(&path, &error);
     noteDownloadComplete(kept ? path : std::string());
     if (kept) {
-        addRecentFile(path);
+        if (dataHooks.rememberFile) dataHooks.rememberFile(path);
     } else if (!error.empty()) {
         sendWarnMessage(textOr("WARNNotKept") + ' ' + error);
     }
@@ -61,7 +58,7 @@ void keepCompletedDownload() {
 
 void chartRecords() {
     download.unchartedRecords = false;
-    showRecordsChart();
+    if (dataHooks.recordsComplete) dataHooks.recordsComplete();
 }
 
 void completeDownload() {
@@ -142,7 +139,7 @@ int cStartCallBack(int, int, int event, void*, int, int) {
         sendWarnMessage(textOr("WARNNoLogger"));
         return 0;
     }
-    if (!confirmUnsavedRecords()) return 0;
+    if (dataHooks.confirmDiscard && !dataHooks.confirmDiscard()) return 0;
     // Whatever a previous run left in the input must not be read as records.
     serial::FlushInQ(port);
     serial::InstallComCallback(port, serial::EVENT_RX_CHAR, 0, '\r', comPortCharDetCallBack, nullptr);

@@ -8,25 +8,19 @@
 #include <cstdio>
 #include <string>
 
-#include "analysis/ChartStatistics.h"
-#include "chart/Chart.h"
 #include "clock/Clock.h"
+#include "data/Hooks.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
 #include "model/Models.h"
-#include "output/Table.h"
 #include "platform/Ui.h"
 #include "state/AppState.h"
 
 namespace {
 
 using namespace layout;
-
-constexpr int32_t liveBlock = 1000;
-static_assert(liveChartBlock == liveBlock && liveTableBlock == liveBlock,
-              "chart anchors and table rows grow with the same blocks");
 
 // ---- status text ------------------------------------------------------------------------------
 
@@ -86,8 +80,8 @@ void showReadouts(int32_t index, const std::string& date, const std::string& tim
     for (int slot = 1; slot <= 5; ++slot) {
         // Slot k shows the channel of raw field k, so its bit is the model's channel bit k.
         if (row.format[slot - 1] == nullptr || !(store.liveChannelMask & (1 << (slot - 1)))) continue;
-        ui::SetCtrlVal(monitor, readoutControls[slot - 1],
-                       formatValue(row.format[slot - 1], liveSlotValue(slot, index)));
+        const double value = dataHooks.liveSlotValue ? dataHooks.liveSlotValue(slot, index) : 0.0;
+        ui::SetCtrlVal(monitor, readoutControls[slot - 1], formatValue(row.format[slot - 1], value));
     }
 }
 
@@ -111,19 +105,9 @@ int updateRealTimePoint() {
     if (r != k + 1) return 0;  // the layout holds no more
 
     sendUserMessage(statusText(r));
-    if (r == 1) {
-        liveChartStart();
-        liveTableStart();
-    }
-    if (r % liveBlock == 1) {
-        xLabelString();
-        updateUnit(store.unitCode);
-        liveChartAnchors(r);
-        liveTableGrow();
-    }
+    if (r == 1 && dataHooks.liveStart) dataHooks.liveStart();
+    if (r % liveBlock == 1 && dataHooks.liveBlock) dataHooks.liveBlock(r);
     showReadouts(k, date, time);
-    liveChartReading(r);
-    liveTableRow(r, date, time);
-    statisticsRecordAdded();
+    if (dataHooks.liveReading) dataHooks.liveReading(r, date, time);
     return 0;
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 constexpr int32_t liveRecordLimit = 10800;
+// Work that scales with the run is done once per block of readings.
+constexpr int32_t liveBlock = 1000;
 
 // One "v" line has been parsed into rawReading while LINK_LIVE is set.
 int updateRealTimePoint();

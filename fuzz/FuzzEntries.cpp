@@ -610,6 +610,7 @@ bool setUpOnce() {
     Harness& h = harness();
     if (h.ready) return true;
     if (!ui::RunTimeReady() || !allocateStore()) return false;
+    connectHooks();
     char folder[] = "/tmp/meltrix-fuzz-XXXXXX";
     if (::mkdtemp(folder) == nullptr) return false;
     h.folder = folder;

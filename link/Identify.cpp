@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "chart/Chart.h"
+#include "data/Hooks.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
@@ -109,5 +109,5 @@ void updateId() {
 
 void updateDeviceName() {
     chkDeviceMode(linkState.modelCode);
-    updatePanelMonitor();
+    if (dataHooks.modelShown) dataHooks.modelShown();
 }

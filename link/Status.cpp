@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "chart/Chart.h"
 #include "data/Download.h"
+#include "data/Hooks.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
@@ -48,9 +48,9 @@ std::string channelListText(int deviceType, int32_t mask) {
 void updateSchedule() {
     app.linkStatus |= LINK_STATUS_READ;
     store.unitCode = upperCase(store.unitCode);
-    updateUnit(store.unitCode);
-    xLabelString();
-    updatePanelMonitor();
+    if (dataHooks.unitShown) dataHooks.unitShown(store.unitCode);
+    if (dataHooks.axesShown) dataHooks.axesShown();
+    if (dataHooks.modelShown) dataHooks.modelShown();
     const std::string channels = channelListText(linkState.deviceType, store.logChannelMask);
     const std::string summary = std::to_string(linkState.loggerPointCount) + " " + uiText("Points") + " " +
                                 channels + ", " + uiText("Rate") + " = " +

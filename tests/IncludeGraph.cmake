@@ -3,12 +3,12 @@
 # the program; model/, the table of the logger models, includes nothing either; local/ (language
 # and window texts) and clock/ stand on those alone; state/ (what the whole program shares, and
 # the message line) stands on platform/ alone. Each of these is a library of its own.
-# report/ and settings/ stand on the folders below them and app/ on all; nothing includes app/
-# but the command-line tool. link, data, chart, analysis, files and output still include each
-# other (the conversation with the logger tells the chart, the table and the files what arrived):
-# the list holds the edges of today, so a new include between folders, and with it a new cycle,
-# fails the test, and so does an edge the code no longer needs. Add one only with a reason.
-# data -> output: live monitoring hands each reading to the table as it does to the chart.
+# link/ and data/ include each other and nothing above them: what arrived reaches the chart, the
+# table and the files through data/Hooks.h. chart, analysis, files and output still include each
+# other; report/ and settings/ stand on them, and app/ on all; nothing includes app/ but the
+# command-line tool. The list holds the edges of today, so a new include between folders, and
+# with it a new cycle, fails the test, and so does an edge the code no longer needs. Add one only
+# with a reason.
 cmake_minimum_required(VERSION 3.25)
 
 set(ALLOWED
@@ -17,8 +17,8 @@ set(ALLOWED
   "clock: platform local"
   "local: platform layout model"
   "state: platform layout"
-  "link: platform layout clock local data chart model state"
-  "data: platform layout clock local link chart analysis files output model state"
+  "link: platform layout clock local data model state"
+  "data: platform layout clock local link model state"
   "chart: platform layout clock local link data analysis output model state"
   "analysis: platform layout clock local link data chart model state"
   "files: platform layout clock local link data chart model state"

@@ -44,7 +44,6 @@ class PollCycle : public ::testing::Test {
   protected:
     void SetUp() override {
         resetAppState();
-        pollSoonHook = &bringTickForward;  // as start-up does
         resetLinkState();
         pendingSettings = PendingSettings{};
         ASSERT_TRUE(allocateStore());

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/Vrel.h"
 #include "local/Local.h"
 #include "platform/Ui.h"
 #include "tests/support/WiringFaults.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     if (ui::InitRunTime(argc, argv) != 0) {
         return 2;
     }
+    connectHooks();  // as start-up does
     // A control id or menu item that resolves to nothing fails the test that touched it.
     failOnWiringFault();
     // Every text the program asks for has its English words in lang/english.lng.

@@ -1,0 +1,48 @@
+// The folders below app/ report upward only through hooks; this connects them to the chart, the
+// table, the statistics and the files.
+
+#include "data/Hooks.h"
+
+#include <string>
+
+#include "analysis/ChartStatistics.h"
+#include "app/Vrel.h"
+#include "chart/Chart.h"
+#include "data/Live.h"
+#include "data/Store.h"
+#include "files/DataFile.h"
+#include "files/KeptDownloads.h"
+#include "files/RecentFiles.h"
+#include "output/Table.h"
+#include "state/AppState.h"
+
+static_assert(liveChartBlock == liveBlock && liveTableBlock == liveBlock,
+              "chart anchors and table rows grow with the same blocks");
+
+void connectHooks() {
+    pollSoonHook = &bringTickForward;
+    DataHooks& h = dataHooks;
+    h.modelShown = &updatePanelMonitor;
+    h.unitShown = &updateUnit;
+    h.axesShown = &xLabelString;
+    h.recordsComplete = &showRecordsChart;
+    h.liveStart = [] {
+        liveChartStart();
+        liveTableStart();
+    };
+    h.liveBlock = [](int32_t reading) {
+        xLabelString();
+        updateUnit(store.unitCode);
+        liveChartAnchors(reading);
+        liveTableGrow();
+    };
+    h.liveSlotValue = &liveSlotValue;
+    h.liveReading = [](int32_t reading, const std::string& date, const std::string& time) {
+        liveChartReading(reading);
+        liveTableRow(reading, date, time);
+        statisticsRecordAdded();
+    };
+    h.confirmDiscard = &confirmUnsavedRecords;
+    h.keepDownload = &keepDownload;
+    h.rememberFile = &addRecentFile;
+}

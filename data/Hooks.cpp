@@ -1,0 +1,3 @@
+#include "data/Hooks.h"
+
+DataHooks dataHooks;

@@ -1,0 +1,27 @@
+#pragma once
+// What the conversation with the logger (link/) and the records (data/) tell the folders above
+// them: the chart, the table, the statistics and the files. connectHooks (app/) fills these at
+// start-up; an empty one does nothing, so the records are still kept without any of them.
+
+#include <cstdint>
+#include <string>
+
+struct DataHooks {
+    void (*modelShown)() = nullptr;          // the monitor panel laid out for the attached model
+    void (*unitShown)(char unit) = nullptr;  // captions named for the unit
+    void (*axesShown)() = nullptr;           // the chart's axes and time scale set up anew
+    void (*recordsComplete)() = nullptr;     // the store's records drawn whole
+    // Live monitoring: the first reading of a run, a reading that opens a block of 1,000, what
+    // a display slot shows for a record, and each reading as it is stored.
+    void (*liveStart)() = nullptr;
+    void (*liveBlock)(int32_t reading) = nullptr;
+    double (*liveSlotValue)(int slot, int32_t index) = nullptr;
+    void (*liveReading)(int32_t reading, const std::string& date, const std::string& time) = nullptr;
+    // Downloads: may the records in memory go (none: yes), keep a copy (none: not kept), and
+    // remember the copy among the recent files.
+    bool (*confirmDiscard)() = nullptr;
+    bool (*keepDownload)(std::string* path, std::string* error) = nullptr;
+    void (*rememberFile)(const std::string& path) = nullptr;
+};
+// Wiring, not state: no reset empties it.
+extern DataHooks dataHooks;
