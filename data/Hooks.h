@@ -1,7 +1,8 @@
 #pragma once
-// What the conversation with the logger (link/) and the records (data/) tell the folders above
-// them: the chart, the table, the statistics and the files. connectHooks (app/) fills these at
-// start-up; an empty one does nothing, so the records are still kept without any of them.
+// What the conversation with the logger (link/), the records (data/) and the files that load
+// them (files/) tell the folders above them: the chart, the table and the statistics, and for a
+// download the files. connectHooks (app/) fills these at start-up; an empty one does nothing, so
+// the records are still kept without any of them.
 
 #include <cstdint>
 #include <string>

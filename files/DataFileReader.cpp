@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "chart/Chart.h"
 #include "clock/Clock.h"
+#include "data/Hooks.h"
 #include "data/Origin.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
@@ -366,7 +366,7 @@ bool readRecords(std::FILE* file, FileRead* read) {
 void takeOver(const FileRead& read) {
     linkState.deviceType = static_cast<uint8_t>(read.deviceType);
     getDeviceAttributes();
-    updatePanelMonitor();
+    if (dataHooks.modelShown) dataHooks.modelShown();
     clearLoggedData();
 
     const model::Model& row = model::modelOf(read.deviceType);
@@ -424,7 +424,7 @@ void takeOver(const FileRead& read) {
     // Fewer than two records say nothing about the interval.
     linkState.sampleInterval =
         store.recordCount >= 2 ? static_cast<int32_t>(store.recordTimes[1] - store.recordTimes[0]) : 0;
-    showRecordsChart();
+    if (dataHooks.recordsComplete) dataHooks.recordsComplete();
 }
 
 }  // namespace

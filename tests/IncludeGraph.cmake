@@ -4,9 +4,9 @@
 # and window texts) and clock/ stand on those alone; state/ (what the whole program shares, and
 # the message line) stands on platform/ alone. Each of these is a library of its own.
 # link/ and data/ include each other and nothing above them: what arrived reaches the chart, the
-# table and the files through data/Hooks.h. chart, analysis, files and output still include each
-# other; report/ and settings/ stand on them, and app/ on all; nothing includes app/ but the
-# command-line tool. The list holds the edges of today, so a new include between folders, and
+# table and the files through data/Hooks.h. On them stand files/, output/ (the table, printing,
+# PNG), chart/ and analysis/ (which include each other), report/ and settings/, and app/ on all;
+# nothing includes app/ but the command-line tool. The list holds the edges of today, so a new include between folders, and
 # with it a new cycle, fails the test, and so does an edge the code no longer needs. Add one only
 # with a reason.
 cmake_minimum_required(VERSION 3.25)
@@ -21,7 +21,7 @@ set(ALLOWED
   "data: platform layout clock local link model state"
   "chart: platform layout clock local link data analysis output model state"
   "analysis: platform layout clock local link data chart model state"
-  "files: platform layout clock local link data chart model state"
+  "files: platform layout clock local link data model state"
   "output: platform layout clock local link data files model state"
   "settings: platform layout clock local link data chart model state"
   "app: platform layout clock local link data chart analysis files output settings model report state"
