@@ -6,9 +6,9 @@
 # link/ and data/ include each other and nothing above them: what arrived reaches the chart, the
 # table and the files through data/Hooks.h. On them stand files/, output/ (the table, printing,
 # PNG), chart/ and analysis/ (which include each other), report/ and settings/, and app/ on all;
-# nothing includes app/ but the command-line tool. The list holds the edges of today, so a new include between folders, and
-# with it a new cycle, fails the test, and so does an edge the code no longer needs. Add one only
-# with a reason.
+# nothing includes app/ but the command-line tool. The list holds the edges of today, so a new
+# include between folders, and with it a new cycle, fails the test, and so does an edge the code
+# no longer needs. Add one only with a reason.
 cmake_minimum_required(VERSION 3.25)
 
 set(ALLOWED
