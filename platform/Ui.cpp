@@ -50,6 +50,7 @@
 #include <memory>
 
 #include "layout/PanelDefs.h"
+#include "layout/TextGrid.h"
 #include "platform/FileOpen.h"
 #include "platform/Ini.h"
 #include "platform/QtAccess.h"
@@ -1075,6 +1076,14 @@ int SetCtrlVal(int panel, int control, const std::string& value) {
         e->setCursorPosition(0);
     } else if (auto* l = qobject_cast<QLabel*>(o)) {
         l->setText(text);
+    } else if (auto* g = qobject_cast<TextGrid*>(o)) {
+        QList<TextGrid::Row> rows;
+        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            TextGrid::Row row;
+            for (const QString& cell : line.split(QLatin1Char('\t'))) row.cells.push_back({cell, QColor()});
+            rows.push_back(row);
+        }
+        g->setRows(rows);
     } else if (auto* t = qobject_cast<QPlainTextEdit*>(o)) {
         t->setPlainText(text);
     } else if (auto* combo = qobject_cast<QComboBox*>(o)) {
@@ -1145,6 +1154,8 @@ int GetCtrlVal(int panel, int control, std::string* value) {
         *value = ss(e->text());
     } else if (auto* l = qobject_cast<QLabel*>(o)) {
         *value = ss(l->text());
+    } else if (auto* g = qobject_cast<TextGrid*>(o)) {
+        *value = ss(g->plainText());
     } else if (auto* t = qobject_cast<QPlainTextEdit*>(o)) {
         *value = ss(t->toPlainText());
     } else if (auto* combo = qobject_cast<QComboBox*>(o)) {
@@ -1156,6 +1167,26 @@ int GetCtrlVal(int panel, int control, std::string* value) {
     } else {
         return -3;
     }
+    return 0;
+}
+
+int SetCtrlGrid(int panel, int control, const std::vector<GridRow>& rows) {
+    Control* c = findControl(panel, control);
+    if (!c) return -1;
+    auto* grid = qobject_cast<TextGrid*>(c->object);
+    if (!grid) return -3;
+    QList<TextGrid::Row> shown;
+    shown.reserve(static_cast<qsizetype>(rows.size()));
+    for (const GridRow& row : rows) {
+        TextGrid::Row r;
+        r.flow = row.flow;
+        for (const GridCell& cell : row.cells) {
+            r.cells.push_back({qs(cell.text), cell.colour < 0 ? QColor() : QColor(QRgb(cell.colour)),
+                               cell.bold, cell.alignRight, cell.span});
+        }
+        shown.push_back(r);
+    }
+    grid->setRows(shown);
     return 0;
 }
 
