@@ -32,12 +32,12 @@ void noteRecordsCleared(RecordsOrigin origin) {
     report = ReportState{};
     report.origin = origin;
     // A download ended early never completes: its start is the time it was taken.
-    if (origin == RecordsOrigin::Download) report.downloadTime = dateStr() + " " + ui::TimeStr();
+    if (origin == RecordsOrigin::Download) report.downloadTime = dateTimeNow();
 }
 
 void noteDownloadComplete(const std::string& keptPath) {
     report.origin = RecordsOrigin::Download;
-    report.downloadTime = dateStr() + " " + ui::TimeStr();
+    report.downloadTime = dateTimeNow();
     report.filePath = keptPath;
     report.fileRecords = store.recordCount;
 }
@@ -368,7 +368,7 @@ ReportData collectReport(RecordsOrigin origin, const std::string& filePath, cons
     data.filePath = filePath;
     data.downloadTime = downloadTime;
     data.program = trimmed(versionText());
-    data.created = dateStr() + " " + ui::TimeStr();
+    data.created = dateTimeNow();
     data.records = std::clamp(store.recordCount, 0, std::min(store.recordLimit, maxStoreRecords));
     data.interval = linkState.sampleInterval;
     data.imperial = imperial(store.unitCode);
