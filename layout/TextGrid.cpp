@@ -4,13 +4,13 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QHash>
 #include <algorithm>
-#include <utility>
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr int padding = 1;
@@ -32,10 +32,20 @@ void TextGrid::setRows(const QList<Row>& rows) {
     if (rows == rows_) return;
     const QList<Row> old = std::exchange(rows_, rows);
     const QSize before = hint_;
+    const QList<int> columnsBefore = columns_;
     shapeAll(old);
     measure();
     if (hint_ != before) updateGeometry();
-    update();
+    if (hint_ != before || columns_ != columnsBefore || old.size() != rows_.size()) {
+        update();
+        return;
+    }
+    // Most rows of a live panel stay as they were: only the changed ones are painted again.
+    const QRect area = contentsRect();
+    for (qsizetype r = 0; r < rows_.size(); ++r) {
+        if (rows_[r] == old[r]) continue;
+        update(QRect(area.left(), area.top() + static_cast<int>(r) * rowHeight_, area.width(), rowHeight_));
+    }
 }
 
 QString TextGrid::plainText() const {

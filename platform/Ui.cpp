@@ -32,13 +32,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVariant>
@@ -323,6 +328,47 @@ class EventRelay : public QObject {
     int control_;
 };
 
+// Read-outs change every reading; the style draws each one's rounded frame again with an
+// antialiased stroke every time. The frame is the same picture for the same size and state, so it
+// is drawn once and kept.
+class KeptPanelStyle : public QProxyStyle {
+  public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+        if (element != PE_PanelLineEdit || !frame || frame->rect.isEmpty()) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QString key = QStringLiteral("meltrix-panel-%1-%2-%3-%4-%5")
+                                .arg(frame->rect.width())
+                                .arg(frame->rect.height())
+                                .arg(static_cast<int>(frame->state))
+                                .arg(frame->palette.cacheKey())
+                                .arg(ratio);
+        QPixmap kept;
+        if (!QPixmapCache::find(key, &kept)) {
+            kept = QPixmap(frame->rect.size() * ratio);
+            kept.setDevicePixelRatio(ratio);
+            kept.fill(Qt::transparent);
+            QStyleOptionFrame atOrigin = *frame;
+            atOrigin.rect.moveTopLeft(QPoint(0, 0));
+            QPainter onKept(&kept);
+            QProxyStyle::drawPrimitive(element, &atOrigin, &onKept, widget);
+            onKept.end();
+            QPixmapCache::insert(key, kept);
+        }
+        painter->drawPixmap(frame->rect.topLeft(), kept);
+    }
+};
+
+QStyle* keptPanelStyle() {
+    static QPointer<KeptPanelStyle> style;
+    if (!style) style = new KeptPanelStyle();
+    return style;
+}
+
 void wireControl(int panel, int control, QObject* object) {
     auto* w = qobject_cast<QWidget*>(object);
     if (!w) return;
@@ -364,6 +410,7 @@ void wireControl(int panel, int control, QObject* object) {
         QObject::connect(dspin, &QAbstractSpinBox::editingFinished, dspin,
                          [panel, control]() { invokeCtrl(panel, control, EVENT_COMMIT); });
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        if (edit->isReadOnly()) edit->setStyle(keptPanelStyle());
         QObject::connect(edit, &QLineEdit::textEdited, edit,
                          [panel, control]() { invokeCtrl(panel, control, EVENT_VAL_CHANGED); });
         QObject::connect(edit, &QLineEdit::returnPressed, edit,
