@@ -66,28 +66,6 @@ std::string duration(double seconds) {
     return out.str();
 }
 
-std::string htmlEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '&')
-            out += "&amp;";
-        else
-            out += c;
-    }
-    return out;
-}
-
-std::string colourHex(int colour) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out = "#";
-    for (int shift = 20; shift >= 0; shift -= 4) out += digits[(colour >> shift) & 0xF];
-    return out;
-}
-
 void computeAll() {
     for (int slot = 1; slot <= 5; ++slot) {
         analysis.limitsUsed[slot - 1] = slotLimits(slot);
@@ -103,7 +81,7 @@ void showPanel() {
     ui::SetCtrlAttribute(panel, layout::MONITOR_STATISTICS_TOGGLE, ui::Attr::Caption, textOr("StatToggle"));
     ui::SetCtrlAttribute(panel, layout::MONITOR_LIMITS_BUTTON, ui::Attr::Caption, textOr("StatLimits"));
     ui::SetCtrlAttribute(panel, layout::MONITOR_STATISTICS, ui::Attr::Visible, analysis.panelShown ? 1 : 0);
-    if (analysis.panelShown) ui::SetCtrlVal(panel, layout::MONITOR_STATISTICS, statisticsText());
+    if (analysis.panelShown) ui::SetCtrlGrid(panel, layout::MONITOR_STATISTICS, statisticsRows());
 }
 
 void drawLimitLines() {
@@ -291,47 +269,42 @@ bool setTypedLimits(int slot, const std::string& text) {
     return true;
 }
 
-std::string statisticsText() {
+std::vector<ui::GridRow> statisticsRows() {
     const double interval = linkState.sampleInterval;
-    std::ostringstream html;
-    html << "<table cellspacing='0' cellpadding='1' style='white-space:nowrap'>";
-    bool any = false;
+    std::vector<ui::GridRow> rows;
+    auto row = [&rows](std::vector<ui::GridCell> cells) { rows.push_back({std::move(cells)}); };
+    auto right = [](std::string text) { return ui::GridCell{std::move(text), -1, false, true}; };
     for (int slot = 1; slot <= 5; ++slot) {
         if (!slotInStatistics(slot)) continue;
         const ChannelStatistics& s = analysis.slotStatistics[slot - 1];
         const ChannelLimits& limits = analysis.limitsUsed[slot - 1];
         const int decimals = slotReadoutDecimals(slot);
-        any = true;
-        html << "<tr><td colspan='3'><b style='color:" << colourHex(chart.slotColours[slot - 1]) << "'>"
-             << htmlEscape(slotName(slot).empty() ? "#" + std::to_string(slot) : slotName(slot))
-             << "</b> &nbsp; " << s.count << " " << htmlEscape(textOr("StatRecords")) << "</td></tr>";
+        std::string name = slotName(slot);
+        if (name.empty()) name = '#' + std::to_string(slot);
+        rows.push_back({{{name, chart.slotColours[slot - 1], true},
+                         {std::to_string(s.count) + " " + textOr("StatRecords")}},
+                        true});
         if (s.count == 0) continue;
-        html << "<tr><td>" << htmlEscape(textOr("StatMinimum")) << "</td><td align='right'>"
-             << number(s.minimum, decimals) << "</td><td>&nbsp; " << recordTime(s.minimumIndex)
-             << "</td></tr>";
-        html << "<tr><td>" << htmlEscape(textOr("StatMaximum")) << "</td><td align='right'>"
-             << number(s.maximum, decimals) << "</td><td>&nbsp; " << recordTime(s.maximumIndex)
-             << "</td></tr>";
-        html << "<tr><td>" << htmlEscape(textOr("StatMean")) << "</td><td align='right'>"
-             << number(s.mean(), decimals + 1) << "</td><td></td></tr>";
+        row({{textOr("StatMinimum")}, right(number(s.minimum, decimals)), {recordTime(s.minimumIndex)}});
+        row({{textOr("StatMaximum")}, right(number(s.maximum, decimals)), {recordTime(s.maximumIndex)}});
+        row({{textOr("StatMean")}, right(number(s.mean(), decimals + 1))});
+        const std::string excursions = " × " + textOr("StatExcursions");
         if (limits.hasHigh) {
-            html << "<tr><td>&gt;&nbsp;" << number(limits.high, decimals) << "</td><td align='right'>"
-                 << duration(s.secondsAbove(interval)) << "</td><td>&nbsp; " << s.excursionsAbove << " × "
-                 << htmlEscape(textOr("StatExcursions")) << "</td></tr>";
+            row({{"> " + number(limits.high, decimals)},
+                 right(duration(s.secondsAbove(interval))),
+                 {std::to_string(s.excursionsAbove) + excursions}});
         }
         if (limits.hasLow) {
-            html << "<tr><td>&lt;&nbsp;" << number(limits.low, decimals) << "</td><td align='right'>"
-                 << duration(s.secondsBelow(interval)) << "</td><td>&nbsp; " << s.excursionsBelow << " × "
-                 << htmlEscape(textOr("StatExcursions")) << "</td></tr>";
+            row({{"< " + number(limits.low, decimals)},
+                 right(duration(s.secondsBelow(interval))),
+                 {std::to_string(s.excursionsBelow) + excursions}});
         }
         if (s.firstExcursionIndex >= 0) {
-            html << "<tr><td colspan='2'>" << htmlEscape(textOr("StatFirstExcursion")) << "</td><td>&nbsp; "
-                 << recordTime(s.firstExcursionIndex) << "</td></tr>";
+            row({{textOr("StatFirstExcursion"), -1, false, false, 2}, {recordTime(s.firstExcursionIndex)}});
         }
     }
-    if (!any) html << "<tr><td>" << htmlEscape(textOr("StatNone")) << "</td></tr>";
-    html << "</table>";
-    return html.str();
+    if (rows.empty()) row({{textOr("StatNone")}});
+    return rows;
 }
 
 int cStatisticsCallBack(int panel, int control, int event, void*, int, int) {

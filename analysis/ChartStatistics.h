@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "analysis/Statistics.h"
+#include "platform/Ui.h"
 
 struct AnalysisState {
     // Limits the user typed, per display slot; they win over the alarm limits of the dialog.
@@ -50,8 +52,8 @@ void toggleSlotCurve(int slot);
 // Sets the typed limits of a slot from "low high" ("-" for none); false when not understood.
 bool setTypedLimits(int slot, const std::string& text);
 
-// The panel's text (rich text, a small table per slot).
-std::string statisticsText();
+// The panel's rows: per slot a heading, then minimum, maximum, mean and the limit figures.
+std::vector<ui::GridRow> statisticsRows();
 
 // Callbacks of the panel's toggle and limits button, and of the chart's view changes.
 void installStatisticsCallbacks();

@@ -53,6 +53,52 @@ ChannelStatistics computeStatistics(const double* values, int32_t first, int32_t
                                     const ChannelLimits& limits, double scale) {
     ChannelStatistics s;
     if (values == nullptr || first < 0 || last < first) return s;
-    for (int32_t i = first; i <= last; ++i) addRecord(s, limits, i, values[i] * scale);
+    // addRecord for every record, with the running figures held in locals: a full chart's
+    // statistics are taken again on every redraw.
+    double minimum = 0.0, maximum = 0.0, sum = 0.0;
+    int32_t minimumIndex = -1, maximumIndex = -1, count = 0;
+    int32_t recordsAbove = 0, recordsBelow = 0, excursionsAbove = 0, excursionsBelow = 0;
+    int32_t firstExcursion = -1;
+    bool lastAbove = false, lastBelow = false;
+    for (int32_t i = first; i <= last; ++i) {
+        const double value = values[i] * scale;
+        if (std::isnan(value)) {
+            lastAbove = lastBelow = false;
+            continue;
+        }
+        if (value < minimum || count == 0) {
+            minimum = value;
+            minimumIndex = i;
+        }
+        if (value > maximum || count == 0) {
+            maximum = value;
+            maximumIndex = i;
+        }
+        sum += value;
+        ++count;
+        const bool above = limits.hasHigh && value > limits.high;
+        const bool below = limits.hasLow && value < limits.low;
+        recordsAbove += above;
+        recordsBelow += below;
+        excursionsAbove += above && !lastAbove;
+        excursionsBelow += below && !lastBelow;
+        if ((above || below) && firstExcursion < 0) firstExcursion = i;
+        lastAbove = above;
+        lastBelow = below;
+    }
+    s.count = count;
+    s.minimum = minimum;
+    s.minimumIndex = minimumIndex;
+    s.maximum = maximum;
+    s.maximumIndex = maximumIndex;
+    s.sum = sum;
+    s.recordsAbove = recordsAbove;
+    s.recordsBelow = recordsBelow;
+    s.excursionsAbove = excursionsAbove;
+    s.excursionsBelow = excursionsBelow;
+    s.firstExcursionIndex = firstExcursion;
+    s.lastIndex = last;
+    s.lastAbove = lastAbove;
+    s.lastBelow = lastBelow;
     return s;
 }

@@ -29,8 +29,8 @@ int timeTickCallBack(int panel, int control, int event, void* callbackData, int 
     bool toldUser = false;
     if (event == ui::EVENT_TIMER_TICK) {
         toldUser = linkWatch();
-        std::string date = dateStr();
-        std::string time = ui::TimeStr();
+        std::string date, time;
+        nowTexts(&date, &time);
         ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_DATE_DISPLAY, date);
         ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_TIME_DISPLAY, time);
         if (app.linkStatus & LINK_CLOCK_FOLLOW) followLoggerClock(date, time);

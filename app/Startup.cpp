@@ -150,8 +150,10 @@ int runMeltrix(const CommandLine& options) {
     }
 
     loadRecentFiles();
-    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_DATE_DISPLAY, dateStr());
-    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_TIME_DISPLAY, ui::TimeStr());
+    std::string date, time;
+    nowTexts(&date, &time);
+    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_DATE_DISPLAY, date);
+    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_TIME_DISPLAY, time);
     linkInit();
 
     ui::DisplayPanel(app.monitorPanel);

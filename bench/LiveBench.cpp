@@ -40,6 +40,7 @@ std::string liveLine(uint32_t reading) {
 // timed reading starts from it, so it changes what reading 10,800 changes in a real run.
 struct ShownBefore {
     std::vector<std::pair<int, std::string>> texts;
+    std::vector<ui::GridRow> statisticsRows;
     AnalysisState statistics;
 };
 ShownBefore shownBefore;
@@ -47,19 +48,20 @@ ShownBefore shownBefore;
 void keepShownBefore() {
     using namespace layout;
     shownBefore = {};
-    for (int control :
-         {MONITOR_READOUT_DATE, MONITOR_READOUT_TIME, MONITOR_READOUT_1, MONITOR_READOUT_2, MONITOR_READOUT_3,
-          MONITOR_READOUT_4, MONITOR_READOUT_5, MONITOR_MESSAGE_LINE, MONITOR_STATISTICS}) {
+    for (int control : {MONITOR_READOUT_DATE, MONITOR_READOUT_TIME, MONITOR_READOUT_1, MONITOR_READOUT_2,
+                        MONITOR_READOUT_3, MONITOR_READOUT_4, MONITOR_READOUT_5, MONITOR_MESSAGE_LINE}) {
         std::string text;
         if (ui::GetCtrlVal(app.monitorPanel, control, &text) == 0)
             shownBefore.texts.emplace_back(control, text);
     }
+    shownBefore.statisticsRows = statisticsRows();
     shownBefore.statistics = analysis;
 }
 
 void showBeforeAgain() {
     analysis = shownBefore.statistics;
     for (const auto& [control, text] : shownBefore.texts) ui::SetCtrlVal(app.monitorPanel, control, text);
+    ui::SetCtrlGrid(app.monitorPanel, layout::MONITOR_STATISTICS, shownBefore.statisticsRows);
 }
 
 // A run as the program has it after 10,799 readings: started by the settings dialog (store laid

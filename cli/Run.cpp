@@ -333,7 +333,7 @@ int setClockCommand(const Options& o) {
     if (rc != EXIT_DONE) return rc;
     const std::string refusal = captureClockFromPc();
     if (!refusal.empty()) {
-        say(refusal + " (" + dateStr() + " " + ui::TimeStr() + ")");
+        say(refusal + " (" + dateTimeNow() + ")");
         return EXIT_REFUSED;
     }
     return sendPending(o);

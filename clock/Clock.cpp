@@ -163,8 +163,9 @@ void cRtc2Rtc(uint32_t value, std::string* dateText, std::string* timeText) {
     if (timeText != nullptr) *timeText = formatFields("%02d:%02d:%02d", hour, minute, second);
 }
 
-std::string dateStr() {
-    const std::string today = ui::DateStr();  // "MM-DD-YYYY"
+namespace {
+// "MM-DD-YYYY" in the configured order.
+std::string orderedDate(const std::string& today) {
     if (today.size() != 10) return today;
     const std::string month = today.substr(0, 2);
     const std::string day = today.substr(3, 2);
@@ -177,4 +178,25 @@ std::string dateStr() {
         default:
             return today;
     }
+}
+}  // namespace
+
+std::string dateStr() {
+    return orderedDate(ui::DateStr());
+}
+
+void nowTexts(std::string* dateText, std::string* timeText) {
+    const ui::LocalDateTime now = ui::Now();
+    if (dateText != nullptr) {
+        char today[32];
+        std::snprintf(today, sizeof today, "%02d-%02d-%04d", now.month, now.day, now.year);
+        *dateText = orderedDate(today);
+    }
+    if (timeText != nullptr) *timeText = formatFields("%02d:%02d:%02d", now.hour, now.minute, now.second);
+}
+
+std::string dateTimeNow() {
+    std::string date, time;
+    nowTexts(&date, &time);
+    return date + " " + time;
 }

@@ -22,3 +22,8 @@ void cRtc2BRtc(uint32_t value, int32_t* year, int32_t* month, int32_t* day, int3
 void cRtc2Rtc(uint32_t value, std::string* dateText, std::string* timeText);
 // Today's date as a 10-character text in the dateFormat order.
 std::string dateStr();
+// Today's date (as dateStr) and the time of day from one reading of the clock: read apart, a
+// reading at midnight could take the old day's date with the new day's time.
+void nowTexts(std::string* dateText, std::string* timeText);
+// "<date> <time>" of now, from one reading of the clock.
+std::string dateTimeNow();

@@ -96,8 +96,8 @@ int updateRealTimePoint() {
     if (store.recordTimes == nullptr || k < 0) return 0;
     ui::SetCtrlVal(app.monitorPanel, MONITOR_LIVE_INDICATOR, 1);
 
-    const std::string date = dateStr();
-    const std::string time = ui::TimeStr();
+    std::string date, time;
+    nowTexts(&date, &time);
     int32_t stamp = 0;
     rtc2CRtc(date, time, &stamp);
     store.recordTimes[k] = static_cast<uint32_t>(stamp);

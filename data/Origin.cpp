@@ -14,12 +14,12 @@ void noteRecordsCleared(RecordsOrigin origin) {
     recordsOrigin = RecordsOriginState{};
     recordsOrigin.origin = origin;
     // A download ended early never completes: its start is the time it was taken.
-    if (origin == RecordsOrigin::Download) recordsOrigin.downloadTime = dateStr() + " " + ui::TimeStr();
+    if (origin == RecordsOrigin::Download) recordsOrigin.downloadTime = dateTimeNow();
 }
 
 void noteDownloadComplete(const std::string& keptPath) {
     recordsOrigin.origin = RecordsOrigin::Download;
-    recordsOrigin.downloadTime = dateStr() + " " + ui::TimeStr();
+    recordsOrigin.downloadTime = dateTimeNow();
     recordsOrigin.filePath = keptPath;
     recordsOrigin.fileRecords = store.recordCount;
 }

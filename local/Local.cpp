@@ -3,6 +3,7 @@
 #include "local/Local.h"
 
 #include <filesystem>
+#include <unordered_map>
 
 #include "layout/Layout.h"
 #include "local/EnglishTexts.h"
@@ -25,14 +26,18 @@ void localError(const char* message) {
     ui::MessagePopup(local.localIniPath, message);
 }
 
-// Position of a stored key in kLanguageKeys, or kLanguageKeyCount.
+// Position of a stored key in kLanguageKeys, or kLanguageKeyCount. Looked up for every text a
+// panel shows, some of them once a reading, so not by walking the whole list.
 std::size_t storedIndex(std::string_view key) {
-    for (std::size_t i = 0; i < kLanguageKeyCount; ++i) {
-        if (kLanguageKeys[i].stored && kLanguageKeys[i].key == key) {
-            return i;
+    static const std::unordered_map<std::string_view, std::size_t> index = [] {
+        std::unordered_map<std::string_view, std::size_t> m;
+        for (std::size_t i = 0; i < kLanguageKeyCount; ++i) {
+            if (kLanguageKeys[i].stored) m.emplace(kLanguageKeys[i].key, i);  // the first one counts
         }
-    }
-    return kLanguageKeyCount;
+        return m;
+    }();
+    const auto found = index.find(key);
+    return found == index.end() ? kLanguageKeyCount : found->second;
 }
 
 // How each main-window key that changes the window right away is applied.

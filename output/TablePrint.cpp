@@ -142,7 +142,7 @@ int cTablePrintCallBack(int panel, int control, int event, void* callbackData, i
         const int32_t pages = range.last >= range.first ? (range.last - range.first) / printedRows + 1 : 1;
         ui::PageFooter footer;
         footer.left = sourceText();
-        const std::string printed = textOr("PrintedOn") + " " + dateStr() + " " + ui::TimeStr();
+        const std::string printed = textOr("PrintedOn") + " " + dateTimeNow();
         ui::BeginPrintJob();
         int32_t start = range.first;
         int32_t page = 1;

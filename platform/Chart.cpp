@@ -275,7 +275,9 @@ class KeptDots : public QCPLayerable {
         const QCPAxis* keys = g->keyAxis();
         const QCPAxis* values = g->valueAxis();
         const int reach = static_cast<int>(std::ceil(style.size() / 2.0)) + 2;
-        for (auto it = g->data()->constBegin() + from; it != g->data()->constEnd(); ++it) {
+        // One reference to the data for the whole walk: each data() call is an atomic count.
+        const QSharedPointer<QCPGraphDataContainer> data = g->data();
+        for (auto it = data->constBegin() + from; it != data->constEnd(); ++it) {
             const double x = keys->coordToPixel(it->key);
             const double y = values->coordToPixel(it->value);
             style.drawShape(painter, x, y);
@@ -889,12 +891,15 @@ int PlotY(int panel, int control, const double* values, int count, int colour, L
     if (count < 0 || (count > 0 && !values)) return -2;
     QCustomPlot* plot = c->plot();
     // The points go over in one pass, their value span with them, so no rescale walks them.
-    QVector<QCPGraphData> points(count);
+    // Filled from one copy: the library's constructor is out of line, a call per point otherwise.
+    QVector<QCPGraphData> points(count, QCPGraphData(0.0, 0.0));
+    QCPGraphData* point = points.data();
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
     for (int i = 0; i < count; ++i) {
         const double v = values[i];
-        points[i] = QCPGraphData(i, v);
+        point[i].key = i;
+        point[i].value = v;
         if (std::isnan(v)) continue;
         low = std::min(low, v);
         high = std::max(high, v);

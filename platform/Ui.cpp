@@ -32,13 +32,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVariant>
@@ -50,6 +55,7 @@
 #include <memory>
 
 #include "layout/PanelDefs.h"
+#include "layout/TextGrid.h"
 #include "platform/FileOpen.h"
 #include "platform/Ini.h"
 #include "platform/QtAccess.h"
@@ -322,6 +328,47 @@ class EventRelay : public QObject {
     int control_;
 };
 
+// Read-outs change every reading; the style draws each one's rounded frame again with an
+// antialiased stroke every time. The frame is the same picture for the same size and state, so it
+// is drawn once and kept.
+class KeptPanelStyle : public QProxyStyle {
+  public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+        if (element != PE_PanelLineEdit || !frame || frame->rect.isEmpty()) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QString key = QStringLiteral("meltrix-panel-%1-%2-%3-%4-%5")
+                                .arg(frame->rect.width())
+                                .arg(frame->rect.height())
+                                .arg(static_cast<int>(frame->state))
+                                .arg(frame->palette.cacheKey())
+                                .arg(ratio);
+        QPixmap kept;
+        if (!QPixmapCache::find(key, &kept)) {
+            kept = QPixmap(frame->rect.size() * ratio);
+            kept.setDevicePixelRatio(ratio);
+            kept.fill(Qt::transparent);
+            QStyleOptionFrame atOrigin = *frame;
+            atOrigin.rect.moveTopLeft(QPoint(0, 0));
+            QPainter onKept(&kept);
+            QProxyStyle::drawPrimitive(element, &atOrigin, &onKept, widget);
+            onKept.end();
+            QPixmapCache::insert(key, kept);
+        }
+        painter->drawPixmap(frame->rect.topLeft(), kept);
+    }
+};
+
+QStyle* keptPanelStyle() {
+    static QPointer<KeptPanelStyle> style;
+    if (!style) style = new KeptPanelStyle();
+    return style;
+}
+
 void wireControl(int panel, int control, QObject* object) {
     auto* w = qobject_cast<QWidget*>(object);
     if (!w) return;
@@ -363,6 +410,7 @@ void wireControl(int panel, int control, QObject* object) {
         QObject::connect(dspin, &QAbstractSpinBox::editingFinished, dspin,
                          [panel, control]() { invokeCtrl(panel, control, EVENT_COMMIT); });
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        if (edit->isReadOnly()) edit->setStyle(keptPanelStyle());
         QObject::connect(edit, &QLineEdit::textEdited, edit,
                          [panel, control]() { invokeCtrl(panel, control, EVENT_VAL_CHANGED); });
         QObject::connect(edit, &QLineEdit::returnPressed, edit,
@@ -1075,6 +1123,14 @@ int SetCtrlVal(int panel, int control, const std::string& value) {
         e->setCursorPosition(0);
     } else if (auto* l = qobject_cast<QLabel*>(o)) {
         l->setText(text);
+    } else if (auto* g = qobject_cast<TextGrid*>(o)) {
+        QList<TextGrid::Row> rows;
+        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            TextGrid::Row row;
+            for (const QString& cell : line.split(QLatin1Char('\t'))) row.cells.push_back({cell, QColor()});
+            rows.push_back(row);
+        }
+        g->setRows(rows);
     } else if (auto* t = qobject_cast<QPlainTextEdit*>(o)) {
         t->setPlainText(text);
     } else if (auto* combo = qobject_cast<QComboBox*>(o)) {
@@ -1145,6 +1201,8 @@ int GetCtrlVal(int panel, int control, std::string* value) {
         *value = ss(e->text());
     } else if (auto* l = qobject_cast<QLabel*>(o)) {
         *value = ss(l->text());
+    } else if (auto* g = qobject_cast<TextGrid*>(o)) {
+        *value = ss(g->plainText());
     } else if (auto* t = qobject_cast<QPlainTextEdit*>(o)) {
         *value = ss(t->toPlainText());
     } else if (auto* combo = qobject_cast<QComboBox*>(o)) {
@@ -1156,6 +1214,26 @@ int GetCtrlVal(int panel, int control, std::string* value) {
     } else {
         return -3;
     }
+    return 0;
+}
+
+int SetCtrlGrid(int panel, int control, const std::vector<GridRow>& rows) {
+    Control* c = findControl(panel, control);
+    if (!c) return -1;
+    auto* grid = qobject_cast<TextGrid*>(c->object);
+    if (!grid) return -3;
+    QList<TextGrid::Row> shown;
+    shown.reserve(static_cast<qsizetype>(rows.size()));
+    for (const GridRow& row : rows) {
+        TextGrid::Row r;
+        r.flow = row.flow;
+        for (const GridCell& cell : row.cells) {
+            r.cells.push_back({qs(cell.text), cell.colour < 0 ? QColor() : QColor(QRgb(cell.colour)),
+                               cell.bold, cell.alignRight, cell.span});
+        }
+        shown.push_back(r);
+    }
+    grid->setRows(shown);
     return 0;
 }
 

@@ -137,6 +137,21 @@ int GetCtrlVal(int panel, int control, int* value);
 int GetCtrlVal(int panel, int control, double* value);
 int GetCtrlVal(int panel, int control, std::string* value);
 
+// A table of text cells (a text grid control). Its string value is the plain text: cells joined
+// by tabs, rows by line breaks; setting a string fills plain cells the same way.
+struct GridCell {
+    std::string text;
+    int colour = -1;  // 0xRRGGBB, or -1 for the text colour
+    bool bold = false;
+    bool alignRight = false;
+    int span = 1;
+};
+struct GridRow {
+    std::vector<GridCell> cells;
+    bool flow = false;  // cells one after another across the width, outside the columns
+};
+int SetCtrlGrid(int panel, int control, const std::vector<GridRow>& rows);
+
 enum class Attr {
     Caption,           // text: a button's text, else the control's caption label
     Dimmed,            // int 0/1: shown but not operable

@@ -339,7 +339,7 @@ ReportData collectReport(RecordsOrigin origin, const std::string& filePath, cons
     data.filePath = filePath;
     data.downloadTime = downloadTime;
     data.program = trimmed(versionText());
-    data.created = dateStr() + " " + ui::TimeStr();
+    data.created = dateTimeNow();
     data.records = std::clamp(store.recordCount, 0, std::min(store.recordLimit, maxStoreRecords));
     data.interval = linkState.sampleInterval;
     data.imperial = imperial(store.unitCode);

@@ -327,8 +327,8 @@ std::string captureIdentifier(const std::string& id, bool sleep) {
 }
 
 std::string captureClockFromPc() {
-    const std::string date = dateStr();
-    const std::string time = ui::TimeStr();
+    std::string date, time;
+    nowTexts(&date, &time);
     std::string reason = dateRefusal(date);
     if (reason.empty()) reason = timeRefusal(time);
     if (!reason.empty()) return reason;

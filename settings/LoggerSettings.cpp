@@ -135,8 +135,8 @@ int cSetLoggerCallBack(int, int, int event, void*, int, int) {
     updatePanelLogSetting();
     ui::DisplayPanel(panel);
 
-    const std::string date = dateStr();
-    const std::string time = ui::TimeStr();
+    std::string date, time;
+    nowTexts(&date, &time);
     ui::SetCtrlVal(s.loggingPage, LOGGING_START_DATE, date);
     ui::SetCtrlVal(s.loggingPage, LOGGING_START_TIME, time);
     ui::SetCtrlVal(s.clockIdPage, CLOCK_DATE, date);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
 #include <cmath>
@@ -17,6 +20,7 @@
 #include "layout/Layout.h"
 #include "platform/ChartLegend.h"
 #include "platform/ChartView.h"
+#include "platform/QtAccess.h"
 #include "platform/Serial.h"
 #include "settings/LoggerSettings.h"
 #include "sim/Simulator.h"
@@ -284,6 +288,17 @@ TEST_F(ChartStatisticsFixture, LiveReadingsUpdateTheStatisticsOneByOne) {
     EXPECT_EQ(s.recordsAbove, 3);
     EXPECT_EQ(s.excursionsAbove, 2);
     EXPECT_DOUBLE_EQ(s.secondsAbove(linkState.sampleInterval), 30.0);
+    // The panel copies as rows of tab-separated cells, ready for a spreadsheet.
+    QWidget* panel = ui::qt::widgetOf(app.monitorPanel, layout::MONITOR_STATISTICS);
+    ASSERT_NE(panel, nullptr);
+    QGuiApplication::clipboard()->clear();
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(panel, &copy);
+    const std::string copied = QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_NE(copied.find(textOr("StatMaximum") + "\t16.0"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("> 12.5"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("\t0min 30s\t2 × "), std::string::npos) << copied;
+    EXPECT_EQ(copied, panelText());
     app.linkStatus = 0;
 }
 

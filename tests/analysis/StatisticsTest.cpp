@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "analysis/Statistics.h"
@@ -151,6 +152,41 @@ TEST(AddRecord, LiveReadingsOneAtATimeMatchTheWholePass) {
     }
     EXPECT_GT(live.excursionsAbove, 1);
     EXPECT_GT(live.excursionsBelow, 1);
+}
+
+// The whole pass is the same as adding the records one by one, gaps included.
+TEST(ComputeStatistics, EqualsAddingTheRecordsOneByOne) {
+    std::vector<double> v;
+    uint32_t seed = 777;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        v.push_back(i % 211 == 5 ? std::numeric_limits<double>::quiet_NaN()
+                                 : ((seed >> 16) % 1200) / 100.0 - 1.0);
+    }
+    v[0] = 4.0;
+    v[1] = 4.0;  // equal values: the first keeps the index
+    for (const ChannelLimits& limits :
+         {ChannelLimits{}, both(0.0, 10.0), ChannelLimits{false, true, 0, 3.0}}) {
+        for (const auto& [first, last] : {std::pair{0, 2999}, std::pair{5, 5}, std::pair{6, 1500}}) {
+            ChannelStatistics one;
+            for (int32_t i = first; i <= last; ++i) addRecord(one, limits, i, v[i] * 2.0);
+            const ChannelStatistics whole = computeStatistics(v.data(), first, last, limits, 2.0);
+            EXPECT_EQ(whole.count, one.count);
+            EXPECT_EQ(whole.minimum, one.minimum);
+            EXPECT_EQ(whole.minimumIndex, one.minimumIndex);
+            EXPECT_EQ(whole.maximum, one.maximum);
+            EXPECT_EQ(whole.maximumIndex, one.maximumIndex);
+            EXPECT_EQ(whole.sum, one.sum);
+            EXPECT_EQ(whole.recordsAbove, one.recordsAbove);
+            EXPECT_EQ(whole.recordsBelow, one.recordsBelow);
+            EXPECT_EQ(whole.excursionsAbove, one.excursionsAbove);
+            EXPECT_EQ(whole.excursionsBelow, one.excursionsBelow);
+            EXPECT_EQ(whole.firstExcursionIndex, one.firstExcursionIndex);
+            EXPECT_EQ(whole.lastIndex, one.lastIndex);
+            EXPECT_EQ(whole.lastAbove, one.lastAbove);
+            EXPECT_EQ(whole.lastBelow, one.lastBelow);
+        }
+    }
 }
 
 TEST(AddRecord, AGapEndsAnExcursion) {

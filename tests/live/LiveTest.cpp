@@ -86,6 +86,25 @@ TEST_F(LiveTest, ThreeChannelReadingFillsRecordReadoutsTableAndChart) {
                  {anchor(1000, 14.5, L), anchor(1000, 34.5, L), anchor(1000, 400, R), anchor(1000, 1300, R)});
 }
 
+// The clock is read once per reading: a reading taken as midnight passes is stamped with one
+// instant, never with the old day's date and the new day's time.
+TEST_F(LiveTest, AReadingAtMidnightTakesDateAndTimeFromOneInstant) {
+    startLive(4);
+    app.downloadPending = false;
+    int reads = 0;
+    ui::SetClockOverride([&reads] {
+        return reads++ == 0 ? ui::LocalDateTime{2020, 5, 17, 23, 59, 59}
+                            : ui::LocalDateTime{2020, 5, 18, 0, 0, 0};
+    });
+    reading(235, 456, 1200);
+    ui::SetClockOverride([] { return ui::LocalDateTime{2020, 5, 17, 12, 34, 56}; });
+    ASSERT_EQ(store.recordCount, 1);
+    int32_t stamp = 0;
+    rtc2CRtc("2020-05-17", "23:59:59", &stamp);
+    EXPECT_EQ(store.recordTimes[0], static_cast<uint32_t>(stamp));
+    EXPECT_EQ(text(app.monitorPanel, MONITOR_READOUT_TIME), "23:59:59");
+}
+
 namespace {
 QLineEdit* monitorField(const char* name) {
     for (QWidget* top : QApplication::topLevelWidgets()) {

@@ -155,6 +155,19 @@ TEST_F(SettingsTest, ClockOkTakesTheFieldsAndKeepsFollowing) {
     EXPECT_TRUE(ui::PanelExists(loggerSettings.panel));
 }
 
+// Setting the logger's clock from the PC as midnight passes: date and time come from one instant,
+// or the logger would run a whole day behind.
+TEST_F(SettingsTest, ClockFromThePcAtMidnightIsOneInstant) {
+    int reads = 0;
+    ui::SetClockOverride([&reads] {
+        return reads++ == 0 ? ui::LocalDateTime{2021, 3, 4, 23, 59, 59}
+                            : ui::LocalDateTime{2021, 3, 5, 0, 0, 0};
+    });
+    EXPECT_EQ(captureClockFromPc(), "");
+    ui::SetClockOverride([] { return ui::LocalDateTime{2021, 3, 4, 5, 6, 7}; });
+    EXPECT_EQ(pendingSettings.clockDateText + " " + pendingSettings.clockTimeText, "2021-03-04 23:59:59");
+}
+
 TEST_F(SettingsTest, StartModeTwoStartsLiveMonitoringAtOnce) {
     open(2);
     store.recordCount = 5;

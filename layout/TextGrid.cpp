@@ -1,0 +1,197 @@
+#include "layout/TextGrid.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+constexpr int padding = 1;
+
+int widthOf(const QStaticText& text) {
+    return static_cast<int>(std::ceil(text.size().width())) + 2 * padding;
+}
+}  // namespace
+
+TextGrid::TextGrid(QWidget* parent) : QFrame(parent) {
+    setFocusPolicy(Qt::ClickFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Painting its own background spares the panel behind a repaint for every change.
+    setAutoFillBackground(true);
+    measure();
+}
+
+void TextGrid::setRows(const QList<Row>& rows) {
+    if (rows == rows_) return;
+    const QList<Row> old = std::exchange(rows_, rows);
+    const QSize before = hint_;
+    const QList<int> columnsBefore = columns_;
+    shapeAll(old);
+    measure();
+    if (hint_ != before) updateGeometry();
+    if (hint_ != before || columns_ != columnsBefore || old.size() != rows_.size()) {
+        update();
+        return;
+    }
+    // Most rows of a live panel stay as they were: only the changed ones are painted again.
+    const QRect area = contentsRect();
+    for (qsizetype r = 0; r < rows_.size(); ++r) {
+        if (rows_[r] == old[r]) continue;
+        update(QRect(area.left(), area.top() + static_cast<int>(r) * rowHeight_, area.width(), rowHeight_));
+    }
+}
+
+QString TextGrid::plainText() const {
+    QStringList lines;
+    for (const Row& row : rows_) {
+        QStringList cells;
+        for (const Cell& cell : row.cells) cells << cell.text;
+        lines << cells.join(row.flow ? QStringLiteral(" ") : QStringLiteral("\t"));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QSize TextGrid::sizeHint() const {
+    return hint_;
+}
+
+QSize TextGrid::minimumSizeHint() const {
+    return hint_;
+}
+
+// Cells whose words are unchanged keep their shape from the rows before; only new words are laid
+// out, so the steady captions cost nothing and the few new numbers little.
+void TextGrid::shapeAll(const QList<Row>& old) {
+    auto key = [](const Cell& cell) { return (cell.bold ? QLatin1Char('b') : QLatin1Char('p')) + cell.text; };
+    QHash<QString, QStaticText> before;
+    for (qsizetype r = 0; r < old.size() && r < shaped_.size(); ++r) {
+        for (qsizetype c = 0; c < old[r].cells.size() && c < shaped_[r].size(); ++c)
+            before.insert(key(old[r].cells[c]), shaped_[r][c]);
+    }
+    shaped_.clear();
+    QFont boldFont = font();
+    boldFont.setBold(true);
+    for (const Row& row : rows_) {
+        QList<QStaticText> texts;
+        for (const Cell& cell : row.cells) {
+            const auto found = before.constFind(key(cell));
+            if (found != before.constEnd()) {
+                texts.push_back(*found);
+                continue;
+            }
+            QStaticText text(cell.text);
+            text.setTextFormat(Qt::PlainText);
+            text.prepare(QTransform(), cell.bold ? boldFont : font());
+            texts.push_back(text);
+        }
+        shaped_.push_back(texts);
+    }
+}
+
+void TextGrid::measure() {
+    const QFontMetrics metrics(font());
+    rowHeight_ = metrics.height() + 2 * padding;
+    gap_ = metrics.horizontalAdvance(QLatin1Char(' '));
+    columns_.clear();
+    // Single cells set the columns first; a cell spanning several widens its last one if needed.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (qsizetype r = 0; r < rows_.size(); ++r) {
+            if (rows_[r].flow) continue;
+            int column = 0;
+            for (qsizetype c = 0; c < rows_[r].cells.size(); ++c) {
+                const int span = std::max(1, rows_[r].cells[c].span);
+                if (columns_.size() < column + span) columns_.resize(column + span, 0);
+                if ((span == 1) == (pass == 0)) {
+                    int room = (span - 1) * gap_;
+                    for (int k = column; k < column + span; ++k) room += columns_[k];
+                    const int need = widthOf(shaped_[r][c]);
+                    if (need > room) columns_[column + span - 1] += need - room;
+                }
+                column += span;
+            }
+        }
+    }
+    int width = 0;
+    for (int w : columns_) width += w;
+    if (!columns_.isEmpty()) width += gap_ * static_cast<int>(columns_.size() - 1);
+    for (qsizetype r = 0; r < rows_.size(); ++r) {
+        if (!rows_[r].flow) continue;
+        int flowWidth = 0;
+        for (const QStaticText& text : shaped_[r]) flowWidth += widthOf(text) + 2 * gap_;
+        width = std::max(width, flowWidth - 2 * gap_);
+    }
+    const QMargins m = contentsMargins();
+    hint_ = QSize(width + m.left() + m.right(),
+                  rowHeight_ * static_cast<int>(rows_.size()) + m.top() + m.bottom());
+}
+
+void TextGrid::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    const QColor text = palette().color(QPalette::WindowText);
+    QFont bold = font();
+    bold.setBold(true);
+    int y = area.top();
+    for (qsizetype r = 0; r < rows_.size(); ++r, y += rowHeight_) {
+        if (y > event->rect().bottom()) break;
+        if (y + rowHeight_ < event->rect().top()) continue;
+        const Row& row = rows_[r];
+        int x = area.left();
+        int column = 0;
+        for (qsizetype c = 0; c < row.cells.size(); ++c) {
+            const Cell& cell = row.cells[c];
+            const int width = widthOf(shaped_[r][c]);
+            int room = width;
+            if (!row.flow) {
+                const int span = std::max(1, cell.span);
+                room = (span - 1) * gap_;
+                for (int k = column; k < column + span && k < columns_.size(); ++k) room += columns_[k];
+                column += span;
+            }
+            const int left = cell.alignRight ? x + room - width : x;
+            painter.setPen(cell.colour.isValid() ? cell.colour : text);
+            // A static text is drawn in the painter's font; it must be the one it was laid out in.
+            painter.setFont(cell.bold ? bold : font());
+            painter.drawStaticText(QPointF(left + padding, y + padding), shaped_[r][c]);
+            x += row.flow ? width + 2 * gap_ : room + gap_;
+        }
+    }
+}
+
+void TextGrid::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        shaped_.clear();
+        shapeAll({});
+        measure();
+        updateGeometry();
+    }
+    QFrame::changeEvent(event);
+}
+void TextGrid::copy() const {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(plainText());
+}
+
+void TextGrid::contextMenuEvent(QContextMenuEvent* event) {
+    // Qt's own words for the menu a text label had, so its translations still apply.
+    QMenu menu(this);
+    QAction* copyAction = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"));
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setEnabled(!rows_.isEmpty());
+    if (menu.exec(event->globalPos()) == copyAction) copy();
+}
+
+void TextGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
