@@ -12,7 +12,7 @@
 class TextGrid : public QFrame {
     Q_OBJECT
 
-public:
+  public:
     struct Cell {
         QString text;
         QColor colour;  // invalid: the palette's text colour
@@ -37,13 +37,13 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void shapeAll(const QList<Row>& old);
     void measure();
     void copy() const;
