@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -142,7 +143,8 @@ void TextGrid::paintEvent(QPaintEvent* event) {
     int y = area.top();
     for (qsizetype r = 0; r < rows_.size(); ++r, y += rowHeight_) {
         if (y > event->rect().bottom()) break;
-        if (y + rowHeight_ < event->rect().top()) continue;
+        // Only the changed rows are asked for; the others between them are left as they are.
+        if (!event->region().intersects(QRect(area.left(), y, area.width(), rowHeight_))) continue;
         const Row& row = rows_[r];
         int x = area.left();
         int column = 0;
