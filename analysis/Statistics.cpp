@@ -66,23 +66,24 @@ ChannelStatistics computeStatistics(const double* values, int32_t first, int32_t
             lastAbove = lastBelow = false;
             continue;
         }
-        if (value < minimum || count == 0) {
+        if (count == 0 || value < minimum) {
             minimum = value;
             minimumIndex = i;
         }
-        if (value > maximum || count == 0) {
+        if (count == 0 || value > maximum) {
             maximum = value;
             maximumIndex = i;
         }
         sum += value;
         ++count;
-        const bool above = limits.hasHigh && value > limits.high;
-        const bool below = limits.hasLow && value < limits.low;
+        // Bitwise, not short-circuit: a curve crossing a limit often would mispredict every branch.
+        const bool above = limits.hasHigh & (value > limits.high);
+        const bool below = limits.hasLow & (value < limits.low);
         recordsAbove += above;
         recordsBelow += below;
-        excursionsAbove += above && !lastAbove;
-        excursionsBelow += below && !lastBelow;
-        if ((above || below) && firstExcursion < 0) firstExcursion = i;
+        excursionsAbove += above & !lastAbove;
+        excursionsBelow += below & !lastBelow;
+        if (firstExcursion < 0 && (above | below)) firstExcursion = i;
         lastAbove = above;
         lastBelow = below;
     }
