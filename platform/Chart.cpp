@@ -167,7 +167,9 @@ class KeptDots : public QCPLayerable {
     // image no longer fits the chart (ranges, plot area, styles): then only a replot will do.
     bool addNewDots() {
         if (!current()) return false;
-        QRect dirty = paintNew();
+        // The dots of one reading stand one above another: a region of their own small squares,
+        // not the tall strip around them all, so the chart beneath repaints only those pixels.
+        QRegion dirty = paintNew();
         if (!dirty.isEmpty()) overlay_->update(dirty.translated(-view_.rect.topLeft()));
         return true;
     }
@@ -184,7 +186,7 @@ class KeptDots : public QCPLayerable {
         }
         // On screen the overlay shows the dots; a replot brings its image up to date.
         if (!current()) rebuild();
-        paintNew();
+        paintNew(false);
         overlay_->setGeometry(view_.rect);
         overlay_->setVisible(hasDots_);
         overlay_->raise();
@@ -242,20 +244,30 @@ class KeptDots : public QCPLayerable {
     }
 
     // Paints every point not yet in the image; returns the plot pixels it touched.
-    QRect paintNew() {
-        QRect dirty;
+    QRegion paintNew(bool wantDirty = true) {
+        std::vector<QRect> touched;
+        std::vector<QRect>* dirty = wantDirty ? &touched : nullptr;
         QCPPainter onImage(&overlay_->image);
         onImage.translate(-view_.rect.topLeft());
         onImage.setClipRect(view_.rect);  // pixmap dots are drawn only inside a clip
+        int painted = 0;
         for (PointGraph* g : graphs()) {
-            if (g->drawn < g->dataCount()) drawDots(&onImage, g, g->drawn, &dirty);
+            if (g->drawn < g->dataCount()) painted += drawDots(&onImage, g, g->drawn, dirty);
             g->drawn = g->dataCount();
             if (g->drawn > 0) g->lastDrawnKey = (g->data()->constEnd() - 1)->key;
         }
         onImage.end();
-        if (!dirty.isEmpty()) hasDots_ = true;
+        if (painted > 0) hasDots_ = true;
         if (hasDots_ && !overlay_->isVisible()) overlay_->show();
-        return dirty;
+        // A few dots (a reading) are a region of their own squares; many, their bounding box.
+        constexpr std::size_t fewDots = 64;
+        QRegion region;
+        QRect bounds;
+        for (const QRect& r : touched) {
+            if (touched.size() <= fewDots) region += r;
+            bounds |= r;
+        }
+        return touched.size() <= fewDots ? region : QRegion(bounds);
     }
 
     std::vector<PointGraph*> graphs() const {
@@ -267,9 +279,9 @@ class KeptDots : public QCPLayerable {
     }
 
     // The dots of points from index `from` on, as the graph itself would draw them.
-    static void drawDots(QCPPainter* painter, PointGraph* g, int from, QRect* dirty) {
+    static int drawDots(QCPPainter* painter, PointGraph* g, int from, std::vector<QRect>* dirty) {
         const QCPScatterStyle style = g->scatterStyle();
-        if (!g->realVisibility() || g->pen().color().alpha() == 0 || style.isNone()) return;
+        if (!g->realVisibility() || g->pen().color().alpha() == 0 || style.isNone()) return 0;
         painter->setAntialiasing(g->antialiasedScatters());
         style.applyTo(painter, g->pen());
         const QCPAxis* keys = g->keyAxis();
@@ -282,10 +294,11 @@ class KeptDots : public QCPLayerable {
             const double y = values->coordToPixel(it->value);
             style.drawShape(painter, x, y);
             if (dirty) {
-                *dirty |= QRect(static_cast<int>(x) - reach, static_cast<int>(y) - reach, 2 * reach + 1,
-                                2 * reach + 1);
+                dirty->emplace_back(static_cast<int>(x) - reach, static_cast<int>(y) - reach, 2 * reach + 1,
+                                    2 * reach + 1);
             }
         }
+        return static_cast<int>(data->size()) - from;
     }
 
     DotsOverlay* overlay_;
