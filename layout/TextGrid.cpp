@@ -71,19 +71,31 @@ QSize TextGrid::minimumSizeHint() const {
 // out, so the steady captions cost nothing and the few new numbers little.
 void TextGrid::shapeAll(const QList<Row>& old) {
     auto key = [](const Cell& cell) { return (cell.bold ? QLatin1Char('b') : QLatin1Char('p')) + cell.text; };
-    QHash<QString, QStaticText> before;
-    for (qsizetype r = 0; r < old.size() && r < shaped_.size(); ++r) {
-        for (qsizetype c = 0; c < old[r].cells.size() && c < shaped_[r].size(); ++c)
-            before.insert(key(old[r].cells[c]), shaped_[r][c]);
-    }
-    shaped_.clear();
+    const QList<QList<QStaticText>> before = std::exchange(shaped_, {});
+    // Most cells stand where they stood with the same words; the others are looked up by words.
+    QHash<QString, QStaticText> moved;
+    bool movedFilled = false;
     QFont boldFont = font();
     boldFont.setBold(true);
-    for (const Row& row : rows_) {
+    for (qsizetype r = 0; r < rows_.size(); ++r) {
         QList<QStaticText> texts;
-        for (const Cell& cell : row.cells) {
-            const auto found = before.constFind(key(cell));
-            if (found != before.constEnd()) {
+        texts.reserve(rows_[r].cells.size());
+        for (qsizetype c = 0; c < rows_[r].cells.size(); ++c) {
+            const Cell& cell = rows_[r].cells[c];
+            if (r < old.size() && r < before.size() && c < old[r].cells.size() && c < before[r].size() &&
+                old[r].cells[c].text == cell.text && old[r].cells[c].bold == cell.bold) {
+                texts.push_back(before[r][c]);
+                continue;
+            }
+            if (!movedFilled) {
+                for (qsizetype o = 0; o < old.size() && o < before.size(); ++o) {
+                    for (qsizetype k = 0; k < old[o].cells.size() && k < before[o].size(); ++k)
+                        moved.insert(key(old[o].cells[k]), before[o][k]);
+                }
+                movedFilled = true;
+            }
+            const auto found = moved.constFind(key(cell));
+            if (found != moved.constEnd()) {
                 texts.push_back(*found);
                 continue;
             }
@@ -134,7 +146,7 @@ void TextGrid::measure() {
 }
 
 void TextGrid::paintEvent(QPaintEvent* event) {
-    QFrame::paintEvent(event);
+    // No frame is drawn: the grid stands on the panel as its text did.
     QPainter painter(this);
     const QRect area = contentsRect();
     const QColor text = palette().color(QPalette::WindowText);

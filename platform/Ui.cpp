@@ -34,7 +34,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
-#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProxyStyle>
@@ -53,6 +52,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "layout/PanelDefs.h"
 #include "layout/TextGrid.h"
@@ -341,26 +341,30 @@ class KeptPanelStyle : public QProxyStyle {
             return;
         }
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const QString key = QStringLiteral("meltrix-panel-%1-%2-%3-%4-%5")
-                                .arg(frame->rect.width())
-                                .arg(frame->rect.height())
-                                .arg(static_cast<int>(frame->state))
-                                .arg(frame->palette.cacheKey())
-                                .arg(ratio);
-        QPixmap kept;
-        if (!QPixmapCache::find(key, &kept)) {
-            kept = QPixmap(frame->rect.size() * ratio);
-            kept.setDevicePixelRatio(ratio);
-            kept.fill(Qt::transparent);
+        const Key key{frame->rect.width(), frame->rect.height(), static_cast<int>(frame->state),
+                      frame->palette.cacheKey(), ratio};
+        auto found = kept_.find(key);
+        if (found == kept_.end()) {
+            if (kept_.size() >= keptFrames) kept_.clear();
+            QPixmap picture(frame->rect.size() * ratio);
+            picture.setDevicePixelRatio(ratio);
+            picture.fill(Qt::transparent);
             QStyleOptionFrame atOrigin = *frame;
             atOrigin.rect.moveTopLeft(QPoint(0, 0));
-            QPainter onKept(&kept);
-            QProxyStyle::drawPrimitive(element, &atOrigin, &onKept, widget);
-            onKept.end();
-            QPixmapCache::insert(key, kept);
+            QPainter onPicture(&picture);
+            QProxyStyle::drawPrimitive(element, &atOrigin, &onPicture, widget);
+            onPicture.end();
+            found = kept_.emplace(key, picture).first;
         }
+        const QPixmap& kept = found->second;
         painter->drawPixmap(frame->rect.topLeft(), kept);
     }
+
+  private:
+    // Size, state, palette and pixel ratio: what the picture of a frame depends on.
+    using Key = std::tuple<int, int, int, qint64, qreal>;
+    static constexpr std::size_t keptFrames = 32;
+    mutable std::map<Key, QPixmap> kept_;
 };
 
 QStyle* keptPanelStyle() {
