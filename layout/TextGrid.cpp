@@ -41,12 +41,41 @@ void TextGrid::setRows(const QList<Row>& rows) {
         update();
         return;
     }
-    // Most rows of a live panel stay as they were: only the changed ones are painted again.
-    const QRect area = contentsRect();
+    // Most cells of a live panel stay as they were: only the changed ones are painted again.
     for (qsizetype r = 0; r < rows_.size(); ++r) {
         if (rows_[r] == old[r]) continue;
-        update(QRect(area.left(), area.top() + static_cast<int>(r) * rowHeight_, area.width(), rowHeight_));
+        if (rows_[r].cells.size() != old[r].cells.size() || rows_[r].flow != old[r].flow) {
+            const QRect area = contentsRect();
+            update(
+                QRect(area.left(), area.top() + static_cast<int>(r) * rowHeight_, area.width(), rowHeight_));
+            continue;
+        }
+        for (qsizetype c = 0; c < rows_[r].cells.size(); ++c) {
+            if (!(rows_[r].cells[c] == old[r].cells[c])) update(cellRect(r, c));
+        }
     }
+}
+
+// Where a cell is painted: its columns' room, or in a flow row all from its start to the end.
+QRect TextGrid::cellRect(qsizetype r, qsizetype c) const {
+    const QRect area = contentsRect();
+    const Row& row = rows_[r];
+    const int y = area.top() + static_cast<int>(r) * rowHeight_;
+    int x = area.left();
+    int column = 0;
+    for (qsizetype k = 0; k <= c; ++k) {
+        int room = widthOf(shaped_[r][k]);
+        if (!row.flow) {
+            const int span = std::max(1, row.cells[k].span);
+            room = (span - 1) * gap_;
+            for (int j = column; j < column + span && j < columns_.size(); ++j) room += columns_[j];
+            column += span;
+        }
+        if (k == c)
+            return row.flow ? QRect(x, y, area.right() - x + 1, rowHeight_) : QRect(x, y, room, rowHeight_);
+        x += row.flow ? room + 2 * gap_ : room + gap_;
+    }
+    return {};
 }
 
 QString TextGrid::plainText() const {
@@ -171,6 +200,11 @@ void TextGrid::paintEvent(QPaintEvent* event) {
                 column += span;
             }
             const int left = cell.alignRight ? x + room - width : x;
+            if (!event->region().intersects(
+                    QRect(x, y, row.flow ? area.right() - x + 1 : room, rowHeight_))) {
+                x += row.flow ? width + 2 * gap_ : room + gap_;
+                continue;
+            }
             painter.setPen(cell.colour.isValid() ? cell.colour : text);
             // A static text is drawn in the painter's font; it must be the one it was laid out in.
             painter.setFont(cell.bold ? bold : font());

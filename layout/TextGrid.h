@@ -45,6 +45,7 @@ class TextGrid : public QFrame {
 
   private:
     void shapeAll(const QList<Row>& old);
+    QRect cellRect(qsizetype row, qsizetype cell) const;
     void measure();
     void copy() const;
 
