@@ -37,7 +37,10 @@ void TextGrid::setRows(const QList<Row>& rows) {
     shapeAll(old);
     measure();
     if (hint_ != before) updateGeometry();
-    if (hint_ != before || columns_ != columnsBefore || old.size() != rows_.size()) {
+    // Not QList's ==: on two empty lists it hands null pointers to memcmp.
+    const bool columnsMoved = columns_.size() != columnsBefore.size() ||
+                              !std::equal(columns_.cbegin(), columns_.cend(), columnsBefore.cbegin());
+    if (hint_ != before || columnsMoved || old.size() != rows_.size()) {
         update();
         return;
     }
