@@ -190,29 +190,16 @@ void TextGrid::paintEvent(QPaintEvent* event) {
         // Only the changed rows are asked for; the others between them are left as they are.
         if (!event->region().intersects(QRect(area.left(), y, area.width(), rowHeight_))) continue;
         const Row& row = rows_[r];
-        int x = area.left();
-        int column = 0;
         for (qsizetype c = 0; c < row.cells.size(); ++c) {
             const Cell& cell = row.cells[c];
+            const QRect place = cellRect(r, c);
+            if (!event->region().intersects(place)) continue;
             const int width = widthOf(shaped_[r][c]);
-            int room = width;
-            if (!row.flow) {
-                const int span = std::max(1, cell.span);
-                room = (span - 1) * gap_;
-                for (int k = column; k < column + span && k < columns_.size(); ++k) room += columns_[k];
-                column += span;
-            }
-            const int left = cell.alignRight ? x + room - width : x;
-            if (!event->region().intersects(
-                    QRect(x, y, row.flow ? area.right() - x + 1 : room, rowHeight_))) {
-                x += row.flow ? width + 2 * gap_ : room + gap_;
-                continue;
-            }
+            const int left = cell.alignRight && !row.flow ? place.right() + 1 - width : place.left();
             painter.setPen(cell.colour.isValid() ? cell.colour : text);
             // A static text is drawn in the painter's font; it must be the one it was laid out in.
             painter.setFont(cell.bold ? bold : font());
             painter.drawStaticText(QPointF(left + padding, y + padding), shaped_[r][c]);
-            x += row.flow ? width + 2 * gap_ : room + gap_;
         }
     }
 }

@@ -1127,14 +1127,6 @@ int SetCtrlVal(int panel, int control, const std::string& value) {
         e->setCursorPosition(0);
     } else if (auto* l = qobject_cast<QLabel*>(o)) {
         l->setText(text);
-    } else if (auto* g = qobject_cast<TextGrid*>(o)) {
-        QList<TextGrid::Row> rows;
-        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            TextGrid::Row row;
-            for (const QString& cell : line.split(QLatin1Char('\t'))) row.cells.push_back({cell, QColor()});
-            rows.push_back(row);
-        }
-        g->setRows(rows);
     } else if (auto* t = qobject_cast<QPlainTextEdit*>(o)) {
         t->setPlainText(text);
     } else if (auto* combo = qobject_cast<QComboBox*>(o)) {

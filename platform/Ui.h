@@ -138,7 +138,7 @@ int GetCtrlVal(int panel, int control, double* value);
 int GetCtrlVal(int panel, int control, std::string* value);
 
 // A table of text cells (a text grid control). Its string value is the plain text: cells joined
-// by tabs, rows by line breaks; setting a string fills plain cells the same way.
+// by tabs, rows by line breaks; its cells are set only here.
 struct GridCell {
     std::string text;
     int colour = -1;  // 0xRRGGBB, or -1 for the text colour
