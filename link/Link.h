@@ -20,7 +20,7 @@ struct LinkState {
     int portPanel = 0;  // serial settings dialog while it exists
 
     // Search: a port that opened is only the logger once it answers the identification.
-    std::vector<int> searchQueue;  // ports still to try; -N: every other port than N, not yet listed
+    std::vector<int> searchQueue;  // ports still to try
     bool probing = false;
     int probeTicks = 0;
     std::string searchProblems;  // what stopped other ports, for the warning

@@ -24,30 +24,13 @@ std::string comName(int port) {
 
 void searchNext();
 
-// Whether ports are left to try. The rest of the ports are listed only when first asked for:
-// listing them costs a start-up that finds its logger on the saved port several milliseconds, and
-// a device plugged in since is found too.
-bool searchHasMore() {
-    std::vector<int>& queue = linkState.searchQueue;
-    if (!queue.empty() && queue.front() <= 0) {
-        const int skip = -queue.front();
-        queue.erase(queue.begin());
-        std::vector<int> rest;
-        for (int port : serial::searchOrder(serial::listPorts())) {
-            if (port != skip) rest.push_back(port);
-        }
-        queue.insert(queue.begin(), rest.begin(), rest.end());
-    }
-    return !queue.empty();
-}
-
 // The device vanished (unplugged, hang-up): keep every record, say so once, and watch for it.
 void onPortLost(int port, bool deviceGone) {
     if (port != linkState.comPort) return;
     linkState.portOpen = false;
     // Every record that arrived stays, charted and saveable.
     downloadInterrupted();
-    if (linkState.probing && searchHasMore()) {
+    if (linkState.probing && !linkState.searchQueue.empty()) {
         // A port being tried went away before it answered: try the next one.
         linkState.probing = false;
         searchNext();
@@ -142,7 +125,7 @@ void showPortWarning(const std::string& lead) {
 
 // Tries the next port of the search; a port that opens is held until it answers or its time is up.
 void searchNext() {
-    while (searchHasMore()) {
+    while (!linkState.searchQueue.empty()) {
         const int port = linkState.searchQueue.front();
         linkState.searchQueue.erase(linkState.searchQueue.begin());
         linkState.comPort = port;
@@ -279,7 +262,7 @@ bool linkWatch() {
         serial::CloseCom(linkState.comPort);
         linkState.portOpen = false;
         linkState.probing = false;
-        if (searchHasMore()) {
+        if (!linkState.searchQueue.empty()) {
             sendUserMessage(comName(linkState.comPort) + " " + textOr("MSGNoAnswer"));
         }
         searchNext();
@@ -368,7 +351,9 @@ void comPortInit(bool recall) {
         linkState.comPort = firstPort;
         if (openLoggerPort(firstPort, linkState.baudRate, linkState.parity, linkState.dataBits,
                            linkState.stopBits)) {
-            linkState.searchQueue.push_back(-firstPort);  // the others, listed if it does not answer
+            for (int port : serial::searchOrder(serial::listPorts())) {
+                if (port != firstPort) linkState.searchQueue.push_back(port);
+            }
             linkState.probing = true;
             linkState.probeTicks = 0;
             return;
@@ -530,7 +515,7 @@ int tTitle1CallBack(int panel, int control, int event, void* callbackData, int e
         comPortSearch();
     } else {
         // Identification starts again: the port in use gets its two ticks like any other.
-        linkState.probing = linkState.probing || searchHasMore();
+        linkState.probing = linkState.probing || !linkState.searchQueue.empty();
         linkState.probeTicks = 0;
     }
     return 0;

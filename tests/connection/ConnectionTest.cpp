@@ -211,22 +211,6 @@ TEST_F(Connection, SearchPassesASilentPortAndEndsOnTheLogger) {
     EXPECT_FALSE(dimmed(layout::MONITOR_ID_DISPLAY));
 }
 
-// The other ports are listed when the saved one has not answered, not at start: a logger plugged
-// in meanwhile is found.
-TEST_F(Connection, ALoggerPluggedInWhileTheSavedPortIsTriedIsFound) {
-    SilentPort silent;
-    ASSERT_FALSE(silent.path.empty());
-    serial::setPortDevice(1, silent.path);
-    comPortInit(false);
-    ASSERT_EQ(linkState.comPort, 1);
-    ASSERT_TRUE(linkState.portOpen);
-    ASSERT_NO_FATAL_FAILURE(startSimulator());
-    serial::setPortDevice(2, simulator->slavePath());
-    ASSERT_TRUE(tickUntilIdentified(6));
-    EXPECT_EQ(linkState.comPort, 2);
-    EXPECT_TRUE(ui::PopupLog().empty());
-}
-
 TEST_F(Connection, NoAnswerAnywhereIsTheNoLoggerWarningNotASilentSuccess) {
     SilentPort silent;
     serial::setPortDevice(1, silent.path);
