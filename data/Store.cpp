@@ -4,8 +4,8 @@
 #include "data/Store.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "link/Link.h"
 #include "model/Models.h"
@@ -76,8 +76,9 @@ bool imperial(char unit) {
 
 bool allocateStore() {
     if (store.block != nullptr) return true;
-    // Zeroed so that no channel ever shows uninitialised memory.
-    unsigned char* block = new (std::nothrow) unsigned char[storeBlockBytes]();
+    // Zeroed so that no channel ever shows uninitialised memory; calloc leaves fresh pages to the
+    // kernel's zeroing instead of touching all of them at start-up. Never freed.
+    auto* block = static_cast<unsigned char*>(std::calloc(storeBlockBytes, 1));
     if (block == nullptr) return false;
     store.block = block;
     store.recordTimes = reinterpret_cast<uint32_t*>(block);

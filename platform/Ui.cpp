@@ -23,6 +23,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QIconEngine>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -46,6 +47,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVariant>
+#include <array>
 #include <cassert>
 #include <clocale>
 #include <cmath>
@@ -449,6 +451,61 @@ void resolveControls(Panel& p, QWidget* root, const std::vector<layout::qt::Cont
 
 // ---- Run time -------------------------------------------------------------------------------
 
+namespace {
+
+// The program icon in its sizes, each decoded when a size is first asked for: decoding all eight
+// at start-up costs more than a millisecond, and most desktops ask for one or two.
+class ProgramIconEngine : public QIconEngine {
+  public:
+    QIconEngine* clone() const override { return new ProgramIconEngine(*this); }
+    QString key() const override { return QStringLiteral("meltrix-program-icon"); }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> list;
+        for (int side : sides) list.append(QSize(side, side));
+        return list;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::min(size.width(), size.height());
+        return QSize(side, side).boundedTo(QSize(sides.back(), sides.back()));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        const QSize wanted = actualSize(size, mode, state);
+        if (wanted.isEmpty()) return {};
+        int side = sides.back();
+        for (int s : sides) {
+            if (s >= wanted.width()) {
+                side = s;
+                break;
+            }
+        }
+        QPixmap& kept = decoded_[side];
+        if (kept.isNull()) kept.load(QStringLiteral(":/meltrix/icons/meltrix-%1.png").arg(side));
+        QPixmap shown = side == wanted.width()
+                            ? kept
+                            : kept.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (mode != QIcon::Normal && qApp) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            return QApplication::style()->generatedIconPixmap(mode, shown, &option);
+        }
+        return shown;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+    }
+
+  private:
+    static constexpr std::array<int, 8> sides{16, 22, 24, 32, 48, 64, 128, 256};
+    std::map<int, QPixmap> decoded_;
+};
+
+}  // namespace
+
 int InitRunTime(int argc, char** argv) {
     if (QCoreApplication::instance()) return widgetsReady() ? 0 : -1;
     if (argc > 0 && argv) {
@@ -463,11 +520,7 @@ int InitRunTime(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(MELTRIX_VERSION));
     // Lets a Wayland compositor match the windows to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("meltrix"));
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        icon.addFile(QStringLiteral(":/meltrix/icons/meltrix-%1.png").arg(size), QSize(size, size));
-    }
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(QIcon(new ProgramIconEngine));
     QApplication::setQuitOnLastWindowClosed(false);
     // Files, the wire and chart labels always use the full stop.
     std::setlocale(LC_NUMERIC, "C");
@@ -618,14 +671,19 @@ namespace {
 
 // A window opens inside the screen's free area, shrunk to it when the layout's size is larger,
 // so that no control starts off-screen. Only on first showing: later the user's size stands.
-void fitIntoScreen(QWidget* window) {
+void fitIntoScreen(QWidget* window, bool shown) {
     if (!window->isWindow() || window->property("fittedToScreen").toBool()) return;
-    window->setProperty("fittedToScreen", true);
+    if (shown) window->setProperty("fittedToScreen", true);
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect free = screen->availableGeometry();
-    // The frame (title bar, borders) is known once the window is shown.
-    const QSize frame = window->frameGeometry().size() - window->size();
+    // The frame (title bar, borders) is known once the window is shown. Before, a guess on the
+    // large side: too small, and the window would be laid out and drawn a second time.
+    QSize frame = window->frameGeometry().size() - window->size();
+    if (!shown && frame.isEmpty()) {
+        const int border = window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+        frame = QSize(2 * border, 2 * border + window->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    }
     const QSize size = window->size().boundedTo(free.size() - frame).expandedTo(window->minimumSizeHint());
     window->resize(size);
     QRect wanted(window->pos(), size + frame);
@@ -641,8 +699,11 @@ void fitIntoScreen(QWidget* window) {
 int DisplayPanel(int panel) {
     Panel* p = findPanel(panel);
     if (!p) return -1;
+    // Fitted before the show as well, so that a window too big for the screen is laid out (and
+    // its chart drawn) once at the size it will have; the frame is known only after the show.
+    if (!p->widget->isVisible()) fitIntoScreen(p->widget, false);
     p->widget->show();
-    fitIntoScreen(p->widget);
+    fitIntoScreen(p->widget, true);
     p->widget->raise();
     p->widget->activateWindow();
     return 0;
