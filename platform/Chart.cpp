@@ -5,6 +5,7 @@
 #include "platform/Chart.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -48,6 +50,9 @@ QColor colourOf(int colour) {
 // than drawing a disc shape for each of 5 x 32,400 points. Transparent anchors stay plain discs.
 QCPScatterStyle dotStyle(const QColor& colour, int size) {
     if (colour.alpha() == 0) return QCPScatterStyle(QCPScatterStyle::ssDisc, colour, size);
+    // Every redraw asks again for the same few colours.
+    static QHash<QPair<QRgb, int>, QPixmap> kept;
+    if (auto it = kept.constFind({colour.rgba(), size}); it != kept.constEnd()) return QCPScatterStyle(*it);
     QPixmap dot(size, size);
     dot.fill(Qt::transparent);
     QPainter painter(&dot);
@@ -56,6 +61,8 @@ QCPScatterStyle dotStyle(const QColor& colour, int size) {
     painter.setBrush(colour);
     painter.drawEllipse(QRectF(0, 0, size, size));
     painter.end();
+    if (kept.size() > 64) kept.clear();
+    kept.insert({colour.rgba(), size}, dot);
     return QCPScatterStyle(dot);
 }
 
@@ -341,7 +348,8 @@ class ChartExtras : public QObject {
             p->setTypeX(QCPItemPosition::ptPlotCoords);
             p->setTypeY(QCPItemPosition::ptAxisRectRatio);
         }
-        placeCursor(0.0);
+        cursor_->point1->setCoords(0.0, 0.0);
+        cursor_->point2->setCoords(0.0, 1.0);
 
         kept_ = new KeptDots(plot_, QStringLiteral("main"));
 
@@ -352,7 +360,7 @@ class ChartExtras : public QObject {
                 pointsAdded_ = false;
                 emit plot_->afterReplot();  // for whoever waits for the points to show
             } else if (needFull_ || pointsAdded_) {
-                plot_->replot(QCustomPlot::rpQueuedReplot);
+                plot_->replot(QCustomPlot::rpRefreshHint);
             }
         });
         connect(plot_, &QCustomPlot::beforeReplot, this, [this]() {
@@ -371,6 +379,11 @@ class ChartExtras : public QObject {
         }
         connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent*) { resetView(); });
         plot_->installEventFilter(this);
+
+        // The library queues a first replot of its own. Ours, the timer's, does the same work but
+        // is skipped when something replotted first, as the first show of the window does.
+        QCoreApplication::removePostedEvents(plot_, QEvent::MetaCall);
+        changed(false);
     }
 
     static ChartExtras* of(int panel, int control) {
@@ -898,25 +911,60 @@ int DeleteGraphPlot(int panel, int control) {
     return 0;
 }
 
+namespace {
+
+QVector<QCPGraphData> graphPoints(const double* values, int count, double* lowOut, double* highOut) {
+    static_assert(QTypeInfo<QCPGraphData>::isRelocatable && std::is_trivially_copyable_v<QCPGraphData>);
+    *lowOut = std::numeric_limits<double>::infinity();
+    *highOut = -*lowOut;
+    if (count <= 0) return {};
+    auto [header, point] = QTypedArrayData<QCPGraphData>::allocate(count);
+    if (!header || !point) return {};
+    // Four spans in locals, so that no comparison waits for the one before; a gap (NaN) compares
+    // false and changes nothing.
+    constexpr int lanes = 4;
+    double low[lanes];
+    double high[lanes];
+    std::fill(low, low + lanes, *lowOut);
+    std::fill(high, high + lanes, *highOut);
+    int i = 0;
+    for (; i + lanes <= count; i += lanes) {
+        for (int k = 0; k < lanes; ++k) {
+            const double v = values[i + k];
+            point[i + k].key = i + k;
+            point[i + k].value = v;
+            low[k] = v < low[k] ? v : low[k];
+            high[k] = v > high[k] ? v : high[k];
+        }
+    }
+    for (; i < count; ++i) {
+        const double v = values[i];
+        point[i].key = i;
+        point[i].value = v;
+        low[0] = v < low[0] ? v : low[0];
+        high[0] = v > high[0] ? v : high[0];
+    }
+    for (int k = 0; k < lanes; ++k) {
+        *lowOut = low[k] < *lowOut ? low[k] : *lowOut;
+        *highOut = high[k] > *highOut ? high[k] : *highOut;
+    }
+    return QVector<QCPGraphData>(QArrayDataPointer<QCPGraphData>(header, point, count));
+}
+
+}  // namespace
+
 int PlotY(int panel, int control, const double* values, int count, int colour, LineStyle style) {
     ChartExtras* c = ChartExtras::of(panel, control);
     if (!c) return -1;
     if (count < 0 || (count > 0 && !values)) return -2;
     QCustomPlot* plot = c->plot();
     // The points go over in one pass, their value span with them, so no rescale walks them.
-    // Filled from one copy: the library's constructor is out of line, a call per point otherwise.
-    QVector<QCPGraphData> points(count, QCPGraphData(0.0, 0.0));
-    QCPGraphData* point = points.data();
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    for (int i = 0; i < count; ++i) {
-        const double v = values[i];
-        point[i].key = i;
-        point[i].value = v;
-        if (std::isnan(v)) continue;
-        low = std::min(low, v);
-        high = std::max(high, v);
-    }
+    // Written once into uninitialised storage: a filled vector costs a second pass over megabytes,
+    // and the library's constructor is out of line, a call per point.
+    double low = 0.0;
+    double high = 0.0;
+    QVector<QCPGraphData> points = graphPoints(values, count, &low, &high);
+    if (points.size() != count) return -3;  // out of memory
     QCPGraph* g = plot->addGraph(plot->xAxis, c->activeAxis());
     g->data()->set(points, true);
     c->rememberSpan(g, count, low, high);

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -519,6 +520,43 @@ TEST_F(ChartFixture, DotsOfADenseCurveComeBackWhenZoomedIn) {
     p->xAxis->setRange(100, 110);
     p->replot(QCustomPlot::rpImmediateRefresh);
     EXPECT_EQ(p->graph(0)->scatterStyle().shape(), QCPScatterStyle::ssPixmap);
+}
+
+}  // namespace
+
+namespace {
+
+// A curve's value span, taken while its points are handed over, skips gaps wherever the extremes
+// stand: within the first points or among the last few.
+TEST_F(ChartFixture, ValueAxisSpansTheCurveWithoutItsGaps) {
+    const double gap = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::vector<double>> curves = {
+        {gap, 5.0, 2.0, gap, 1.0, 9.0, -4.0},            // extremes after the last group of four
+        {-4.0, 9.0, gap, 2.0, 1.0, gap, 5.0, 3.0, 2.5},  // extremes in the first group
+    };
+    QCustomPlot* p = plot();
+    for (const std::vector<double>& values : curves) {
+        SCOPED_TRACE(values.size());
+        ui::DeleteGraphPlot(app.monitorPanel, layout::MONITOR_CHART);
+        ui::SetActiveYAxis(app.monitorPanel, layout::MONITOR_CHART, ui::Axis::Left);
+        ui::PlotY(app.monitorPanel, layout::MONITOR_CHART, values.data(), static_cast<int>(values.size()),
+                  0xAA0001, ui::LineStyle::Solid);
+        ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);
+        ASSERT_EQ(p->graphCount(), 1);
+        const QCPGraph* g = p->graph(0);
+        ASSERT_EQ(g->dataCount(), static_cast<int>(values.size()));
+        for (int i = 0; i < g->dataCount(); ++i) {
+            EXPECT_EQ(g->data()->at(i)->key, i);
+            const double v = g->data()->at(i)->value;
+            EXPECT_TRUE(std::isnan(values[static_cast<size_t>(i)]) ? std::isnan(v)
+                                                                   : v == values[static_cast<size_t>(i)]);
+        }
+        const QCPRange shown = p->yAxis->range();
+        EXPECT_TRUE(std::isfinite(shown.lower) && std::isfinite(shown.upper));
+        EXPECT_LE(shown.lower, -4.0);
+        EXPECT_GE(shown.upper, 9.0);
+        EXPECT_LT(shown.size(), 3 * 13.0);
+    }
 }
 
 }  // namespace
