@@ -141,7 +141,9 @@ void updateMonitorChart() {
     updateUnit(store.unitCode);
 
     ui::DeleteGraphPlot(panel, control);
-    clrCursorLocation();
+    // Otherwise the cursor's read-out below sets every field (blanking them first would lay
+    // out each field's text twice).
+    if (app.linkStatus & LINK_LIVE) clrCursorLocation();
 
     const int32_t n = store.recordCount;
     ui::SetActiveYAxis(panel, control, ui::Axis::Left);

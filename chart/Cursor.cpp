@@ -97,10 +97,11 @@ void updateCursorLocation() {
     const model::Model& row = model::modelOf(linkState.deviceType);
     for (int slot = 0; slot < 5; ++slot) {
         const model::CursorReadout& r = row.cursor.slot[slot];
-        if (r.channel == 0) continue;
-        if (r.bit != 0 && (store.liveChannelMask & r.bit) == 0) continue;
-        const double* values = store.channelData[r.channel - 1];
-        if (values == nullptr) continue;
+        const double* values = r.channel == 0 ? nullptr : store.channelData[r.channel - 1];
+        if (values == nullptr || (r.bit != 0 && (store.liveChannelMask & r.bit) == 0)) {
+            ui::SetCtrlVal(panel, layout::MONITOR_READOUT_1 + slot, blankReadout);
+            continue;
+        }
         ui::SetCtrlVal(panel, layout::MONITOR_READOUT_1 + slot,
                        formatFixed(values[index] * model::shownScale(row, r.channel), r.width, r.decimals));
     }

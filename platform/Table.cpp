@@ -446,7 +446,10 @@ int SetTableColumnLabel(int panel, int control, int column, const std::string& l
     QTableView* view = nullptr;
     ColumnModel* m = modelOf(panel, control, &view);
     if (!m) return -1;
-    if (!m->setLabel(column - 1, qs(label))) return -2;
+    const QString text = qs(label);
+    // Unchanged (every chart redraw sets them): no new header, no refit of the columns.
+    if (column >= 1 && column <= m->columnCount() && m->label(column - 1) == text) return 0;
+    if (!m->setLabel(column - 1, text)) return -2;
     if (ColumnFitter* fitter = ColumnFitter::of(view)) fitter->fit();
     return 0;
 }
