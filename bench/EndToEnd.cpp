@@ -268,7 +268,8 @@ int cpuMode(double seconds, MessageLine messageLine) {
 
 // Runs `program --port link --quit-after S` once; returns the seconds from spawning to the first
 // paint of the main window (probe only, else 0) and to the end of the process. The probe gets
-// half a second, so that a busy machine cannot end it before its first paint.
+// half a second, so that a busy machine cannot end it before its first paint. `cpu` is a probe's
+// CPU time (all its threads) up to its first paint, otherwise the whole run's.
 bool startOnce(const std::string& program, const std::string& link, bool probe, double* shown, double* exited,
                double* cpu = nullptr) {
     int fds[2];
@@ -312,7 +313,10 @@ bool startOnce(const std::string& program, const std::string& link, bool probe, 
             std::fprintf(stderr, "meltrix_bench_e2e: %s never painted its main window\n", program.c_str());
             return false;
         }
-        *shown = static_cast<double>(std::atoll(text.c_str() + 6) - start) * 1e-9;
+        char* rest = nullptr;
+        *shown = static_cast<double>(std::strtoll(text.c_str() + 6, &rest, 10) - start) * 1e-9;
+        const long long cpuAtShown = std::strtoll(rest, nullptr, 10);
+        if (cpu && cpuAtShown > 0) *cpu = static_cast<double>(cpuAtShown) * 1e-9;
     }
     return true;
 }
@@ -331,7 +335,7 @@ int startupMode() {
     std::vector<double> shown;
     std::vector<double> trivialShown;
     std::vector<double> ratios;
-    std::vector<double> shownCpu;  // whole runs of half a second, idle after start-up
+    std::vector<double> shownCpu;  // up to the painted window
     std::vector<double> trivialCpu;
     std::vector<double> cpuRatios;
     std::vector<double> programExit;
@@ -371,7 +375,8 @@ int startupMode() {
     bench::reportNote("start-up: median of " + std::to_string(runs - 1) +
                       " runs after a first one that warms the " +
                       "caches; the whole run includes the 10 ms wait and the shut-down");
-    bench::reportNote("start-up CPU: the whole half-second run of each, start-up, idle wait and shut-down");
+    bench::reportNote(
+        "start-up CPU: each process's CPU time (all threads) from its start to its painted window");
     bench::reportFigure("startup_to_main_window", bench::spreadOf(shown), "ms", bench::spreadOf(shownCpu));
     bench::reportFigure("startup_trivial_qt_window", bench::spreadOf(trivialShown), "ms",
                         bench::spreadOf(trivialCpu));

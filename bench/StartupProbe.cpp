@@ -1,6 +1,7 @@
 // The program exactly as app/main.cpp starts it, plus one note for the start-up benchmark: the
 // moment the main window has been painted for the first time, as CLOCK_MONOTONIC nanoseconds,
-// written to the file descriptor named by $MELTRIX_BENCH_SHOWN_FD.
+// and the process's CPU time by then, written to the file descriptor named by
+// $MELTRIX_BENCH_SHOWN_FD.
 
 #include <unistd.h>
 
@@ -37,8 +38,11 @@ class FirstPaint : public QObject {
     void note() {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
+        timespec cpu{};  // every thread's, since the process began
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
         const std::string line =
-            "shown " + std::to_string(static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec) + "\n";
+            "shown " + std::to_string(static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec) + " " +
+            std::to_string(static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec) + "\n";
         if (write(fd_, line.data(), line.size()) < 0) std::perror("meltrix_bench_startup");
         close(fd_);
     }

@@ -1,6 +1,7 @@
 // The start-up baseline: a trivial Qt window (a main window with a menu bar and one label), timed
 // like the program's start-up probe: the moment of its first paint, as CLOCK_MONOTONIC
-// nanoseconds, written to the file descriptor named by $MELTRIX_BENCH_SHOWN_FD. Takes and ignores
+// nanoseconds, and its CPU time by then, written to the file descriptor named by
+// $MELTRIX_BENCH_SHOWN_FD. Takes and ignores
 // the program's arguments; "--quit-after S" ends it after S seconds.
 
 #include <unistd.h>
@@ -36,8 +37,11 @@ class FirstPaint : public QObject {
     void note() {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
+        timespec cpu{};  // every thread's, since the process began
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
         const std::string line =
-            "shown " + std::to_string(static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec) + "\n";
+            "shown " + std::to_string(static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec) + " " +
+            std::to_string(static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec) + "\n";
         if (write(fd_, line.data(), line.size()) < 0) std::perror("meltrix_bench_trivial_window");
         close(fd_);
     }
