@@ -685,6 +685,12 @@ void fitIntoScreen(QWidget* window, bool shown) {
         frame = QSize(2 * border, 2 * border + window->style()->pixelMetric(QStyle::PM_TitleBarHeight));
     }
     const QSize size = window->size().boundedTo(free.size() - frame).expandedTo(window->minimumSizeHint());
+    if (!shown) {
+        // Only a size the layout gave, and only the size: the window system still places the
+        // window, and one without a size of its own still gets its natural one at the show.
+        if (window->testAttribute(Qt::WA_Resized) && size != window->size()) window->resize(size);
+        return;
+    }
     window->resize(size);
     QRect wanted(window->pos(), size + frame);
     if (wanted.right() > free.right()) wanted.moveRight(free.right());
