@@ -66,14 +66,45 @@ std::string duration(double seconds) {
     return out.str();
 }
 
-void computeAll() {
-    for (int slot = 1; slot <= 5; ++slot) {
-        analysis.limitsUsed[slot - 1] = slotLimits(slot);
-        analysis.slotStatistics[slot - 1] = ChannelStatistics{};
-        if (!slotInStatistics(slot) || analysis.last < analysis.first) continue;
-        analysis.slotStatistics[slot - 1] = computeStatistics(slotValues(slot), analysis.first, analysis.last,
-                                                              analysis.limitsUsed[slot - 1], slotScale(slot));
+bool sameLimits(const ChannelLimits& a, const ChannelLimits& b) {
+    return a.hasLow == b.hasLow && a.hasHigh == b.hasHigh && (!a.hasLow || a.low == b.low) &&
+           (!a.hasHigh || a.high == b.high);
+}
+
+bool samePass(const StatisticsPass& a, const StatisticsPass& b) {
+    if (!a.valid || !b.valid || a.storeRevision != b.storeRevision || a.first != b.first ||
+        a.last != b.last) {
+        return false;
     }
+    for (int k = 0; k < 5; ++k) {
+        if (a.values[k] != b.values[k] || a.scale[k] != b.scale[k] || !sameLimits(a.limits[k], b.limits[k])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void computeAll() {
+    StatisticsPass pass;
+    pass.valid = true;
+    pass.storeRevision = store.revision;
+    pass.first = analysis.first;
+    pass.last = analysis.last;
+    for (int slot = 1; slot <= 5; ++slot) {
+        pass.limits[slot - 1] = slotLimits(slot);
+        if (!slotInStatistics(slot) || analysis.last < analysis.first) continue;
+        pass.values[slot - 1] = slotValues(slot);
+        pass.scale[slot - 1] = slotScale(slot);
+    }
+    if (samePass(pass, analysis.pass)) return;
+    for (int k = 0; k < 5; ++k) {
+        analysis.limitsUsed[k] = pass.limits[k];
+        analysis.slotStatistics[k] = ChannelStatistics{};
+        if (pass.values[k] == nullptr) continue;
+        analysis.slotStatistics[k] =
+            computeStatistics(pass.values[k], pass.first, pass.last, pass.limits[k], pass.scale[k]);
+    }
+    analysis.pass = pass;
 }
 
 void showPanel() {
@@ -185,6 +216,7 @@ void updateStatisticsRange(double from, double to) {
             }
         }
         analysis.last = last;
+        analysis.pass.valid = false;  // the figures no longer match a single pass
     } else {
         analysis.first = first;
         analysis.last = last;

@@ -10,6 +10,18 @@
 #include "analysis/Statistics.h"
 #include "platform/Ui.h"
 
+// What a full pass over the visible records was taken from. A redraw that changes none of it (a
+// colour, an offset, the second look after a rescale) keeps the figures instead of counting again.
+struct StatisticsPass {
+    bool valid = false;
+    uint64_t storeRevision = 0;
+    int32_t first = 0;
+    int32_t last = -1;
+    const double* values[5] = {};  // null: the slot took no part
+    double scale[5] = {};
+    ChannelLimits limits[5];
+};
+
 struct AnalysisState {
     // Limits the user typed, per display slot; they win over the alarm limits of the dialog.
     ChannelLimits typedLimits[5];
@@ -25,6 +37,7 @@ struct AnalysisState {
     int32_t last = -1;  // last < first: no record in the range
     ChannelStatistics slotStatistics[5];
     ChannelLimits limitsUsed[5];
+    StatisticsPass pass;  // what slotStatistics were counted from, unless added to since
 };
 extern AnalysisState analysis;
 void resetAnalysisState();

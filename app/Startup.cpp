@@ -48,6 +48,7 @@ char setStartValues() {
     app.quitPending = false;
     store.recordCount = 0;
     store.valueCount = 0;
+    ++store.revision;
     return unit;
 }
 

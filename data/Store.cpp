@@ -89,9 +89,11 @@ bool allocateStore() {
 void resetStore() {
     unsigned char* block = store.block;
     uint32_t* times = store.recordTimes;
+    const uint64_t revision = store.revision;
     store = LoggedDataStore{};
     store.block = block;
     store.recordTimes = times;
+    store.revision = revision + 1;
     applyOffsets(model::models[model::startupModelType].layout);
 }
 
@@ -101,11 +103,13 @@ void getDeviceAttributes() {
     store.liveChannelMask = row.mask;
     store.recordLimit = maxStoreRecords;
     applyOffsets(row.layout);
+    ++store.revision;
 }
 
 void clearLoggedData() {
     store.recordCount = 0;
     store.valueCount = 0;
+    ++store.revision;
     if (store.block == nullptr) return;
     std::memset(store.recordTimes, 0, timesBytes);
     // Channel 1 sits at the same place in every layout.
@@ -144,6 +148,7 @@ int32_t updateOneRecord() {
             channel[i] = 0.0;
         }
     }
+    ++store.revision;
     return ++store.recordCount;
 }
 

@@ -17,6 +17,9 @@ struct LoggedDataStore {
     int32_t liveChannelMask = 0x1F;         // channels the device type provides
     char unitCode = 'M';                    // 'M'/'C' metric, 'I'/'F' imperial
     int32_t recordLimit = maxStoreRecords;  // records that fit: every channel has room for all of them
+    // Bumped by every change of records, values or layout: figures taken from the store at one
+    // revision still hold while it stands.
+    uint64_t revision = 0;
 };
 extern LoggedDataStore store;
 

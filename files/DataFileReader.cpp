@@ -418,6 +418,7 @@ void takeOver(const FileRead& read) {
             sendUserMessage(fileProgressText(title, shownIndex));
         }
     }
+    ++store.revision;
     if (!shownLast) {
         sendUserMessage(fileProgressText(title, shownIndex));
     }

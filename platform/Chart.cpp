@@ -132,6 +132,35 @@ QString dateTimeFormat(int dateOrder) {
 // paints their dots into an image it keeps, shown by a see-through child widget over the plot
 // area. A new point paints its own dot there and repaints those few pixels; the whole chart is
 // drawn again only when a range or the plot area changes.
+// The library measures a text element on every layout pass, that is every replot; this one
+// measures again only when its text or font changed.
+class MeasuredText : public QCPTextElement {
+  public:
+    using QCPTextElement::QCPTextElement;
+
+    QSize minimumOuterSizeHint() const override {
+        if (!measured_ || mText != measuredText_ || mFont != measuredFont_) {
+            measuredText_ = mText;
+            measuredFont_ = mFont;
+            measuredSize_ = QFontMetrics(mFont).boundingRect(0, 0, 0, 0, Qt::TextDontClip, mText).size();
+            measured_ = true;
+        }
+        return measuredSize_ + QSize(mMargins.left() + mMargins.right(), mMargins.top() + mMargins.bottom());
+    }
+
+    QSize maximumOuterSizeHint() const override {
+        QSize size = minimumOuterSizeHint();
+        size.setWidth(QWIDGETSIZE_MAX);
+        return size;
+    }
+
+  private:
+    mutable bool measured_ = false;
+    mutable QString measuredText_;
+    mutable QFont measuredFont_;
+    mutable QSize measuredSize_;
+};
+
 class PointGraph : public QCPGraph {
   public:
     using QCPGraph::QCPGraph;
@@ -327,16 +356,19 @@ class ChartExtras : public QObject {
         plot_->yAxis2->setVisible(true);
         plot_->yAxis2->setTickLabels(true);
         plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+        // The library's own legend is never shown (the curve names have a row of their own), yet
+        // it would be laid out on every replot with an entry per curve.
+        plot_->setAutoAddPlottableToLegend(false);
         QList<QCPAxis*> horizontal{plot_->xAxis};
         QList<QCPAxis*> vertical{plot_->yAxis, plot_->yAxis2};
         plot_->axisRect()->setRangeDragAxes(horizontal, vertical);
         plot_->axisRect()->setRangeZoomAxes(horizontal, vertical);
         plot_->setFocusPolicy(Qt::StrongFocus);
 
-        // The cursor sits on a buffered layer of its own: moving it repaints only that layer.
-        // It goes on top: a buffered layer in the middle would split the rest in two buffers.
-        plot_->addLayer(QStringLiteral("cursor"), nullptr, QCustomPlot::limAbove);
-        cursorLayer_ = plot_->layer(QStringLiteral("cursor"));
+        // The cursor sits on the library's top layer, buffered on its own: moving it repaints only
+        // that layer. Nothing else is drawn there, and a further buffered layer would cost every
+        // replot one more buffer to clear and blend.
+        cursorLayer_ = plot_->layer(QString::fromLatin1(cursorLayerName));
         cursorLayer_->setMode(QCPLayer::lmBuffered);
         cursor_ = new QCPItemStraightLine(plot_);
         cursor_->setLayer(cursorLayer_);
@@ -631,7 +663,7 @@ class ChartExtras : public QObject {
     void updateIdle() {
         const bool empty = idle();
         if (empty && !idleElement_) {
-            idleElement_ = new QCPTextElement(plot_, idleText_);
+            idleElement_ = new MeasuredText(plot_, idleText_);
             QFont font = plot_->font();
             font.setPointSizeF(font.pointSizeF() * 1.3);
             idleElement_->setFont(font);
@@ -877,7 +909,7 @@ int SetChartCaption(int panel, int control, const std::string& caption) {
     QCustomPlot* plot = c->plot();
     if (!c->captionElement()) {
         plot->plotLayout()->insertRow(0);
-        c->captionElement() = new QCPTextElement(plot, QString());
+        c->captionElement() = new MeasuredText(plot, QString());
         plot->plotLayout()->addElement(0, 0, c->captionElement());
     }
     c->captionElement()->setText(qs(caption));

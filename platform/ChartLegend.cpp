@@ -25,13 +25,13 @@ class CurveNameEntry : public QCPAbstractLegendItem {
         setTextColor(source->color());
         setSelectable(false);
         text_ = source->text();
+        // Measured once: the layout asks on every replot, and font and text never change.
+        const QFontMetrics metrics(mFont);
+        size_ = QSize(sampleWidth + sampleGap + metrics.horizontalAdvance(text_), metrics.height() + 2);
     }
 
     QSize minimumOuterSizeHint() const override {
-        const QFontMetrics metrics(mFont);
-        const int width = sampleWidth + sampleGap + metrics.horizontalAdvance(text_);
-        return QSize(width, metrics.height() + 2) +
-               QSize(mMargins.left() + mMargins.right(), mMargins.top() + mMargins.bottom());
+        return size_ + QSize(mMargins.left() + mMargins.right(), mMargins.top() + mMargins.bottom());
     }
 
   protected:
@@ -53,6 +53,7 @@ class CurveNameEntry : public QCPAbstractLegendItem {
   private:
     Qt::PenStyle style_;
     QString text_;
+    QSize size_;
 };
 
 struct Entry {
@@ -60,10 +61,17 @@ struct Entry {
     QString text;
     QRgb colour;
     Qt::PenStyle style;
-    bool operator==(const Entry& o) const {
-        return source == o.source && text == o.text && colour == o.colour && style == o.style;
+    QFont font;
+    // Drawn the same: the same words, font, colour and style, whatever item they come from.
+    bool looksLike(const Entry& o) const {
+        return text == o.text && colour == o.colour && style == o.style && font == o.font;
     }
 };
+
+bool lookAlike(const std::vector<Entry>& a, const std::vector<Entry>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Entry& x, const Entry& y) { return x.looksLike(y); });
+}
 
 class LegendKeeper : public QObject {
   public:
@@ -94,13 +102,13 @@ class LegendKeeper : public QObject {
             const QVariant own = text->property("slotColour");
             const QColor styleColour =
                 own.isValid() ? QColor::fromRgb(static_cast<QRgb>(own.toInt())) : text->color();
-            out.push_back({text, text->text(), text->color().rgb(), styleOf(styleColour)});
+            out.push_back({text, text->text(), text->color().rgb(), styleOf(styleColour), text->font()});
         }
         return out;
     }
 
     static int entryWidth(const Entry& e) {
-        return sampleWidth + sampleGap + QFontMetrics(e.source->font()).horizontalAdvance(e.text);
+        return sampleWidth + sampleGap + QFontMetrics(e.font).horizontalAdvance(e.text);
     }
 
     // Entries side by side, as many to a line as the plot is wide enough for.
@@ -113,8 +121,22 @@ class LegendKeeper : public QObject {
 
     void sync() {
         std::vector<Entry> now = entries();
-        const int perLine = entriesPerLine(now);
-        if (now == shown_ && perLine == perLine_) return;
+        const int width = plot_->viewport().width();
+        const bool alike = lookAlike(now, shown_);
+        // Measuring the names shapes their text: only when they or the room changed.
+        const int perLine = alike && width == width_ ? perLine_ : entriesPerLine(now);
+        width_ = width;
+        if (alike && perLine == perLine_) {
+            // The names were plotted anew, as every redraw does: the entries stay and answer for
+            // the new items.
+            for (std::size_t i = 0; legend_ && i < now.size(); ++i) {
+                if (QCPAbstractLegendItem* item = legend_->item(static_cast<int>(i))) {
+                    item->setProperty(curveNameSourceTag, QVariant::fromValue<QObject*>(now[i].source));
+                }
+            }
+            shown_ = std::move(now);
+            return;
+        }
         shown_ = now;
         perLine_ = perLine;
         if (now.empty()) {
@@ -159,6 +181,7 @@ class LegendKeeper : public QObject {
     QCPLegend* legend_ = nullptr;  // owned by the plot's layout while shown
     std::vector<Entry> shown_;
     int perLine_ = 0;
+    int width_ = -1;
 };
 
 }  // namespace

@@ -54,7 +54,7 @@ class ChartView : public QObject {
 
     QCPItemText* cursorLabel() {
         if (label_) return label_;
-        QCPLayer* layer = plot_->layer(QStringLiteral("cursor"));
+        QCPLayer* layer = plot_->layer(QString::fromLatin1(cursorLayerName));
         label_ = new QCPItemText(plot_);
         label_->setProperty("cursorLabel", true);
         if (layer) label_->setLayer(layer);

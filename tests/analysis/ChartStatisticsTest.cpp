@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "analysis/ChartStatistics.h"
 #include "data/Download.h"
 #include "data/Live.h"
+#include "files/DataFile.h"
 #include "layout/Layout.h"
 #include "platform/ChartLegend.h"
 #include "platform/ChartView.h"
@@ -300,6 +303,42 @@ TEST_F(ChartStatisticsFixture, LiveReadingsUpdateTheStatisticsOneByOne) {
     EXPECT_NE(copied.find("\t0min 30s\t2 × "), std::string::npos) << copied;
     EXPECT_EQ(copied, panelText());
     app.linkStatus = 0;
+}
+
+// A redraw over the same range keeps its figures only while the records stand: every way new
+// records of the same count come in shows their own figures.
+TEST_F(ChartStatisticsFixture, NewRecordsOfTheSameCountShowTheirOwnFigures) {
+    const std::string folder = ::testing::TempDir() + "statistics-same-count";
+    std::filesystem::create_directories(folder);
+    linkState.sampleInterval = 60;
+    std::string error;
+    const double offsets[] = {10.0, 20.0};
+    for (double offset : offsets) {
+        fillStore(7, 0x1F, 50, [offset](int32_t i, int) { return offset + i % 7; });
+        ASSERT_TRUE(saveDataFile(folder + "/" + std::to_string(int(offset)) + ".csv", &error)) << error;
+    }
+    auto shownMinimum = [] { return analysis.slotStatistics[0].minimum; };
+    struct Step {
+        const char* how;
+        std::function<void()> bring;
+        double minimum;
+    };
+    const Step steps[] = {
+        {"filled", [] { fillStore(7, 0x1F, 50, [](int32_t i, int) { return 30.0 + i % 7; }); }, 30.0},
+        {"read", [&] { ASSERT_TRUE(loadDataFile(folder + "/10.csv", &error)) << error; }, 10.0},
+        {"read again", [&] { ASSERT_TRUE(loadDataFile(folder + "/20.csv", &error)) << error; }, 20.0},
+        {"refilled", [] { fillStore(7, 0x1F, 50, [](int32_t i, int) { return 40.0 + i % 7; }); }, 40.0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.how);
+        step.bring();
+        updateMonitorChart();
+        ASSERT_TRUE(ui::ProcessEventsFor(2000, [] { return !analysis.refreshPending; }));
+        EXPECT_EQ(analysis.slotStatistics[0].count, 50);
+        EXPECT_NEAR(shownMinimum(), step.minimum, 1e-3);
+        EXPECT_NE(panelText().find(std::to_string(int(step.minimum)) + ".0"), std::string::npos)
+            << panelText();
+    }
 }
 
 TEST(TypedLimits, WhatIsUnderstood) {

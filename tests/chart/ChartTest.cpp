@@ -445,7 +445,11 @@ TEST_F(ChartFixture, DraggingTheCursorLineMovesItToTheRecordUnderTheMouse) {
     }
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->layer()->mode(), QCPLayer::lmBuffered);
-    EXPECT_EQ(line->layer()->children().size(), 2);  // the line and its time
+    // The line and its time; the library's selection rectangle waits there too, never drawn here.
+    int drawn = 0;
+    for (QCPLayerable* child : line->layer()->children())
+        drawn += qobject_cast<QCPSelectionRect*>(child) == nullptr;
+    EXPECT_EQ(drawn, 2);
 }
 
 TEST_F(ChartFixture, DoubleClickReturnsToTheFullView) {
