@@ -504,6 +504,55 @@ class ProgramIconEngine : public QIconEngine {
     std::map<int, QPixmap> decoded_;
 };
 
+// A style icon made when it is first drawn. Qt's first read of an image file loads every image
+// plugin it has (SVG with its library among them), and the menu bar asks the style for its
+// overflow button's icon as it is built, a button that is seldom shown.
+class DeferredIconEngine : public QIconEngine {
+  public:
+    DeferredIconEngine(const QStyle* style, QStyle::StandardPixmap which) : style_(style), which_(which) {}
+    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, mode, state);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return icon().isNull(); }
+
+  private:
+    const QIcon& icon() {
+        if (!made_ && style_) {
+            made_ = true;
+            icon_ = style_->standardIcon(which_);
+        }
+        return icon_;
+    }
+
+    QPointer<const QStyle> style_;
+    QStyle::StandardPixmap which_;
+    bool made_ = false;
+    QIcon icon_;
+};
+
+class DeferredIconStyle : public QProxyStyle {
+  public:
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        // Only the menu bar's overflow buttons: every other icon is drawn as soon as it is asked for.
+        if (which != SP_ToolBarHorizontalExtensionButton && which != SP_ToolBarVerticalExtensionButton) {
+            return QProxyStyle::standardIcon(which, option, widget);
+        }
+        return QIcon(new DeferredIconEngine(baseStyle(), which));
+    }
+};
+
 }  // namespace
 
 int InitRunTime(int argc, char** argv) {
@@ -521,6 +570,7 @@ int InitRunTime(int argc, char** argv) {
     // Lets a Wayland compositor match the windows to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("meltrix"));
     QApplication::setWindowIcon(QIcon(new ProgramIconEngine));
+    QApplication::setStyle(new DeferredIconStyle);
     QApplication::setQuitOnLastWindowClosed(false);
     // Files, the wire and chart labels always use the full stop.
     std::setlocale(LC_NUMERIC, "C");
