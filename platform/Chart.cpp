@@ -366,8 +366,8 @@ class ChartExtras : public QObject {
         plot_->setFocusPolicy(Qt::StrongFocus);
 
         // The cursor sits on the library's top layer, buffered on its own: moving it repaints only
-        // that layer. Nothing else is drawn there, and a further buffered layer would cost every
-        // replot one more buffer to clear and blend.
+        // that layer. Only the library's selection rectangle waits there, never drawn in this
+        // chart; a further buffered layer would cost every replot one more buffer to clear and blend.
         cursorLayer_ = plot_->layer(QString::fromLatin1(cursorLayerName));
         cursorLayer_->setMode(QCPLayer::lmBuffered);
         cursor_ = new QCPItemStraightLine(plot_);
