@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/ChartLegend.h"
+#include "platform/ChartView.h"
 #include "platform/QtAccess.h"
 #include "platform/Ui.h"
 #include "qcustomplot.h"

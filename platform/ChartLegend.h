@@ -12,8 +12,6 @@ constexpr const char* curveNameTag = "curveName";
 // The legend entry's property that holds its text item (a QObject*): a click on the entry is a
 // click on the name.
 constexpr const char* curveNameSourceTag = "curveNameSource";
-// The cursor and its label use the library's top layer, which is buffered on its own.
-constexpr const char* cursorLayerName = "overlay";
 
 // Makes the plot keep its legend row in step with its curve names before every replot (once per
 // plot; later calls do nothing).

@@ -27,5 +27,7 @@ int PlotHorizontalLine(int panel, int control, Axis axis, double y, int colour, 
 int DeleteHorizontalLines(int panel, int control);
 // A text at the top of the cursor line that moves with it; empty hides it.
 int SetCursorLabel(int panel, int control, const std::string& text);
+// The cursor line and its text use the library's top layer, which is buffered on its own.
+constexpr const char* cursorLayerName = "overlay";
 
 }  // namespace ui
