@@ -109,6 +109,13 @@ void deliver(int port) {
     }
 }
 
+// Our notifier and rest timer are the device's children, deleted only with it, later: they go
+// first, so nothing watches the device's number once it is closed and free for the next open.
+void stopReading(Port& p) {
+    delete p.reader;
+    delete p.rest;
+}
+
 // QSerialPort closes the device before it removes its lock file. A second handle keeps the device
 // (a pseudo-terminal's number) taken until the lock is gone, so nobody opening the next device of
 // that name finds our lock on it.
@@ -127,6 +134,7 @@ void portLost(int port) {
     p.lost = true;
     QSerialPort* device = p.device.release();
     device->disconnect();
+    stopReading(p);
     closeDevice(device);
     device->deleteLater();
     p.input.clear();
@@ -528,6 +536,7 @@ int CloseCom(int port) {
     QSerialPort* device = p.device.release();
     device->disconnect();
     device->blockSignals(true);
+    stopReading(p);
     closeDevice(device);
     device->deleteLater();
     return 0;

@@ -5,6 +5,8 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <QString>
+#include <QtGlobal>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -103,6 +105,27 @@ TEST_F(SerialReading, ABurstIsHandedOverAtOnceAndAHangUpIsReportedOnce) {
     ui::ProcessEventsFor(100);
     EXPECT_EQ(received.lost, 1);
     EXPECT_FALSE(serial::ComIsOpen(port));
+}
+
+std::vector<std::string> qtWarnings;
+
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg) qtWarnings.push_back(text.toStdString());
+}
+
+// A closed port's device number is free for the next one opened: nothing of ours may still watch it.
+TEST_F(SerialReading, AClosedPortLeavesNothingWatchingItsDevice) {
+    send("v 1\r");
+    ui::ProcessEventsFor(2000, [] { return !received.lines.empty(); });
+    ui::ProcessEventsFor(60);  // reading rests, then watches again
+    qtWarnings.clear();
+    const QtMessageHandler kept = qInstallMessageHandler(&keepWarning);
+    serial::CloseCom(port);
+    send("v 2\r");
+    ui::ProcessEventsFor(100);
+    qInstallMessageHandler(kept);
+    EXPECT_EQ(qtWarnings, std::vector<std::string>{});
+    EXPECT_EQ(received.lines.size(), 1u);
 }
 
 }  // namespace
