@@ -2,6 +2,7 @@
 // over a real pseudo-terminal.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -68,15 +69,22 @@ class PollCycle : public ::testing::Test {
         pointPortsNowhere();
         ui::DiscardPanel(app.monitorPanel);
         ui::SetPopupResponder({});
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
     }
 
-    // Starts a simulated logger and makes it port 1.
+    // Starts a simulated logger and makes it port 1, by a link of this test's own: a port that
+    // named the pseudo-terminal itself would, once an unplugged logger let its number go, reopen
+    // whatever terminal another test program's logger got next.
     void attachSimulator(sim::Config config = {}) {
+        std::filesystem::create_directories(folder);
+        config.link = link(1);
         simulator = std::make_unique<sim::Simulator>(config);
         std::string error;
         ASSERT_TRUE(simulator->start(&error)) << error;
-        serial::setPortDevice(1, simulator->slavePath());
+        serial::setPortDevice(1, config.link);
     }
+    std::string link(int number) const { return (folder / ("ttyLOGGER" + std::to_string(number))).string(); }
 
     // Waits until the simulator has received `text`.
     bool simulatorReceived(const std::string& text, int ms = 3000) {
@@ -84,6 +92,8 @@ class PollCycle : public ::testing::Test {
     }
 
     std::unique_ptr<sim::Simulator> simulator;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("meltrix-poll-" + std::to_string(::getpid()));
 };
 
 TEST_F(PollCycle, SearchWithoutAnyLoggerWarnsOnceAndKeepsRunning) {
@@ -197,7 +207,6 @@ TEST_F(PollCycle, UnpluggedLoggerClearsPortOpenAndTitleClickFindsItAgain) {
     tick();
 
     ASSERT_TRUE(ui::ProcessEventsFor(3000, [&] { return simulator->state().ptyGeneration >= 2; }));
-    serial::setPortDevice(1, simulator->slavePath());
     tTitle1CallBack(app.monitorPanel, layout::MONITOR_TITLE, ui::EVENT_LEFT_CLICK, nullptr, 0, 0);
     EXPECT_TRUE(linkState.portOpen);
     EXPECT_EQ(app.linkStatus & (LINK_IDENTIFIED | LINK_STATUS_READ), 0);
@@ -242,9 +251,11 @@ TEST_F(PollCycle, SerialDialogOkOnAnotherPortSwitchesAndRestartsIdentification) 
     comPortInit(false);
     ASSERT_TRUE(linkState.portOpen);
     // A second logger at port 3.
-    sim::Simulator other{sim::Config{}};
+    sim::Config second;
+    second.link = link(3);
+    sim::Simulator other{second};
     ASSERT_TRUE(other.start());
-    serial::setPortDevice(3, other.slavePath());
+    serial::setPortDevice(3, second.link);
     app.linkStatus = LINK_IDENTIFIED | LINK_STATUS_READ;
     cSettingCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
     int dialog = linkState.portPanel;
@@ -274,16 +285,16 @@ TEST_F(PollCycle, PortsSectionOfLocalIniNamesTheDevices) {
         std::fprintf(f,
                      "[General]\nDate Format=Y-M-D\n[Ports]\nCOM1=/dev/ttyOther\nCOM2 = "
                      "%s\nCOM5=/dev/ttyMeltrixNone\n",
-                     simulator->slavePath().c_str());
+                     link(1).c_str());
         std::fclose(f);
     }
     serial::setPortDevice(2, "");  // back to the rule, so the file decides
     serial::setPortDevice(5, "");
     local.localIniPath = ini;
     applyPortOverrides();
-    EXPECT_EQ(serial::portDevicePath(2), simulator->slavePath());
+    EXPECT_EQ(serial::portDevicePath(2), link(1));
     EXPECT_EQ(serial::portDevicePath(5), "/dev/ttyMeltrixNone");
-    EXPECT_EQ(serial::portDevicePath(1), simulator->slavePath()) << "port 1 keeps what was set before";
+    EXPECT_EQ(serial::portDevicePath(1), link(1)) << "port 1 keeps what was set before";
     local.localIniPath.clear();
 }
 
