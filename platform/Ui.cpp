@@ -48,10 +48,14 @@
 #include <QTimer>
 #include <QVariant>
 #include <array>
+#include <atomic>
 #include <cassert>
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <limits>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -1747,16 +1751,29 @@ int PromptPopup(const std::string& title, const std::string& message, int maxLen
 
 // ---- Dates, times, paths ---------------------------------------------------------------------
 
+// Qt has the system read its time zone file again for every local time it makes, which a live
+// reading felt; looking once a minute still notices a change of zone soon enough.
 LocalDateTime Now() {
     if (reg().clock) return reg().clock();
-    QDateTime now = QDateTime::currentDateTime();
+    using Steady = std::chrono::steady_clock;
+    static std::atomic<Steady::rep> zoneReadAt{std::numeric_limits<Steady::rep>::min()};
+    const Steady::rep steadyNow = Steady::now().time_since_epoch().count();
+    const Steady::rep lastRead = zoneReadAt.load(std::memory_order_relaxed);
+    if (lastRead == std::numeric_limits<Steady::rep>::min() ||
+        Steady::duration(steadyNow - lastRead) >= std::chrono::minutes(1)) {
+        ::tzset();
+        zoneReadAt.store(steadyNow, std::memory_order_relaxed);
+    }
+    const std::time_t seconds = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&seconds, &local);
     LocalDateTime t;
-    t.year = now.date().year();
-    t.month = now.date().month();
-    t.day = now.date().day();
-    t.hour = now.time().hour();
-    t.minute = now.time().minute();
-    t.second = now.time().second();
+    t.year = local.tm_year + 1900;
+    t.month = local.tm_mon + 1;
+    t.day = local.tm_mday;
+    t.hour = local.tm_hour;
+    t.minute = local.tm_min;
+    t.second = local.tm_sec;
     return t;
 }
 

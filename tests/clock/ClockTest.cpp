@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "clock/Clock.h"
 #include "local/Local.h"
@@ -142,6 +145,31 @@ TEST_F(ClockTest, TodayInTheDateOrder) {
         local.dateFormat = format;
         EXPECT_EQ(dateStr(), expected);
     }
+}
+
+// The computer's clock in the zone in force: an odd offset shows a clock read in the wrong zone.
+TEST_F(ClockTest, NowIsTheLocalTimeOfTheZoneInForce) {
+    const char* kept = std::getenv("TZ");
+    const std::string before = kept ? kept : "";
+    ::setenv("TZ", "XYZ-5:45", 1);
+    ::tzset();
+    ui::LocalDateTime now{};
+    std::tm expected{};
+    for (int attempt = 0; attempt < 3; ++attempt) {  // both read within one second
+        const std::time_t shifted = std::time(nullptr) + 5 * 3600 + 45 * 60;
+        now = ui::Now();
+        gmtime_r(&shifted, &expected);
+        if (expected.tm_sec == now.second) break;
+    }
+    if (kept) {
+        ::setenv("TZ", before.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+    EXPECT_EQ(std::vector<int>({now.year, now.month, now.day, now.hour, now.minute, now.second}),
+              std::vector<int>({expected.tm_year + 1900, expected.tm_mon + 1, expected.tm_mday,
+                                expected.tm_hour, expected.tm_min, expected.tm_sec}));
 }
 
 // Absurd texts must wrap quietly (the sanitizer build checks there is no signed overflow).
