@@ -102,6 +102,7 @@ void updateId() {
     app.linkStatus |= LINK_IDENTIFIED;
     linkState.probing = false;
     linkState.searchQueue.clear();
+    linkState.searchListOwed = 0;
     showLoggerAttached(true);
     showIdentifier("ID1=" + linkState.loggerId);
     sendUserMessage(uiText("MSG1"));

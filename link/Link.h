@@ -21,6 +21,9 @@ struct LinkState {
 
     // Search: a port that opened is only the logger once it answers the identification.
     std::vector<int> searchQueue;  // ports still to try
+    // Listing every port takes a while, so the ports after the saved one are listed only when it
+    // does not answer: the saved port while that list is owed, else 0.
+    int32_t searchListOwed = 0;
     bool probing = false;
     int probeTicks = 0;
     std::string searchProblems;  // what stopped other ports, for the warning

@@ -2,6 +2,7 @@
 // and the title click that restarts identification.
 
 #include <string>
+#include <utility>
 
 #include "data/Download.h"
 #include "layout/Layout.h"
@@ -24,13 +25,24 @@ std::string comName(int port) {
 
 void searchNext();
 
+// Whether the search has ports left, listing them first if that was put off.
+bool morePortsToTry() {
+    if (linkState.searchListOwed >= 1) {
+        const int first = std::exchange(linkState.searchListOwed, 0);
+        for (int port : serial::searchOrder(serial::listPorts())) {
+            if (port != first) linkState.searchQueue.push_back(port);
+        }
+    }
+    return !linkState.searchQueue.empty();
+}
+
 // The device vanished (unplugged, hang-up): keep every record, say so once, and watch for it.
 void onPortLost(int port, bool deviceGone) {
     if (port != linkState.comPort) return;
     linkState.portOpen = false;
     // Every record that arrived stays, charted and saveable.
     downloadInterrupted();
-    if (linkState.probing && !linkState.searchQueue.empty()) {
+    if (linkState.probing && morePortsToTry()) {
         // A port being tried went away before it answered: try the next one.
         linkState.probing = false;
         searchNext();
@@ -125,7 +137,7 @@ void showPortWarning(const std::string& lead) {
 
 // Tries the next port of the search; a port that opens is held until it answers or its time is up.
 void searchNext() {
-    while (!linkState.searchQueue.empty()) {
+    while (morePortsToTry()) {
         const int port = linkState.searchQueue.front();
         linkState.searchQueue.erase(linkState.searchQueue.begin());
         linkState.comPort = port;
@@ -146,6 +158,7 @@ void searchNext() {
 void startSearch(int firstPort) {
     linkState.searchFailure = serial::OpenFailure::None;
     linkState.searchQueue.clear();
+    linkState.searchListOwed = 0;
     linkState.searchProblems.clear();
     linkState.searchDetails.clear();
     if (firstPort >= 1) linkState.searchQueue.push_back(firstPort);
@@ -262,7 +275,7 @@ bool linkWatch() {
         serial::CloseCom(linkState.comPort);
         linkState.portOpen = false;
         linkState.probing = false;
-        if (!linkState.searchQueue.empty()) {
+        if (morePortsToTry()) {
             sendUserMessage(comName(linkState.comPort) + " " + textOr("MSGNoAnswer"));
         }
         searchNext();
@@ -345,15 +358,14 @@ void comPortInit(bool recall) {
     // only if it does not answer.
     linkState.searchFailure = serial::OpenFailure::None;
     linkState.searchQueue.clear();
+    linkState.searchListOwed = 0;
     linkState.searchProblems.clear();
     linkState.searchDetails.clear();
     if (firstPort >= 1) {
         linkState.comPort = firstPort;
         if (openLoggerPort(firstPort, linkState.baudRate, linkState.parity, linkState.dataBits,
                            linkState.stopBits)) {
-            for (int port : serial::searchOrder(serial::listPorts())) {
-                if (port != firstPort) linkState.searchQueue.push_back(port);
-            }
+            linkState.searchListOwed = firstPort;
             linkState.probing = true;
             linkState.probeTicks = 0;
             return;
@@ -375,6 +387,7 @@ void comPortOnly(int port) {
     linkState.searchProblems.clear();
     linkState.searchDetails.clear();
     linkState.searchQueue.assign(1, port);
+    linkState.searchListOwed = 0;
     searchNext();
 }
 
@@ -456,6 +469,7 @@ int cOkCallBack(int panel, int control, int event, void* callbackData, int event
             if (loggerPresent(c.port)) {
                 attachLineReceiver(c.port);
                 linkState.searchQueue.clear();
+                linkState.searchListOwed = 0;
                 linkState.probing = false;
                 showLoggerAttached(false);
                 char text[32];
@@ -515,7 +529,8 @@ int tTitle1CallBack(int panel, int control, int event, void* callbackData, int e
         comPortSearch();
     } else {
         // Identification starts again: the port in use gets its two ticks like any other.
-        linkState.probing = linkState.probing || !linkState.searchQueue.empty();
+        linkState.probing =
+            linkState.probing || linkState.searchListOwed >= 1 || !linkState.searchQueue.empty();
         linkState.probeTicks = 0;
     }
     return 0;

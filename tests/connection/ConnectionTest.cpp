@@ -211,6 +211,31 @@ TEST_F(Connection, SearchPassesASilentPortAndEndsOnTheLogger) {
     EXPECT_FALSE(dimmed(layout::MONITOR_ID_DISPLAY));
 }
 
+// Start-up opens the saved port at once; the other ports are only listed (which takes a while on
+// a real system) when the saved one does not answer, and then the search goes on through them.
+TEST_F(Connection, ASilentSavedPortHandsOverToTheOtherPortsListedOnlyThen) {
+    SilentPort silent;
+    ASSERT_FALSE(silent.path.empty());
+    ASSERT_NO_FATAL_FAILURE(startSimulator());
+    serial::setPortDevice(1, silent.path);
+    serial::setPortDevice(2, simulator->slavePath());
+    int listings = 0;
+    serial::setSystemPortSource([&listings] {
+        ++listings;
+        return std::vector<serial::SystemPort>{};
+    });
+    comPortInit(false);
+    EXPECT_EQ(linkState.comPort, 1);
+    EXPECT_TRUE(linkState.portOpen);
+    EXPECT_EQ(listings, 0) << "the ports were listed before the saved one had a chance";
+    ASSERT_TRUE(tickUntilIdentified(6));
+    EXPECT_EQ(linkState.comPort, 2);
+    EXPECT_EQ(linkState.loggerId, "ROOM12");
+    EXPECT_GE(listings, 1);
+    EXPECT_FALSE(serial::ComIsOpen(1)) << "the silent port is released";
+    EXPECT_TRUE(ui::PopupLog().empty());
+}
+
 TEST_F(Connection, NoAnswerAnywhereIsTheNoLoggerWarningNotASilentSuccess) {
     SilentPort silent;
     serial::setPortDevice(1, silent.path);
