@@ -104,7 +104,11 @@ QSize TextGrid::minimumSizeHint() const {
 void TextGrid::shapeAll(const QList<Row>& old) {
     auto key = [](const Cell& cell) { return (cell.bold ? QLatin1Char('b') : QLatin1Char('p')) + cell.text; };
     const QList<QList<QStaticText>> before = std::exchange(shaped_, {});
-    // Most cells stand where they stood with the same words; the others are looked up by words.
+    // Most cells stand where they stood with the same words. When rows came or went, or cells
+    // within one, the others are looked up by words; otherwise a changed cell has new words.
+    bool shifted = old.size() != rows_.size();
+    for (qsizetype r = 0; !shifted && r < rows_.size(); ++r)
+        shifted = old[r].cells.size() != rows_[r].cells.size();
     QHash<QString, QStaticText> moved;
     bool movedFilled = false;
     QFont boldFont = font();
@@ -119,17 +123,19 @@ void TextGrid::shapeAll(const QList<Row>& old) {
                 texts.push_back(before[r][c]);
                 continue;
             }
-            if (!movedFilled) {
+            if (shifted && !movedFilled) {
                 for (qsizetype o = 0; o < old.size() && o < before.size(); ++o) {
                     for (qsizetype k = 0; k < old[o].cells.size() && k < before[o].size(); ++k)
                         moved.insert(key(old[o].cells[k]), before[o][k]);
                 }
                 movedFilled = true;
             }
-            const auto found = moved.constFind(key(cell));
-            if (found != moved.constEnd()) {
-                texts.push_back(*found);
-                continue;
+            if (shifted) {
+                const auto found = moved.constFind(key(cell));
+                if (found != moved.constEnd()) {
+                    texts.push_back(*found);
+                    continue;
+                }
             }
             QStaticText text(cell.text);
             text.setTextFormat(Qt::PlainText);
