@@ -334,51 +334,6 @@ class EventRelay : public QObject {
     int control_;
 };
 
-// Read-outs change every reading; the style draws each one's rounded frame again with an
-// antialiased stroke every time. The frame is the same picture for the same size and state, so it
-// is drawn once and kept.
-class KeptPanelStyle : public QProxyStyle {
-  public:
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget) const override {
-        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
-        if (element != PE_PanelLineEdit || !frame || frame->rect.isEmpty()) {
-            QProxyStyle::drawPrimitive(element, option, painter, widget);
-            return;
-        }
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const Key key{frame->rect.width(), frame->rect.height(), static_cast<int>(frame->state),
-                      frame->palette.cacheKey(), ratio};
-        auto found = kept_.find(key);
-        if (found == kept_.end()) {
-            if (kept_.size() >= keptFrames) kept_.clear();
-            QPixmap picture(frame->rect.size() * ratio);
-            picture.setDevicePixelRatio(ratio);
-            picture.fill(Qt::transparent);
-            QStyleOptionFrame atOrigin = *frame;
-            atOrigin.rect.moveTopLeft(QPoint(0, 0));
-            QPainter onPicture(&picture);
-            QProxyStyle::drawPrimitive(element, &atOrigin, &onPicture, widget);
-            onPicture.end();
-            found = kept_.emplace(key, picture).first;
-        }
-        const QPixmap& kept = found->second;
-        painter->drawPixmap(frame->rect.topLeft(), kept);
-    }
-
-  private:
-    // Size, state, palette and pixel ratio: what the picture of a frame depends on.
-    using Key = std::tuple<int, int, int, qint64, qreal>;
-    static constexpr std::size_t keptFrames = 32;
-    mutable std::map<Key, QPixmap> kept_;
-};
-
-QStyle* keptPanelStyle() {
-    static QPointer<KeptPanelStyle> style;
-    if (!style) style = new KeptPanelStyle();
-    return style;
-}
-
 void wireControl(int panel, int control, QObject* object) {
     auto* w = qobject_cast<QWidget*>(object);
     if (!w) return;
@@ -420,7 +375,9 @@ void wireControl(int panel, int control, QObject* object) {
         QObject::connect(dspin, &QAbstractSpinBox::editingFinished, dspin,
                          [panel, control]() { invokeCtrl(panel, control, EVENT_COMMIT); });
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-        if (edit->isReadOnly()) edit->setStyle(keptPanelStyle());
+        // A read-out paints all of its box (the style fills its corners), so a new value repaints
+        // the read-out alone and not the panels behind it.
+        if (edit->isReadOnly()) edit->setAttribute(Qt::WA_OpaquePaintEvent);
         QObject::connect(edit, &QLineEdit::textEdited, edit,
                          [panel, control]() { invokeCtrl(panel, control, EVENT_VAL_CHANGED); });
         QObject::connect(edit, &QLineEdit::returnPressed, edit,
@@ -545,7 +502,8 @@ class DeferredIconEngine : public QIconEngine {
     QIcon icon_;
 };
 
-class DeferredIconStyle : public QProxyStyle {
+// The desktop's style, with two things done sooner or once.
+class ProgramStyle : public QProxyStyle {
   public:
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
                        const QWidget* widget) const override {
@@ -555,6 +513,56 @@ class DeferredIconStyle : public QProxyStyle {
         }
         return QIcon(new DeferredIconEngine(baseStyle(), which));
     }
+
+    // Read-outs change every reading, and the style would draw each one's rounded frame again with
+    // an antialiased stroke. The frame is the same picture for the same size and state: it is drawn
+    // once and kept. A read-out that paints all of its box gets the corners filled as well.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+        const auto* edit = qobject_cast<const QLineEdit*>(widget);
+        if (element != PE_PanelLineEdit || !frame || frame->rect.isEmpty() || !edit) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const bool opaque = edit->testAttribute(Qt::WA_OpaquePaintEvent);
+        if (!edit->isReadOnly()) {
+            if (opaque) painter->fillRect(frame->rect, frame->palette.window());
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const Key key{frame->rect.width(),
+                      frame->rect.height(),
+                      static_cast<int>(frame->state),
+                      frame->palette.cacheKey(),
+                      ratio,
+                      opaque};
+        auto found = kept_.find(key);
+        if (found == kept_.end()) {
+            if (kept_.size() >= keptFrames) kept_.clear();
+            QPixmap picture(frame->rect.size() * ratio);
+            picture.setDevicePixelRatio(ratio);
+            if (opaque) {
+                picture.fill(frame->palette.color(QPalette::Window));
+            } else {
+                picture.fill(Qt::transparent);
+            }
+            QStyleOptionFrame atOrigin = *frame;
+            atOrigin.rect.moveTopLeft(QPoint(0, 0));
+            QPainter onPicture(&picture);
+            QProxyStyle::drawPrimitive(element, &atOrigin, &onPicture, widget);
+            onPicture.end();
+            found = kept_.emplace(key, picture).first;
+        }
+        painter->drawPixmap(frame->rect.topLeft(), found->second);
+    }
+
+  private:
+    // Size, state, palette, pixel ratio and corners: what the picture of a frame depends on.
+    using Key = std::tuple<int, int, int, qint64, qreal, bool>;
+    static constexpr std::size_t keptFrames = 32;
+    mutable std::map<Key, QPixmap> kept_;
 };
 
 }  // namespace
@@ -574,7 +582,7 @@ int InitRunTime(int argc, char** argv) {
     // Lets a Wayland compositor match the windows to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("meltrix"));
     QApplication::setWindowIcon(QIcon(new ProgramIconEngine));
-    QApplication::setStyle(new DeferredIconStyle);
+    QApplication::setStyle(new ProgramStyle);
     QApplication::setQuitOnLastWindowClosed(false);
     // Files, the wire and chart labels always use the full stop.
     std::setlocale(LC_NUMERIC, "C");
