@@ -72,11 +72,20 @@ static_assert(layout::qt::portRingEntries == serial::maxPorts, "the port ring li
 namespace ui {
 namespace {
 
+// A status field that may change for every received line is painted at most every 50 ms: its
+// latest text is kept here, in plain memory, and the widget catches up on a timer.
+struct Throttle {
+    QString latest;
+    qint64 shownAt = 0;
+    bool catchUpQueued = false;
+};
+
 struct Control {
     QPointer<QObject> object;  // widget, or timer
     QPointer<QLabel> caption;  // "<name>Caption" label, when the layout has one
     CtrlCallback callback = nullptr;
     void* callbackData = nullptr;
+    std::shared_ptr<Throttle> throttle;  // for a field the layout marks "throttledPaint"
 };
 
 struct Panel {
@@ -402,6 +411,8 @@ void resolveControls(Panel& p, QWidget* root, const std::vector<layout::qt::Cont
         }
         c.object = w;
         c.caption = root->findChild<QLabel*>(QString::fromLatin1(def.name) + QStringLiteral("Caption"));
+        if (qobject_cast<QLineEdit*>(w) && w->property("throttledPaint").toBool())
+            c.throttle = std::make_shared<Throttle>();
         if (isColourControl(w) || isIndicator(w)) applyColours(w);
         p.controls[def.id] = c;
         wireControl(p.handle, def.id, w);
@@ -1215,29 +1226,28 @@ int SetCtrlVal(int panel, int control, double value) {
 namespace {
 constexpr int throttledPaintMs = 50;
 
-// A status field that may change for every received line is painted at most every 50 ms: the text
-// is stored at once (so every reader sees the latest), the widget catches up on a timer.
-void setThrottledText(QLineEdit* e, const QString& text) {
-    e->setProperty("latestText", text);
-    qint64 now = QDateTime::currentMSecsSinceEpoch();
-    qint64 shown = e->property("shownAt").toLongLong();
-    if (now - shown >= throttledPaintMs) {
-        e->setProperty("shownAt", now);
+void setThrottledText(QLineEdit* e, const std::shared_ptr<Throttle>& throttle, const QString& text) {
+    throttle->latest = text;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - throttle->shownAt >= throttledPaintMs) {
+        throttle->shownAt = now;
         e->setText(text);
         e->setCursorPosition(0);
         return;
     }
-    if (e->property("catchUpQueued").toBool()) return;
-    e->setProperty("catchUpQueued", true);
+    if (throttle->catchUpQueued) return;
+    throttle->catchUpQueued = true;
     QPointer<QLineEdit> guard(e);
-    QTimer::singleShot(static_cast<int>(throttledPaintMs - (now - shown)), e, [guard]() {
-        if (!guard) return;
-        guard->setProperty("catchUpQueued", false);
-        guard->setProperty("shownAt", QDateTime::currentMSecsSinceEpoch());
-        QSignalBlocker block(guard.data());
-        guard->setText(guard->property("latestText").toString());
-        guard->setCursorPosition(0);
-    });
+    QTimer::singleShot(static_cast<int>(throttledPaintMs - (now - throttle->shownAt)), e,
+                       [guard, weak = std::weak_ptr<Throttle>(throttle)]() {
+                           const std::shared_ptr<Throttle> kept = weak.lock();
+                           if (!guard || !kept) return;
+                           kept->catchUpQueued = false;
+                           kept->shownAt = QDateTime::currentMSecsSinceEpoch();
+                           QSignalBlocker block(guard.data());
+                           guard->setText(kept->latest);
+                           guard->setCursorPosition(0);
+                       });
 }
 }  // namespace
 
@@ -1247,8 +1257,8 @@ int SetCtrlVal(int panel, int control, const std::string& value) {
     QObject* o = c->object;
     QSignalBlocker block(o);
     QString text = qs(value);
-    if (auto* e = qobject_cast<QLineEdit*>(o); e && e->property("throttledPaint").toBool()) {
-        setThrottledText(e, text);
+    if (auto* e = qobject_cast<QLineEdit*>(o); e && c->throttle) {
+        setThrottledText(e, c->throttle, text);
     } else if (auto* e = qobject_cast<QLineEdit*>(o)) {
         // A read-out set to what it shows already would still be repainted.
         if (e->isReadOnly() && e->text() == text) return 0;
@@ -1320,8 +1330,8 @@ int GetCtrlVal(int panel, int control, std::string* value) {
     Control* c = findControl(panel, control);
     if (!c || !value) return -1;
     QObject* o = c->object;
-    if (auto* e = qobject_cast<QLineEdit*>(o); e && e->property("latestText").isValid()) {
-        *value = ss(e->property("latestText").toString());
+    if (auto* e = qobject_cast<QLineEdit*>(o); e && c->throttle && c->throttle->shownAt != 0) {
+        *value = ss(c->throttle->latest);
     } else if (auto* e = qobject_cast<QLineEdit*>(o)) {
         *value = ss(e->text());
     } else if (auto* l = qobject_cast<QLabel*>(o)) {
