@@ -221,7 +221,14 @@ class KeptDots : public QCPLayerable {
             for (PointGraph* g : graphs()) drawDots(painter, g, 0, nullptr);
             return;
         }
-        // On screen the overlay shows the dots; a replot brings its image up to date.
+        // On screen the overlay shows the dots; a replot brings its image up to date. A chart
+        // without dots keeps no image (nor fills one the size of the plot on its first show).
+        if (graphs().empty()) {
+            overlay_->hide();
+            overlay_->image = QImage();
+            hasDots_ = false;
+            return;
+        }
         if (!current()) rebuild();
         paintNew(false);
         overlay_->setGeometry(view_.rect);
