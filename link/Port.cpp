@@ -327,33 +327,23 @@ void comPortInit(bool recall) {
     applyPortOverrides();
     setSearchDefaults();
     showLoggerAttached(false);
-    int panel = ui::LoadPanel(0, layout::PANEL_PORT);
-    int firstPort = 0;
-    if (panel > 0) {
-        if (recall) ui::RecallPanelState(panel, panelStateFile(), 1);
-        PortChoice c = readPortPanel(panel);
-        firstPort = c.port;
-        linkState.baudRate = c.baudRate;
-        linkState.dataBits = c.dataBits;
-        linkState.parity = c.parity;
-        linkState.stopBits = c.stopBits;
-        ui::DiscardPanel(panel);
-    } else if (recall) {
-        // Without windows the saved choice comes straight from the file; what is not saved keeps
-        // the dialog's defaults, as a fresh dialog would show them.
-        PortChoice c;
+    // The saved choice comes straight from the file, without building the dialog; what is not
+    // saved keeps the dialog's defaults, as a fresh dialog would show them.
+    PortChoice c;
+    if (recall) {
         const std::string file = panelStateFile();
         ui::GetSavedCtrlVal(file, 1, layout::PANEL_PORT, layout::PORT_NUMBER, &c.port);
         ui::GetSavedCtrlVal(file, 1, layout::PANEL_PORT, layout::PORT_BAUD_RATE, &c.baudRate);
         ui::GetSavedCtrlVal(file, 1, layout::PANEL_PORT, layout::PORT_DATA_BITS, &c.dataBits);
         ui::GetSavedCtrlVal(file, 1, layout::PANEL_PORT, layout::PORT_PARITY, &c.parity);
         ui::GetSavedCtrlVal(file, 1, layout::PANEL_PORT, layout::PORT_STOP_BITS, &c.stopBits);
-        firstPort = c.port;
-        linkState.baudRate = c.baudRate;
-        linkState.dataBits = c.dataBits;
-        linkState.parity = c.parity;
-        linkState.stopBits = c.stopBits;
     }
+    // Without windows and nothing to recall there is no dialog whose port comes first.
+    const int firstPort = recall || ui::RunTimeReady() ? c.port : 0;
+    linkState.baudRate = c.baudRate;
+    linkState.dataBits = c.dataBits;
+    linkState.parity = c.parity;
+    linkState.stopBits = c.stopBits;
     // The saved port comes first with its saved settings; the others follow with the defaults
     // only if it does not answer.
     linkState.searchFailure = serial::OpenFailure::None;
