@@ -86,6 +86,11 @@ struct Control {
     CtrlCallback callback = nullptr;
     void* callbackData = nullptr;
     std::shared_ptr<Throttle> throttle;  // for a field the layout marks "throttledPaint"
+    // What the layout marks the widget as, read once: a property read looks the name up among
+    // every property of the class, and the live indicator is set at every reading.
+    bool colour = false;
+    bool indicator = false;
+    bool indicatorOn = false;
 };
 
 struct Panel {
@@ -413,7 +418,10 @@ void resolveControls(Panel& p, QWidget* root, const std::vector<layout::qt::Cont
         c.caption = root->findChild<QLabel*>(QString::fromLatin1(def.name) + QStringLiteral("Caption"));
         if (qobject_cast<QLineEdit*>(w) && w->property("throttledPaint").toBool())
             c.throttle = std::make_shared<Throttle>();
-        if (isColourControl(w) || isIndicator(w)) applyColours(w);
+        c.colour = isColourControl(w);
+        c.indicator = isIndicator(w);
+        c.indicatorOn = c.indicator && w->property("indicatorOn").toBool();
+        if (c.colour || c.indicator) applyColours(w);
         p.controls[def.id] = c;
         wireControl(p.handle, def.id, w);
     }
@@ -1179,12 +1187,13 @@ int SetCtrlVal(int panel, int control, int value) {
     if (!c) return -1;
     QObject* o = c->object;
     QSignalBlocker block(o);
-    if (isColourControl(o)) {
+    if (c->colour) {
         o->setProperty("colourValue", value & 0xFFFFFF);
         applyColours(qobject_cast<QWidget*>(o));
-    } else if (isIndicator(o)) {
+    } else if (c->indicator) {
         // Restyling costs far more than the check; live readings set it many times a second.
-        if (o->property("indicatorOn").toBool() == (value != 0)) return 0;
+        if (c->indicatorOn == (value != 0)) return 0;
+        c->indicatorOn = value != 0;
         o->setProperty("indicatorOn", value != 0);
         applyColours(qobject_cast<QWidget*>(o));
     } else if (auto* s = qobject_cast<QSpinBox*>(o)) {
