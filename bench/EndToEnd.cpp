@@ -2,7 +2,8 @@
 //   download  full downloads of 32,400 values from the unthrottled simulator over a pty
 //   cpu       the program's CPU share during a download at 38400 baud (simulator in its own process)
 //   cpu-diag  the same with the message line hidden, then drawn without a frame: what its repaint costs
-//   startup   process start to the main window painted, and a whole short run of the program
+//   startup   process start to the main window painted (beside a trivial Qt window and the main
+//             window's bare layout), and a whole short run of the program
 //   memory    peak resident memory with a full store read from a file, charted and tabled
 
 #include <signal.h>
@@ -334,20 +335,30 @@ int startupMode() {
     const int runs = 11;  // the first warms the caches and is not counted
     std::vector<double> shown;
     std::vector<double> trivialShown;
+    std::vector<double> bareShown;
     std::vector<double> ratios;
+    std::vector<double> bareRatios;
     std::vector<double> shownCpu;  // up to the painted window
     std::vector<double> trivialCpu;
+    std::vector<double> bareCpu;
     std::vector<double> cpuRatios;
+    std::vector<double> bareCpuRatios;
     std::vector<double> programExit;
     std::vector<double> programCpu;
     for (int i = 0; i < runs; ++i) {
         double s = 0.0;
         double e = 0.0;
         double t = 0.0;
+        double b = 0.0;
         double sc = 0.0;
         double tc = 0.0;
+        double bc = 0.0;
         if (!startOnce(MELTRIX_TRIVIAL_WINDOW, config.link, true, &t, &e, &tc)) {
             std::fprintf(stderr, "meltrix_bench_e2e: the trivial window failed\n");
+            return 1;
+        }
+        if (!startOnce(MELTRIX_BARE_WINDOW, config.link, true, &b, &e, &bc)) {
+            std::fprintf(stderr, "meltrix_bench_e2e: the bare main window failed\n");
             return 1;
         }
         if (!startOnce(MELTRIX_STARTUP_PROBE, config.link, true, &s, &e, &sc)) {
@@ -357,10 +368,14 @@ int startupMode() {
         if (i > 0) {
             shown.push_back(s * 1000.0);
             trivialShown.push_back(t * 1000.0);
+            bareShown.push_back(b * 1000.0);
             ratios.push_back(s / t);
+            bareRatios.push_back(s / b);
             shownCpu.push_back(sc * 1000.0);
             trivialCpu.push_back(tc * 1000.0);
+            bareCpu.push_back(bc * 1000.0);
             cpuRatios.push_back(sc / tc);
+            bareCpuRatios.push_back(sc / bc);
         }
         double c = 0.0;
         if (!startOnce(MELTRIX_PROGRAM, config.link, false, &s, &e, &c)) {
@@ -382,6 +397,10 @@ int startupMode() {
                         bench::spreadOf(trivialCpu));
     bench::reportFigure("startup_ratio_to_trivial_window", bench::spreadOf(ratios), "x",
                         bench::spreadOf(cpuRatios));
+    bench::reportFigure("startup_bare_main_window", bench::spreadOf(bareShown), "ms",
+                        bench::spreadOf(bareCpu));
+    bench::reportFigure("startup_ratio_to_bare_main_window", bench::spreadOf(bareRatios), "x",
+                        bench::spreadOf(bareCpuRatios));
     bench::reportFigure("startup_whole_run_quit_after_0.01", bench::spreadOf(programExit), "ms",
                         bench::spreadOf(programCpu));
     return 0;

@@ -17,7 +17,7 @@ CPU_SECONDS=${CPU_SECONDS:-20}
 
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMELTRIX_BENCH=ON -DMELTRIX_TESTS=OFF >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS" --target meltrix meltrix-sim meltrix_bench meltrix_bench_e2e meltrix_bench_startup \
-  meltrix_bench_trivial_window
+  meltrix_bench_trivial_window meltrix_bench_bare_window
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/meltrix-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT INT TERM
@@ -90,6 +90,8 @@ table_print_pdf|print 32,400 table rows (463 pages) to PDF|3|s
 startup_to_main_window|start-up: process start to main window painted|500|ms
 startup_trivial_qt_window|  a trivial Qt window, the same way|-|ms
 startup_ratio_to_trivial_window|  start-up / trivial Qt window (run by run)|1.3|x
+startup_bare_main_window|  the main window's layout alone, nothing of the program behind it|-|ms
+startup_ratio_to_bare_main_window|  start-up / that bare main window (run by run)|-|x
 startup_whole_run_quit_after_0.01|  meltrix --quit-after 0.01, spawn to exit|-|ms
 peak_resident_full_store|peak resident memory, full store charted and tabled (one run)|150|MiB
 EOF
