@@ -129,10 +129,6 @@ QString dateTimeFormat(int dateOrder) {
     }
 }
 
-// Points added one at a time (live readings) are graphs that do not draw themselves: KeptDots
-// paints their dots into an image it keeps, shown by a see-through child widget over the plot
-// area. A new point paints its own dot there and repaints those few pixels; the whole chart is
-// drawn again only when a range or the plot area changes.
 // The library measures a text element on every layout pass, that is every replot; this one
 // measures again only when its text or font changed.
 class MeasuredText : public QCPTextElement {
@@ -162,6 +158,10 @@ class MeasuredText : public QCPTextElement {
     mutable QSize measuredSize_;
 };
 
+// Points added one at a time (live readings) are graphs that do not draw themselves: KeptDots
+// paints their dots into an image it keeps, shown by a see-through child widget over the plot
+// area. A new point paints its own dot there and repaints those few pixels; the whole chart is
+// drawn again only when a range or the plot area changes.
 class PointGraph : public QCPGraph {
   public:
     using QCPGraph::QCPGraph;
