@@ -36,32 +36,33 @@ std::string liveLine(uint32_t reading) {
     return line;
 }
 
-// What reading 10,799 left on screen: the read-outs, the message line and the statistics. Each
-// timed reading starts from it, so it changes what reading 10,800 changes in a real run.
-struct ShownBefore {
+// What a reading leaves on screen: the read-outs, the message line and the statistics. Each timed
+// reading starts from what reading 10,799 left, so it changes what reading 10,800 changes in a
+// real run.
+struct Shown {
     std::vector<std::pair<int, std::string>> texts;
     std::vector<ui::GridRow> statisticsRows;
     AnalysisState statistics;
 };
-ShownBefore shownBefore;
+Shown shownBefore;
 
-void keepShownBefore() {
+Shown keepShown() {
     using namespace layout;
-    shownBefore = {};
+    Shown shown;
     for (int control : {MONITOR_READOUT_DATE, MONITOR_READOUT_TIME, MONITOR_READOUT_1, MONITOR_READOUT_2,
                         MONITOR_READOUT_3, MONITOR_READOUT_4, MONITOR_READOUT_5, MONITOR_MESSAGE_LINE}) {
         std::string text;
-        if (ui::GetCtrlVal(app.monitorPanel, control, &text) == 0)
-            shownBefore.texts.emplace_back(control, text);
+        if (ui::GetCtrlVal(app.monitorPanel, control, &text) == 0) shown.texts.emplace_back(control, text);
     }
-    shownBefore.statisticsRows = statisticsRows();
-    shownBefore.statistics = analysis;
+    shown.statisticsRows = statisticsRows();
+    shown.statistics = analysis;
+    return shown;
 }
 
-void showBeforeAgain() {
-    analysis = shownBefore.statistics;
-    for (const auto& [control, text] : shownBefore.texts) ui::SetCtrlVal(app.monitorPanel, control, text);
-    ui::SetCtrlGrid(app.monitorPanel, layout::MONITOR_STATISTICS, shownBefore.statisticsRows);
+void showAgain(const Shown& shown) {
+    analysis = shown.statistics;
+    for (const auto& [control, text] : shown.texts) ui::SetCtrlVal(app.monitorPanel, control, text);
+    ui::SetCtrlGrid(app.monitorPanel, layout::MONITOR_STATISTICS, shown.statisticsRows);
 }
 
 // A run as the program has it after 10,799 readings: started by the settings dialog (store laid
@@ -77,7 +78,7 @@ void liveRunUpTo(int32_t readings) {
         if (r % 250 == 0) bench::drainEvents();
     }
     bench::runFor(200);
-    keepShownBefore();
+    shownBefore = keepShown();
 }
 
 // Takes the last reading back out, so that the next one is again reading 10,800. The chart is
@@ -89,7 +90,7 @@ void forgetLastReading(int32_t readings) {
     for (int i = 0; i < plot->graphCount(); ++i)
         plot->graph(i)->data()->remove(readings - 0.5, readings + 0.5);
     ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);
-    showBeforeAgain();
+    showAgain(shownBefore);
     bench::drainEvents();
 }
 
@@ -154,6 +155,30 @@ void liveReadingGuiThread(benchmark::State& state) {
     state.counters["paint_ms"] = 1000.0 * paintSeconds / n;
     forgetLastReading(before);
     endRun();
+}
+
+// The floor under the figure above: only what the user sees of reading 10,800 (its read-outs,
+// message line and statistics) is shown, after the same pause, with no parse, store, chart or
+// table behind it: the widgets' own text layout and paint.
+void liveShownOnly(benchmark::State& state) {
+    liveRunUpTo(before);
+    parseLine(liveLine(before));
+    bench::drainEvents();
+    const Shown after = keepShown();
+    forgetLastReading(before);
+    for (auto _ : state) {
+        state.PauseTiming();
+        showAgain(shownBefore);
+        bench::drainEvents();
+        bench::runFor(120);
+        state.ResumeTiming();
+        const double start = bench::threadCpuSeconds();
+        showAgain(after);
+        bench::drainEvents();
+        state.SetIterationTime(bench::threadCpuSeconds() - start);
+    }
+    showAgain(shownBefore);
+    bench::drainEvents();
 }
 
 // What-if: the replot of the same live chart with its dots drawn another way.
@@ -222,6 +247,11 @@ BENCHMARK(diagLiveReplotAliased)->Name("diag_live_replot_10800_aliased_dots")->U
 BENCHMARK(diagLiveReplotSquare)->Name("diag_live_replot_10800_square_dots")->Unit(benchmark::kMillisecond);
 BENCHMARK(diagLiveReplotPixmap)->Name("diag_live_replot_10800_pixmap_dots")->Unit(benchmark::kMillisecond);
 BENCHMARK(liveReadingCall)->Name("live_reading_10800_call")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(liveShownOnly)
+    ->Name("live_reading_10800_shown_only")
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(liveReadingGuiThread)
     ->Name("live_reading_10800_gui_thread")
     ->UseManualTime()

@@ -80,8 +80,9 @@ table_scroll_page|table scroll by one page, painted (one frame)|16|ms
 table_scroll_jump|table scrollbar jump to unseen rows, painted|16|ms
 file_save|save a 32,400-record file (5 channels)|100|ms
 file_read|read a 32,400-record file (store, layout, chart data)|100|ms
-live_reading_10800_call|live reading no. 10,800 (5 ch): the reading itself|1|ms
+live_reading_10800_call|live reading no. 10,800 (5 ch): the reading itself, back to back (warm)|1|ms
 live_reading_10800_gui_thread|  plus the chart replot it causes (GUI-thread CPU)|1|ms
+live_reading_10800_shown_only|  what it shows alone: read-outs, message line, statistics (GUI-thread CPU)|-|ms
 diag_live_replot_10800|  what-if: that replot alone|-|ms
 diag_live_replot_10800_aliased_dots|  what-if: that replot, aliased dots|-|ms
 diag_live_replot_10800_square_dots|  what-if: that replot, square dots|-|ms
