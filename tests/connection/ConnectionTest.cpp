@@ -370,7 +370,14 @@ TEST_F(Connection, SecondProgramIsToldWhoHoldsThePortAndSigtermLeavesNoLock) {
     if (lock.empty()) GTEST_SKIP() << "no lock directory";
     const pid_t first = spawn({MELTRIX_BINARY_DIR "/meltrix", "-platform", "offscreen", "--port", device});
     ASSERT_GT(first, 0);
-    const bool locked = waitUntil([&] { return fs::exists(lock); }, 15000);
+    // The lock file appears a moment before its holder's number is written into it.
+    const bool locked = waitUntil(
+        [&] {
+            std::ifstream file(lock);
+            long long pid = 0;
+            return static_cast<bool>(file >> pid) && pid == first;
+        },
+        15000);
     if (locked) {
         EXPECT_LT(serial::OpenComConfig(1, device, 38400, 0, 8, 1, 1023, 1023), 0);
         EXPECT_EQ(serial::lastOpenFailure(), serial::OpenFailure::Busy);
