@@ -30,8 +30,9 @@ namespace serial {
 namespace {
 
 constexpr int maxLineBytes = 1023;
-// How long reading rests after a wake-up: a few lines' time at 38400 baud, nothing a user sees.
-constexpr int defaultReadRestMs = 20;
+// How long reading rests after a wake-up on a trickling line: two dozen lines' time at 38400 baud,
+// still less than the 50 ms between two paints of the progress, so nothing a user sees.
+constexpr int defaultReadRestMs = 40;
 int readRestMs = defaultReadRestMs;
 // A wake-up that read this much did not wait for a trickle: the next read goes on at once.
 constexpr qsizetype busyReadBytes = 2048;
@@ -48,6 +49,7 @@ struct Port {
     int eventCharacter = 13;
     bool deliveryQueued = false;
     bool lost = false;
+    bool burst = false;  // the last wake-up read a buffer's worth: the source outruns its wire
 };
 
 struct SerialState {
@@ -247,9 +249,15 @@ void readWaiting(int port) {
     }
     p = openPort(port);  // the callback may have closed or reopened it
     if (!p || !p->reader || !p->rest) return;
-    if (got >= busyReadBytes) return;
+    if (got >= busyReadBytes) {
+        p->burst = true;
+        return;
+    }
     p->reader->setEnabled(false);
-    p->rest->start(readRestMs);
+    // A pseudo-terminal or a device that ignores the baud rate fills the buffer during a rest:
+    // resting the full time again would only slow it down.
+    p->rest->start(p->burst ? readRestMs / 2 : readRestMs);
+    p->burst = false;
 }
 
 // Takes reading over from QSerialPort when its read notifier can be found and switched off;
@@ -500,6 +508,7 @@ int OpenComConfig(int port, const std::string& deviceName, long baudRate, int pa
     QSerialPort* raw = device.get();
     p.input.clear();
     p.consumed = 0;
+    p.burst = false;
     takeOverReading(port, raw);
     // Qt's own notifier reads when ours could not be installed, or when QSerialPort switched it
     // back on by itself (its read calls do): what it read comes here in order, and it goes off again.

@@ -67,8 +67,9 @@ class SerialReading : public ::testing::Test {
 };
 
 TEST_F(SerialReading, TricklingLinesArriveWholeInOrderAndSeveralAtATime) {
-    constexpr int count = 60;
+    constexpr int count = 300;
     std::atomic<bool> done{false};
+    const auto start = std::chrono::steady_clock::now();
     // A line every millisecond, split in two writes: what a slow line looks like.
     std::thread logger([&] {
         for (int i = 0; i < count; ++i) {
@@ -81,12 +82,16 @@ TEST_F(SerialReading, TricklingLinesArriveWholeInOrderAndSeveralAtATime) {
     });
     ui::ProcessEventsFor(5000, [&] { return done && received.lines.size() >= count; });
     logger.join();
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     ASSERT_EQ(received.lines.size(), static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         EXPECT_EQ(received.lines[i], "d " + std::to_string(i) + " " + std::to_string(1000 + i));
     }
-    // One wake-up per line would be `count` callbacks.
+    // One wake-up per line would be `count` callbacks; a trickle is read after rests of 40 ms,
+    // whatever the load (a busy machine only makes the rests longer).
     EXPECT_LE(received.callbacks, count / 3);
+    EXPECT_LE(received.callbacks, took.count() / 30 + 2) << "in " << took.count() << " ms";
     EXPECT_EQ(received.lost, 0);
 }
 
