@@ -132,13 +132,14 @@ printf '%s\n' "$TARGETS" | awk -F'|' -v figures="$MELTRIX_BENCH_FIGURES" '
   {
     id = $1; what = $2; limit = $3; tunit = $4
     if (split(id, pair, "/") == 2) {
-      # A ratio of two figures: medians over medians, least over least, most over most.
+      # A ratio of two figures measured apart: medians over medians, and the widest it can be,
+      # least over most and most over least (least over least need not even hold the median).
       a = pair[1]; b = pair[2]
       if (!(a in value) || !(b in value) || value[b] + 0 == 0) { printf "%-58s %9s\n", what, "-"; next }
       cr = (cpu[a] == "-" || cpu[b] == "-" || cpu[b] + 0 == 0) ? "-" : cpu[a] / cpu[b]
-      crl = (cr == "-" || clo[b] + 0 == 0) ? "-" : clo[a] / clo[b]
-      crh = (cr == "-" || chi[b] + 0 == 0) ? "-" : chi[a] / chi[b]
-      row(what, value[a] / value[b], lo[a] / lo[b], hi[a] / hi[b], "x", cr, crl, crh, limit, tunit)
+      crl = (cr == "-" || chi[b] + 0 == 0) ? "-" : clo[a] / chi[b]
+      crh = (cr == "-" || clo[b] + 0 == 0) ? "-" : chi[a] / clo[b]
+      row(what, value[a] / value[b], lo[a] / hi[b], hi[a] / lo[b], "x", cr, crl, crh, limit, tunit)
       next
     }
     if (!(id in value)) {
