@@ -25,14 +25,25 @@ std::string comName(int port) {
 
 void searchNext();
 
+// A new search: nothing queued, owed or gone wrong yet.
+void resetSearch() {
+    linkState.searchFailure = serial::OpenFailure::None;
+    linkState.searchQueue.clear();
+    linkState.searchListOwed = 0;
+    linkState.searchProblems.clear();
+    linkState.searchDetails.clear();
+}
+
+// Every port present now, in search order, but the one tried already.
+void queueListedPorts(int tried) {
+    for (int port : serial::searchOrder(serial::listPorts())) {
+        if (port != tried) linkState.searchQueue.push_back(port);
+    }
+}
+
 // Whether the search has ports left, listing them first if that was put off.
 bool morePortsToTry() {
-    if (linkState.searchListOwed >= 1) {
-        const int first = std::exchange(linkState.searchListOwed, 0);
-        for (int port : serial::searchOrder(serial::listPorts())) {
-            if (port != first) linkState.searchQueue.push_back(port);
-        }
-    }
+    if (linkState.searchListOwed >= 1) queueListedPorts(std::exchange(linkState.searchListOwed, 0));
     return !linkState.searchQueue.empty();
 }
 
@@ -156,15 +167,9 @@ void searchNext() {
 }
 
 void startSearch(int firstPort) {
-    linkState.searchFailure = serial::OpenFailure::None;
-    linkState.searchQueue.clear();
-    linkState.searchListOwed = 0;
-    linkState.searchProblems.clear();
-    linkState.searchDetails.clear();
+    resetSearch();
     if (firstPort >= 1) linkState.searchQueue.push_back(firstPort);
-    for (int port : serial::searchOrder(serial::listPorts())) {
-        if (port != firstPort) linkState.searchQueue.push_back(port);
-    }
+    queueListedPorts(firstPort);
     searchNext();
 }
 
@@ -346,11 +351,7 @@ void comPortInit(bool recall) {
     linkState.stopBits = c.stopBits;
     // The saved port comes first with its saved settings; the others follow with the defaults
     // only if it does not answer.
-    linkState.searchFailure = serial::OpenFailure::None;
-    linkState.searchQueue.clear();
-    linkState.searchListOwed = 0;
-    linkState.searchProblems.clear();
-    linkState.searchDetails.clear();
+    resetSearch();
     if (firstPort >= 1) {
         linkState.comPort = firstPort;
         if (openLoggerPort(firstPort, linkState.baudRate, linkState.parity, linkState.dataBits,
@@ -363,9 +364,7 @@ void comPortInit(bool recall) {
         noteOpenFailure(firstPort);
     }
     setSearchDefaults();
-    for (int port : serial::searchOrder(serial::listPorts())) {
-        if (port != firstPort) linkState.searchQueue.push_back(port);
-    }
+    queueListedPorts(firstPort);
     searchNext();
 }
 
@@ -373,11 +372,8 @@ void comPortOnly(int port) {
     applyPortOverrides();
     setSearchDefaults();
     showLoggerAttached(false);
-    linkState.searchFailure = serial::OpenFailure::None;
-    linkState.searchProblems.clear();
-    linkState.searchDetails.clear();
-    linkState.searchQueue.assign(1, port);
-    linkState.searchListOwed = 0;
+    resetSearch();
+    linkState.searchQueue.push_back(port);
     searchNext();
 }
 
