@@ -3,8 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <string>
 #include <vector>
 
@@ -181,6 +184,36 @@ void liveShownOnly(benchmark::State& state) {
     bench::drainEvents();
 }
 
+// The machine's own floor under that figure: a minimal Qt window of seven read-only line edits
+// (as many as the reading's changing read-outs and message line), each given a new number after
+// the same pause. Nothing of the program takes part; its parse, store, chart, table and
+// statistics are all that the live figure adds to this.
+void liveMinimalQt(benchmark::State& state) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    std::vector<QLineEdit*> readouts;
+    for (int i = 0; i < 7; ++i) {
+        auto* readout = new QLineEdit(&window);
+        readout->setReadOnly(true);
+        column->addWidget(readout);
+        readouts.push_back(readout);
+    }
+    window.show();
+    bench::runFor(150);
+    int reading = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::runFor(120);
+        state.ResumeTiming();
+        ++reading;
+        const double start = bench::threadCpuSeconds();
+        for (size_t i = 0; i < readouts.size(); ++i)
+            readouts[i]->setText(QString::number(20.0 + 0.01 * reading + static_cast<double>(i), 'f', 2));
+        bench::drainEvents();
+        state.SetIterationTime(bench::threadCpuSeconds() - start);
+    }
+}
+
 // What-if: the replot of the same live chart with its dots drawn another way.
 enum class LiveDots { Aliased, Square, Pixmap };
 
@@ -249,6 +282,11 @@ BENCHMARK(diagLiveReplotPixmap)->Name("diag_live_replot_10800_pixmap_dots")->Uni
 BENCHMARK(liveReadingCall)->Name("live_reading_10800_call")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(liveShownOnly)
     ->Name("live_reading_10800_shown_only")
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(liveMinimalQt)
+    ->Name("live_reading_10800_minimal_qt")
     ->UseManualTime()
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond);

@@ -83,6 +83,8 @@ file_read|read a 32,400-record file (store, layout, chart data)|100|ms
 live_reading_10800_call|live reading no. 10,800 (5 ch): the reading itself, back to back (warm)|1|ms
 live_reading_10800_gui_thread|  plus the chart replot it causes (GUI-thread CPU)|1|ms
 live_reading_10800_shown_only|  what it shows alone: read-outs, message line, statistics (GUI-thread CPU)|-|ms
+live_reading_10800_minimal_qt|  a minimal Qt window: seven line edits given new numbers, same pause|-|ms
+live_reading_10800_gui_thread/live_reading_10800_minimal_qt|  live reading / that minimal Qt window|-|x
 diag_live_replot_10800|  what-if: that replot alone|-|ms
 diag_live_replot_10800_aliased_dots|  what-if: that replot, aliased dots|-|ms
 diag_live_replot_10800_square_dots|  what-if: that replot, square dots|-|ms
