@@ -272,7 +272,7 @@ int cpuMode(double seconds, MessageLine messageLine) {
 // half a second, so that a busy machine cannot end it before its first paint. `cpu` is a probe's
 // CPU time (all its threads) up to its first paint, otherwise the whole run's.
 bool startOnce(const std::string& program, const std::string& link, bool probe, double* shown, double* exited,
-               double* cpu = nullptr) {
+               double* cpu = nullptr, const std::string& option = {}) {
     int fds[2];
     if (pipe(fds) != 0) return false;
     std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
@@ -280,8 +280,9 @@ bool startOnce(const std::string& program, const std::string& link, bool probe, 
     FILE* devNull = std::fopen("/dev/null", "w");
     const int64_t start = bench::monotonicNanoseconds();
     const std::string quitAfter = probe ? "0.5" : "0.01";
-    const pid_t pid =
-        spawn({program, "--port", link, "--quit-after", quitAfter}, env, devNull ? fileno(devNull) : -1);
+    std::vector<std::string> args = {program, "--port", link, "--quit-after", quitAfter};
+    if (!option.empty()) args.push_back(option);
+    const pid_t pid = spawn(args, env, devNull ? fileno(devNull) : -1);
     close(fds[1]);
     if (pid <= 0) {
         close(fds[0]);
@@ -343,6 +344,10 @@ int startupMode() {
     std::vector<double> bareCpu;
     std::vector<double> cpuRatios;
     std::vector<double> bareCpuRatios;
+    std::vector<double> chartlessShown;  // the bare window with its chart hidden
+    std::vector<double> chartlessCpu;
+    std::vector<double> chartlessRatios;  // to the trivial window
+    std::vector<double> chartlessCpuRatios;
     std::vector<double> programExit;
     std::vector<double> programCpu;
     for (int i = 0; i < runs; ++i) {
@@ -353,12 +358,18 @@ int startupMode() {
         double sc = 0.0;
         double tc = 0.0;
         double bc = 0.0;
+        double h = 0.0;
+        double hc = 0.0;
         if (!startOnce(MELTRIX_TRIVIAL_WINDOW, config.link, true, &t, &e, &tc)) {
             std::fprintf(stderr, "meltrix_bench_e2e: the trivial window failed\n");
             return 1;
         }
         if (!startOnce(MELTRIX_BARE_WINDOW, config.link, true, &b, &e, &bc)) {
             std::fprintf(stderr, "meltrix_bench_e2e: the bare main window failed\n");
+            return 1;
+        }
+        if (!startOnce(MELTRIX_BARE_WINDOW, config.link, true, &h, &e, &hc, "--without-chart")) {
+            std::fprintf(stderr, "meltrix_bench_e2e: the bare main window without its chart failed\n");
             return 1;
         }
         if (!startOnce(MELTRIX_STARTUP_PROBE, config.link, true, &s, &e, &sc)) {
@@ -376,6 +387,10 @@ int startupMode() {
             bareCpu.push_back(bc * 1000.0);
             cpuRatios.push_back(sc / tc);
             bareCpuRatios.push_back(sc / bc);
+            chartlessShown.push_back(h * 1000.0);
+            chartlessCpu.push_back(hc * 1000.0);
+            chartlessRatios.push_back(h / t);
+            chartlessCpuRatios.push_back(hc / tc);
         }
         double c = 0.0;
         if (!startOnce(MELTRIX_PROGRAM, config.link, false, &s, &e, &c)) {
@@ -401,6 +416,10 @@ int startupMode() {
                         bench::spreadOf(bareCpu));
     bench::reportFigure("startup_ratio_to_bare_main_window", bench::spreadOf(bareRatios), "x",
                         bench::spreadOf(bareCpuRatios));
+    bench::reportFigure("startup_bare_main_window_without_chart", bench::spreadOf(chartlessShown), "ms",
+                        bench::spreadOf(chartlessCpu));
+    bench::reportFigure("startup_bare_without_chart_ratio_to_trivial_window",
+                        bench::spreadOf(chartlessRatios), "x", bench::spreadOf(chartlessCpuRatios));
     bench::reportFigure("startup_whole_run_quit_after_0.01", bench::spreadOf(programExit), "ms",
                         bench::spreadOf(programCpu));
     return 0;

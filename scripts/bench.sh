@@ -95,6 +95,8 @@ startup_trivial_qt_window|  a trivial Qt window, the same way|-|ms
 startup_ratio_to_trivial_window|  start-up / trivial Qt window (run by run)|1.3|x
 startup_bare_main_window|  the main window's layout alone, nothing of the program behind it|-|ms
 startup_ratio_to_bare_main_window|  start-up / that bare main window (run by run)|-|x
+startup_bare_main_window_without_chart|  that layout with its chart hidden (never replotted or painted)|-|ms
+startup_bare_without_chart_ratio_to_trivial_window|  that chartless layout / trivial Qt window (run by run)|-|x
 startup_whole_run_quit_after_0.01|  meltrix --quit-after 0.01, spawn to exit|-|ms
 peak_resident_full_store|peak resident memory, full store charted and tabled (one run)|150|MiB
 EOF
