@@ -105,6 +105,9 @@ void endRun() {
 }
 
 constexpr int32_t before = liveRecordLimit - 1;
+// The pause before each timed reading: the chart's replot gap has passed, as between real
+// readings. The floors below pause as long, so that all three start equally cold.
+constexpr int pauseMs = 120;
 
 // The reading itself: parse, store, read-outs, five dots, one table row.
 void liveReadingCall(benchmark::State& state) {
@@ -135,7 +138,7 @@ void liveReadingGuiThread(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         forgetLastReading(before);
-        bench::runFor(120);  // the chart's replot gap has passed, as between real readings
+        bench::runFor(pauseMs);
         state.ResumeTiming();
         const int replots = bench::replotCount();
         const double start = bench::threadCpuSeconds();
@@ -173,7 +176,7 @@ void liveShownOnly(benchmark::State& state) {
         state.PauseTiming();
         showAgain(shownBefore);
         bench::drainEvents();
-        bench::runFor(120);
+        bench::runFor(pauseMs);
         state.ResumeTiming();
         const double start = bench::threadCpuSeconds();
         showAgain(after);
@@ -203,7 +206,7 @@ void liveMinimalQt(benchmark::State& state) {
     int reading = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        bench::runFor(120);
+        bench::runFor(pauseMs);
         state.ResumeTiming();
         ++reading;
         const double start = bench::threadCpuSeconds();
