@@ -170,7 +170,7 @@ ChannelLimits slotLimits(int slot) {
     const PendingSettings& p = pendingSettings;
     if (p.alarmMask == 0) return {};
     // The alarm channels of the settings dialog, captioned Sensor-1 and Sensor-2 there.
-    const int8_t* alarmSlots = model::modelOf(linkState.deviceType).settings.alarmSlots;
+    const int8_t* alarmSlots = model::modelOf(store.recording.deviceType).settings.alarmSlots;
     ChannelLimits limits;
     for (int group = 0; group < 2; ++group) {
         if (alarmSlots[group] != slot) continue;
@@ -191,7 +191,7 @@ bool slotInStatistics(int slot) {
 }
 
 double slotScale(int slot) {
-    return model::shownScale(model::modelOf(linkState.deviceType), displaySlot(slot));
+    return model::shownScale(model::modelOf(store.recording.deviceType), displaySlot(slot));
 }
 
 void updateStatisticsRange(double from, double to) {
@@ -302,7 +302,7 @@ bool setTypedLimits(int slot, const std::string& text) {
 }
 
 std::vector<ui::GridRow> statisticsRows() {
-    const double interval = linkState.sampleInterval;
+    const double interval = store.recording.sampleInterval;
     std::vector<ui::GridRow> rows;
     auto row = [&rows](std::vector<ui::GridCell> cells) { rows.push_back({std::move(cells)}); };
     auto right = [](std::string text) { return ui::GridCell{std::move(text), -1, false, true}; };

@@ -43,6 +43,7 @@ char setStartValues() {
     pendingSettings.settingsInterval = 2;
     char unit = local.defaultUnit != 0 ? 'I' : 'M';
     store.unitCode = unit;
+    linkState.unitCode = unit;
     pendingSettings.settingsUnit = unit;
     app.downloadPending = false;
     app.quitPending = false;
@@ -96,6 +97,8 @@ bool lpInitWithoutWindows() {
 void linkInit() {
     store.unitCode = 'M';
     store.logChannelMask = 3;
+    linkState.unitCode = 'M';
+    linkState.logChannelMask = 3;
 }
 
 namespace {

@@ -42,7 +42,7 @@ using model::SlotAxis;
 using model::SlotPlot;
 
 const SlotPlot& slotPlot(int slot) {
-    return model::modelOf(linkState.deviceType).chart.slot[slot - 1];
+    return model::modelOf(store.recording.deviceType).chart.slot[slot - 1];
 }
 
 int monitorPanel() {
@@ -116,7 +116,7 @@ void xLabelString() {
     const int panel = monitorPanel();
     constexpr int control = layout::MONITOR_CHART;
     const int32_t live = store.liveChannelMask;
-    if (model::modelOf(linkState.deviceType).chart.rightAxisIsSlot2) {
+    if (model::modelOf(store.recording.deviceType).chart.rightAxisIsSlot2) {
         if (live & 0x02) ui::SetAxisColour(panel, control, ui::Axis::Right, chart.slotColours[1]);
     } else if (live & 0x06) {
         ui::SetAxisColour(panel, control, ui::Axis::Right,
@@ -129,7 +129,7 @@ void xLabelString() {
     // Added in 64 bits: a 32-bit sum would wrap in February 2036 and show dates in 1900.
     const double firstTime = store.recordTimes != nullptr ? static_cast<double>(store.recordTimes[0]) : 0.0;
     ui::SetXTimeScale(panel, control, firstTime + secondsFrom1900To2010,
-                      static_cast<double>(linkState.sampleInterval));
+                      static_cast<double>(store.recording.sampleInterval));
     ui::SetXDateOrder(panel, control, local.dateFormat);
 }
 

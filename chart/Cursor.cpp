@@ -61,7 +61,7 @@ void showBlankReadout(int panel) {
 
 int slotReadoutDecimals(int slot) {
     if (slot < 1 || slot > 5) return 1;
-    return model::modelOf(linkState.deviceType).cursor.slot[slot - 1].decimals;
+    return model::modelOf(store.recording.deviceType).cursor.slot[slot - 1].decimals;
 }
 
 void clrCursorLocation() {
@@ -94,7 +94,7 @@ void updateCursorLocation() {
     ui::SetCtrlVal(panel, layout::MONITOR_READOUT_TIME, timeText);
     ui::SetCursorLabel(panel, layout::MONITOR_CHART, dateText + " " + timeText);
 
-    const model::Model& row = model::modelOf(linkState.deviceType);
+    const model::Model& row = model::modelOf(store.recording.deviceType);
     for (int slot = 0; slot < 5; ++slot) {
         const model::CursorReadout& r = row.cursor.slot[slot];
         const double* values = r.channel == 0 ? nullptr : store.channelData[r.channel - 1];

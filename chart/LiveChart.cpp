@@ -58,7 +58,7 @@ bool placeAnchor(const Anchor& anchor, double x, int32_t index, int32_t mask) {
 double liveSlotValue(int slot, int32_t index) {
     const double* channel = store.channelData[displaySlot(slot) - 1];
     if (channel == nullptr) return 0.0;
-    return channel[index] * model::shownScale(model::modelOf(linkState.deviceType), displaySlot(slot));
+    return channel[index] * model::shownScale(model::modelOf(store.recording.deviceType), displaySlot(slot));
 }
 
 void liveChartStart() {
@@ -69,7 +69,7 @@ void liveChartStart() {
 }
 
 void liveChartAnchors(int32_t reading) {
-    const model::LiveChart& row = model::modelOf(linkState.deviceType).liveChart;
+    const model::LiveChart& row = model::modelOf(store.recording.deviceType).liveChart;
     const int32_t index = reading - 1;
     const int32_t mask = store.liveChannelMask;
     const double x = static_cast<double>((reading / liveChartBlock + 1) * liveChartBlock);
@@ -83,7 +83,7 @@ void liveChartAnchors(int32_t reading) {
 }
 
 void liveChartReading(int32_t reading) {
-    const model::LiveChart& row = model::modelOf(linkState.deviceType).liveChart;
+    const model::LiveChart& row = model::modelOf(store.recording.deviceType).liveChart;
     const int32_t index = reading - 1;
     const int32_t mask = store.liveChannelMask;
     const double x = index;

@@ -50,7 +50,7 @@ constexpr int colourControls[5] = {layout::MONITOR_COLOUR_1, layout::MONITOR_COL
 void updatePanelMonitor() {
     const int panel = app.monitorPanel;
     const char unit = store.unitCode;
-    const model::MonitorPanel& row = model::modelOf(linkState.deviceType).panel;
+    const model::MonitorPanel& row = model::modelOf(store.recording.deviceType).panel;
 
     // Right axis first, then the left one.
     if (row.rightVisible >= 0) {
@@ -85,7 +85,7 @@ void updateUnit(char unit) {
                       : (unit == 'M' || unit == 'C') ? "Sensor-1-M"
                                                      : "Sensor-1";
     const std::string& caption = uiText(key);
-    for (int column : model::modelOf(linkState.deviceType).panel.temperatureColumns) {
+    for (int column : model::modelOf(store.recording.deviceType).panel.temperatureColumns) {
         if (column == 0) break;
         ui::SetTableColumnLabel(app.tablePanel, layout::TABLE_DATA, column, caption);
     }

@@ -251,8 +251,8 @@ int statusCommand(const Options& o) {
     if (rc != EXIT_DONE) return rc;
     std::string date, time;
     cRtc2Rtc(linkState.logStartTime, &date, &time);
-    const std::string channels = trimmed(channelListText(linkState.deviceType, store.logChannelMask));
-    const std::string unit = imperial(store.unitCode) ? "imperial" : "metric";
+    const std::string channels = trimmed(channelListText(linkState.deviceType, linkState.logChannelMask));
+    const std::string unit = imperial(linkState.unitCode) ? "imperial" : "metric";
     const std::string device = serial::portDevicePath(linkState.comPort);
     if (o.json) {
         std::printf(
@@ -262,7 +262,7 @@ int statusCommand(const Options& o) {
             linkState.comPort, jsonText(device).c_str(), jsonText(linkState.loggerId).c_str(),
             jsonText(linkState.modelCode).c_str(), linkState.deviceType,
             jsonText(linkState.versionTag).c_str(), linkState.reportedPointCount, linkState.sampleInterval,
-            jsonText(unit).c_str(), jsonText(date + " " + time).c_str(), store.logChannelMask,
+            jsonText(unit).c_str(), jsonText(date + " " + time).c_str(), linkState.logChannelMask,
             jsonText(channels).c_str(), jsonText(session.statusText).c_str());
         return EXIT_DONE;
     }
@@ -288,7 +288,6 @@ int writeRecords(const Options& o) {
     }
     // As after the window's Save: the records are safe.
     app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);
-    if (!o.spreadsheet) noteRecordsFile(o.output, false);
     return EXIT_DONE;
 }
 
@@ -389,7 +388,7 @@ int programCommand(const Options& o) {
         c.startDate = p.startDate;
         c.startTime = p.startTime;
         // The dialog shows the logger's own unit until the user changes it.
-        c.unit = p.unit.value_or(imperial(store.unitCode) ? 'I' : 'M');
+        c.unit = p.unit.value_or(imperial(linkState.unitCode) ? 'I' : 'M');
         if (p.channels) {
             for (int i = 0; i < 3; ++i) c.recordChannel[i] = (*p.channels & (1 << i)) != 0;
         }

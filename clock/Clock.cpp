@@ -144,11 +144,11 @@ void cRtc2BRtc(uint32_t value, int32_t* year, int32_t* month, int32_t* day, int3
     *second = static_cast<int32_t>(rest % 60);
 }
 
-void cRtc2Rtc(uint32_t value, std::string* dateText, std::string* timeText) {
+void cRtc2Rtc(uint32_t value, std::string* dateText, std::string* timeText, int order) {
     int32_t year, month, day, hour, minute, second;
     cRtc2BRtc(value, &year, &month, &day, &hour, &minute, &second);
     if (dateText != nullptr) {
-        switch (local.dateFormat) {
+        switch (order >= 0 && order <= 2 ? order : local.dateFormat) {
             case 2:
                 *dateText = formatFields("%4d-%02d-%02d", year, month, day);
                 break;
@@ -165,12 +165,12 @@ void cRtc2Rtc(uint32_t value, std::string* dateText, std::string* timeText) {
 
 namespace {
 // "MM-DD-YYYY" in the configured order.
-std::string orderedDate(const std::string& today) {
+std::string orderedDate(const std::string& today, int order = -1) {
     if (today.size() != 10) return today;
     const std::string month = today.substr(0, 2);
     const std::string day = today.substr(3, 2);
     const std::string year = today.substr(6, 4);
-    switch (local.dateFormat) {
+    switch (order >= 0 && order <= 2 ? order : local.dateFormat) {
         case 2:
             return year + "-" + month + "-" + day;
         case 1:
@@ -181,8 +181,8 @@ std::string orderedDate(const std::string& today) {
 }
 }  // namespace
 
-std::string dateStr() {
-    return orderedDate(ui::DateStr());
+std::string dateStr(int order) {
+    return orderedDate(ui::DateStr(), order);
 }
 
 void nowTexts(std::string* dateText, std::string* timeText) {

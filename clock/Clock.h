@@ -18,10 +18,11 @@ int32_t rtc2CRtc(const std::string& dateText, const std::string& timeText, int32
 // Splits a DeviceTime into its calendar fields; beyond 2100 gives 2100-00-00 00:00:00.
 void cRtc2BRtc(uint32_t value, int32_t* year, int32_t* month, int32_t* day, int32_t* hour, int32_t* minute,
                int32_t* second);
-// Date text (by dateFormat) and "%02d:%02d:%02d" time text of a DeviceTime.
-void cRtc2Rtc(uint32_t value, std::string* dateText, std::string* timeText);
-// Today's date as a 10-character text in the dateFormat order.
-std::string dateStr();
+// Date text (by dateFormat, or by `order` when it is 0..2) and "%02d:%02d:%02d" time text of a
+// DeviceTime.
+void cRtc2Rtc(uint32_t value, std::string* dateText, std::string* timeText, int order = -1);
+// Today's date as a 10-character text in the dateFormat order (or `order`, as above).
+std::string dateStr(int order = -1);
 // Today's date (as dateStr) and the time of day from one reading of the clock: read apart, a
 // reading at midnight could take the old day's date with the new day's time.
 void nowTexts(std::string* dateText, std::string* timeText);

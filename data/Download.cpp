@@ -10,11 +10,12 @@
 #include <string>
 
 #include "data/Hooks.h"
-#include "data/Origin.h"
+#include "data/Recording.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
+#include "platform/PdfDocument.h"
 #include "platform/Serial.h"
 #include "platform/Ui.h"
 #include "state/AppState.h"
@@ -48,7 +49,9 @@ void keepCompletedDownload() {
     std::string path;
     std::string error;
     const bool kept = dataHooks.keepDownload && dataHooks.keepDownload(&path, &error);
-    noteDownloadComplete(kept ? path : std::string());
+    std::string sha256;
+    if (kept && !ui::FileSha256(path, &sha256, nullptr)) sha256.clear();
+    noteDownloadComplete(kept ? path : std::string(), sha256);
     if (kept) {
         if (dataHooks.rememberFile) dataHooks.rememberFile(path);
     } else if (!error.empty()) {
@@ -145,8 +148,10 @@ int cStartCallBack(int, int, int event, void*, int, int) {
     serial::InstallComCallback(port, serial::EVENT_RX_CHAR, 0, '\r', comPortCharDetCallBack, nullptr);
     app.downloadPending = true;
     app.quitPending = false;
+    adoptAttachedLogger();
     clearLoggedData();
     noteRecordsCleared(RecordsOrigin::Download);
+    showStatusText(recordsAndLoggerText(linkState.statusSummary));
     resetDownloadState();
     download.awaitingRecords = true;
     sendUserMessage(uiText("WARN4"));
@@ -176,8 +181,8 @@ int updatePoint() {
     const bool completeBefore = store.recordCount > 0 && store.valueCount >= linkState.loggerPointCount;
     const int32_t i = store.recordCount;
     // Unsigned arithmetic: the time stamp wraps like the logger's 32-bit clock.
-    store.recordTimes[i] =
-        linkState.logStartTime + static_cast<uint32_t>(linkState.sampleInterval) * static_cast<uint32_t>(i);
+    store.recordTimes[i] = store.recording.startTime +
+                           static_cast<uint32_t>(store.recording.sampleInterval) * static_cast<uint32_t>(i);
     updateOneRecord();
     download.unchartedRecords = true;
     showProgress();
@@ -198,7 +203,10 @@ int updatePoint() {
 }
 
 void downloadStatusRead() {
-    if (!download.awaitingRecords || linkState.loggerPointCount > 0 || (app.linkStatus & LINK_LIVE)) return;
+    if (!download.awaitingRecords || (app.linkStatus & LINK_LIVE)) return;
+    // The report that a waiting download asked for says what its records will be.
+    if (store.recordCount == 0) adoptAttachedLogger();
+    if (linkState.loggerPointCount > 0) return;
     // Nothing will arrive: end here rather than show the download running for ever. The request
     // still goes out, so records the logger took since its report are still appended.
     download.awaitingRecords = false;

@@ -35,7 +35,7 @@ std::string statusText(int32_t reading) {
     char number[16];
     std::snprintf(number, sizeof number, "%4d", static_cast<int>(reading));
     std::string text = std::string(number) + " (";
-    const model::Model& row = model::modelOf(linkState.deviceType);
+    const model::Model& row = model::modelOf(store.recording.deviceType);
     if (row.bitNames.name[0] != nullptr) {
         for (int c = 0; c < 5; ++c) {
             if (store.logChannelMask & (1 << c)) text += " " + uiText(row.bitNames.name[c]);
@@ -76,7 +76,7 @@ void showReadouts(int32_t index, const std::string& date, const std::string& tim
     const int monitor = app.monitorPanel;
     ui::SetCtrlVal(monitor, MONITOR_READOUT_DATE, date);
     ui::SetCtrlVal(monitor, MONITOR_READOUT_TIME, time);
-    const model::LiveFormats& row = model::modelOf(linkState.deviceType).live;
+    const model::LiveFormats& row = model::modelOf(store.recording.deviceType).live;
     for (int slot = 1; slot <= 5; ++slot) {
         // Slot k shows the channel of raw field k, so its bit is the model's channel bit k.
         if (row.format[slot - 1] == nullptr || !(store.liveChannelMask & (1 << (slot - 1)))) continue;

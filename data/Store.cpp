@@ -97,13 +97,18 @@ void resetStore() {
     applyOffsets(model::models[model::startupModelType].layout);
 }
 
-void getDeviceAttributes() {
-    const model::Model& row = model::modelOf(linkState.deviceType);
+void layOutStore(int deviceType) {
+    const model::Model& row = model::modelOf(deviceType);
+    store.recording.deviceType = static_cast<uint8_t>(deviceType);
     store.logChannelMask = row.mask;
     store.liveChannelMask = row.mask;
     store.recordLimit = maxStoreRecords;
     applyOffsets(row.layout);
     ++store.revision;
+}
+
+void getDeviceAttributes() {
+    layOutStore(linkState.deviceType);
 }
 
 void clearLoggedData() {
@@ -129,7 +134,7 @@ int32_t updateOneRecord() {
     if (store.block == nullptr || i < 0 || i >= store.recordLimit || i >= maxStoreRecords) {
         return store.recordCount;
     }
-    const model::Conversions& group = model::modelOf(linkState.deviceType).conversions;
+    const model::Conversions& group = model::modelOf(store.recording.deviceType).conversions;
     for (const model::ChannelRule& rule : group.rule) {
         if (rule.channel == 0) break;
         double* channel = store.channelData[rule.channel - 1];
@@ -158,5 +163,5 @@ bool storeFull() {
 
 int displaySlot(int slot) {
     if (slot < 1 || slot > 5) return slot;
-    return model::modelOf(linkState.deviceType).slotChannels.channel[slot - 1];
+    return model::modelOf(store.recording.deviceType).slotChannels.channel[slot - 1];
 }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "data/Recording.h"
+
 constexpr int32_t maxStoreRecords = 32400;
 constexpr std::size_t storeBlockBytes = 1425600;
 
@@ -20,6 +22,7 @@ struct LoggedDataStore {
     // Bumped by every change of records, values or layout: figures taken from the store at one
     // revision still hold while it stands.
     uint64_t revision = 0;
+    Recording recording;  // what these records are
 };
 extern LoggedDataStore store;
 
@@ -28,8 +31,10 @@ bool allocateStore();
 // Resets counters and masks (tests); the block stays.
 void resetStore();
 
-// Lays the store block out for linkState.deviceType (channel pointers, both masks, record
-// limit) from its model row; never clears or moves values.
+// Lays the store block out for `deviceType` (channel pointers, both masks, record limit) from its
+// model row and makes it the records' type; never clears or moves values.
+void layOutStore(int deviceType);
+// layOutStore for the attached logger's type (linkState.deviceType).
 void getDeviceAttributes();
 // Zeroes the record times, channel 1 (and channels 2 and 3 of the two- and three-channel types)
 // and both counters.
@@ -39,7 +44,7 @@ void clearLoggedData();
 int32_t updateOneRecord();
 // True when no further record fits the current layout.
 bool storeFull();
-// Channel (1..5) shown in display slot (1..5) for the current device type.
+// Channel (1..5) shown in display slot (1..5) for the records' device type.
 int displaySlot(int slot);
 
 // 'I' and 'F' are the imperial unit codes, 'M' and 'C' metric.

@@ -38,7 +38,8 @@ std::string formatDataFile(const std::function<void(int32_t)>& progress = {});
 // `error` says why.
 bool writeDataFileText(const std::string& path, const std::string& text, std::string* error);
 
-// formatDataFile + writeDataFileText, without dialogs or messages.
+// formatDataFile + writeDataFileText, without dialogs or messages; on success the records know
+// the file (and its hash) as theirs.
 bool saveDataFile(const std::string& path, std::string* error);
 
 // The name the save dialog offers: the logger's identifier and the first record's date,

@@ -9,11 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "clock/Clock.h"
 #include "data/Hooks.h"
-#include "data/Origin.h"
+#include "data/Recording.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
 #include "files/RecentFiles.h"
@@ -24,6 +25,7 @@
 #include "model/Models.h"
 #include "platform/Ascii.h"
 #include "platform/FileOpen.h"
+#include "platform/Hash.h"
 #include "platform/Ui.h"
 #include "state/AppState.h"
 
@@ -35,7 +37,7 @@ class LineReader {
   public:
     enum class Status { Line, End, Error };
 
-    explicit LineReader(std::FILE* file) : file_(file) {}
+    LineReader(std::FILE* file, ui::Sha256* hash) : file_(file), hash_(hash) {}
 
     Status next(std::string* line) {
         line->clear();
@@ -47,6 +49,7 @@ class LineReader {
                     return finish(line, rawLength, endsWithReturn);
                 }
                 length_ = std::fread(buffer_, 1, bufferStore_.size(), file_);
+                if (hash_ != nullptr) hash_->add(buffer_, length_);
                 position_ = 0;
                 if (length_ == 0) {
                     if (std::ferror(file_)) {
@@ -91,7 +94,19 @@ class LineReader {
         return Status::Line;
     }
 
+  public:
+    // Reads what is left of the file, only to hash it whole; false on a read error.
+    bool drain() {
+        for (;;) {
+            const std::size_t length = std::fread(buffer_, 1, bufferStore_.size(), file_);
+            if (length == 0) return !std::ferror(file_);
+            if (hash_ != nullptr) hash_->add(buffer_, length);
+        }
+    }
+
+  private:
     std::FILE* file_;
+    ui::Sha256* hash_;
     std::vector<char> bufferStore_ = std::vector<char>(65536);
     char* buffer_ = bufferStore_.data();
     std::size_t position_ = 0;
@@ -305,7 +320,58 @@ struct FileRead {
     int32_t liveChannelMask = 0;
     std::vector<ReadRecord> records;
     int dateOrder = 0;
+    bool dateOrderSettled = true;  // false: the dates fit more than one order, the setting chose
+    // The items the writer puts after the first record lines; empty when the file has none.
+    bool hasIdentifier = false;
+    std::string identifier;
+    std::string dateItem;
+    std::string intervalItem;
+    std::string unitItem;
+    std::string sha256;  // of every byte of the file
 };
+
+std::string trimmedField(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isBlank(text[begin])) ++begin;
+    while (end > begin && isBlank(text[end - 1])) --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+// The writer's items: a label field ("ID1=", "Date:", ...) and the value in the field after it.
+void takeItems(std::string_view line, char separator, FileRead* read) {
+    std::vector<std::string_view> fields;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t end = line.find(separator, pos);
+        fields.push_back(
+            line.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
+        if (end == std::string_view::npos) break;
+        pos = end + 1;
+    }
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        const std::string label = trimmedField(fields[f]);
+        const std::string value = f + 1 < fields.size() ? trimmedField(fields[f + 1]) : std::string();
+        if (label == "ID1=") {
+            read->hasIdentifier = true;
+            read->identifier = value;
+        } else if (label == "Date:") {
+            read->dateItem = value;
+        } else if (label == "Sample_Rate=") {
+            read->intervalItem = value;
+        } else if (label == "Unit=") {
+            read->unitItem = value;
+        }
+    }
+}
+
+// "60 sec." as the writer puts it; nothing when the item is missing or says something else.
+std::optional<int32_t> intervalOfItem(const std::string& item) {
+    int32_t seconds = 0;
+    const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), seconds);
+    if (ec != std::errc() || std::string_view(end, item.data() + item.size()) != " sec.") return std::nullopt;
+    return seconds;
+}
 
 // The record limit and channel mask of a device type's layout, without laying the store out.
 void layoutLimits(int deviceType, int32_t* limit, int32_t* mask) {
@@ -313,10 +379,90 @@ void layoutLimits(int deviceType, int32_t* limit, int32_t* mask) {
     *mask = model::modelOf(deviceType).mask;
 }
 
-// Reads the records up to the first line that is none. A read error ends the reading there; the
-// records before it are kept, and false tells that the file was not read to its end.
+// Seconds from a fixed day of a record's date and time under a date order; -1 when the date is
+// no real one under it.
+int64_t secondsOf(const std::string& dateText, const std::string& timeText, int order) {
+    int32_t fields[3];
+    dateFields(dateText, fields);
+    int32_t year = fields[2], month = fields[0], day = fields[1];
+    if (order == dateOrderYearFirst) {
+        year = fields[0], month = fields[1], day = fields[2];
+    } else if (order == dateOrderDayFirst) {
+        day = fields[0], month = fields[1];
+    }
+    if (!realDate(year, month, day)) return -1;
+    int64_t seconds = 0;
+    std::size_t pos = 0;
+    for (int part = 0; part < 3; ++part) {
+        int64_t value = 0;
+        while (pos < timeText.size() && isDigit(timeText[pos])) value = value * 10 + (timeText[pos++] - '0');
+        if (pos < timeText.size() && timeText[pos] == ':') ++pos;
+        seconds = seconds * 60 + std::min<int64_t>(value, 59);
+    }
+    return static_cast<int64_t>(bRtc2Days(year, month, day)) * 86400 + seconds;
+}
+
+// Whether the records' times, read in `order`, step as the file says: by its interval item when it
+// has one, else all by the same step.
+bool timesStepEvenly(const FileRead& read, int order, int32_t interval) {
+    constexpr std::size_t pairs = 64;  // enough to tell the orders apart, cheap on any file
+    const std::size_t last = std::min(read.records.size(), pairs + 1);
+    int64_t step = interval;
+    for (std::size_t i = 1; i < last; ++i) {
+        const int64_t before = secondsOf(read.records[i - 1].dateText, read.records[i - 1].timeText, order);
+        const int64_t after = secondsOf(read.records[i].dateText, read.records[i].timeText, order);
+        if (before < 0 || after < 0) return false;
+        // Records placed by their own index may leave gaps; the step is per index.
+        const int64_t indexes = read.records[i].index - read.records[i - 1].index;
+        if (indexes <= 0) return false;
+        if (step < 0) step = (after - before) / indexes;
+        if (after - before != step * indexes) return false;
+    }
+    return true;
+}
+
+// Day first or month first, when the dates alone fit both: the order under which the records step
+// by the file's interval settles it; if both or neither do, the setting's order stands.
+void settleDateOrder(FileRead* read) {
+    std::vector<std::string> dates;
+    dates.reserve(read->records.size() + 1);
+    for (const ReadRecord& r : read->records) dates.push_back(r.dateText);
+    if (!read->dateItem.empty()) dates.push_back(read->dateItem);
+    read->dateOrder = dateOrderOf(dates, local.dateFormat);
+    read->dateOrderSettled = true;
+    if (read->dateOrder == dateOrderYearFirst) return;
+    bool dayFirstFits = true;
+    bool monthFirstFits = true;
+    for (const std::string& text : dates) {
+        int32_t fields[3];
+        dateFields(text, fields);
+        dayFirstFits = dayFirstFits && realDate(fields[2], fields[1], fields[0]);
+        monthFirstFits = monthFirstFits && realDate(fields[2], fields[0], fields[1]);
+    }
+    if (!dayFirstFits || !monthFirstFits) return;
+    const int32_t interval = intervalOfItem(read->intervalItem).value_or(-1);
+    const bool dayFirstSteps =
+        read->records.size() >= 2 && timesStepEvenly(*read, dateOrderDayFirst, interval);
+    const bool monthFirstSteps =
+        read->records.size() >= 2 && timesStepEvenly(*read, dateOrderMonthFirst, interval);
+    if (dayFirstSteps != monthFirstSteps) {
+        read->dateOrder = dayFirstSteps ? dateOrderDayFirst : dateOrderMonthFirst;
+    } else {
+        // 03-03 reads the same either way; 05-03 does not.
+        for (const std::string& text : dates) {
+            int32_t fields[3];
+            dateFields(text, fields);
+            if (fields[0] != fields[1]) read->dateOrderSettled = false;
+        }
+    }
+}
+
+// Reads the records up to the first line that is none, hashing every byte of the file. A read
+// error ends the reading there; the records before it are kept, and false tells that the file was
+// not read to its end.
 bool readRecords(std::FILE* file, FileRead* read) {
-    LineReader reader(file);
+    ui::Sha256 hash;
+    LineReader reader(file, &hash);
     std::string line;
     LineReader::Status status = reader.next(&line);
     bool haveLine = status == LineReader::Status::Line;
@@ -332,12 +478,15 @@ bool readRecords(std::FILE* file, FileRead* read) {
     int32_t limit = 0;
     layoutLimits(deviceType, &limit, &read->liveChannelMask);
 
+    constexpr int itemLines = 5;  // the writer's items stand on the first record lines
+    int linesRead = 0;
     double numbers[5] = {};  // a number missing from a line keeps the previous line's value
     RecordLine record;
     while (haveLine) {
         if (!parseRecordLine(line, &record, numbers, separator)) {
             break;
         }
+        if (linesRead++ < itemLines) takeItems(line, separator, read);
         status = reader.next(&line);
         if (status == LineReader::Status::Error) {
             break;
@@ -353,20 +502,27 @@ bool readRecords(std::FILE* file, FileRead* read) {
         std::copy(numbers, numbers + 5, kept.numbers);
         read->records.push_back(std::move(kept));
     }
-    std::vector<std::string> dates;
-    dates.reserve(read->records.size());
-    for (const ReadRecord& r : read->records) {
-        dates.push_back(r.dateText);
-    }
-    read->dateOrder = dateOrderOf(dates, local.dateFormat);
-    return status != LineReader::Status::Error;
+    settleDateOrder(read);
+    if (status == LineReader::Status::Error || !reader.drain()) return false;
+    read->sha256 = hash.hex();
+    return true;
 }
 
 // Replaces the store's contents with what was read and redraws the window for it.
-void takeOver(const FileRead& read) {
-    linkState.deviceType = static_cast<uint8_t>(read.deviceType);
-    getDeviceAttributes();
+void takeOver(const FileRead& read, const std::string& path) {
+    layOutStore(read.deviceType);
+    // What the file says it is: its unit and identifier when it names them.
+    if (read.unitItem.rfind("Imperial", 0) == 0) store.unitCode = 'I';
+    if (read.unitItem.rfind("Metric", 0) == 0) store.unitCode = 'M';
+    Recording& r = store.recording;
+    r.loggerId = read.hasIdentifier ? read.identifier : std::string();
+    r.modelCode.clear();
+    r.versionTag.clear();
+    r.dateOrder = read.dateOrder;
+    r.startTime = 0;
+    noteRecordsFile(path, true, read.sha256);
     if (dataHooks.modelShown) dataHooks.modelShown();
+    if (dataHooks.unitShown) dataHooks.unitShown(store.unitCode);
     clearLoggedData();
 
     const model::Model& row = model::modelOf(read.deviceType);
@@ -422,9 +578,14 @@ void takeOver(const FileRead& read) {
     if (!shownLast) {
         sendUserMessage(fileProgressText(title, shownIndex));
     }
-    // Fewer than two records say nothing about the interval.
-    linkState.sampleInterval =
-        store.recordCount >= 2 ? static_cast<int32_t>(store.recordTimes[1] - store.recordTimes[0]) : 0;
+    // The interval the file states; else the first two records', and fewer than two say nothing.
+    const std::optional<int32_t> stated = intervalOfItem(read.intervalItem);
+    r.sampleInterval = stated ? *stated
+                       : store.recordCount >= 2
+                           ? static_cast<int32_t>(store.recordTimes[1] - store.recordTimes[0])
+                           : 0;
+    r.startTime = store.recordCount > 0 ? store.recordTimes[0] : 0;
+    r.fileRecords = store.recordCount;
     if (dataHooks.recordsComplete) dataHooks.recordsComplete();
 }
 
@@ -524,18 +685,21 @@ bool loadDataFile(const std::string& path, std::string* error) {
         // The records in memory may be a download that exists nowhere else.
         return fail(readToEnd ? textOr("ERRFileNoRecords") : textOr("ERRFileRead"));
     }
-    takeOver(read);
+    takeOver(read, path);
 
     std::string message = uiText("MSG4");
-    if (read.dateOrder != local.dateFormat) {
+    if (!read.dateOrderSettled) {
+        message += ' ';
+        message += textOr("MSGDatesAmbiguous");
+    }
+    if (read.dateOrder != local.dateFormat || !read.dateOrderSettled) {
         message += ' ';
         message += dateOrderNote(read.dateOrder);
     }
     sendUserMessage(message);
-    showStatusText(textOr("TXTFileName") + " " + path);
-    // A file names no logger: what a later save writes and what the image is titled must show.
-    linkState.loggerId.clear();
-    showIdentifier("ID1=" + linkState.loggerId);
+    // The identifier field goes on naming the attached logger; the status field says what the
+    // records are beside it.
+    showStatusText(recordsAndLoggerText(linkState.statusSummary));
     return true;
 }
 
@@ -565,7 +729,6 @@ bool openDataFile(const std::string& path) {
         return false;
     }
     dataFile.dataFilePath = path;
-    noteRecordsFile(path, true);
     dataFile.lastFolder = std::filesystem::path(path).parent_path().string();
     addRecentFile(path);
     return true;

@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "clock/Clock.h"
-#include "data/Origin.h"
+#include "data/Recording.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
 #include "files/RecentFiles.h"
@@ -23,6 +23,7 @@
 #include "local/Local.h"
 #include "model/Models.h"
 #include "platform/AtomicFile.h"
+#include "platform/Hash.h"
 #include "platform/Ui.h"
 #include "state/AppState.h"
 
@@ -128,10 +129,10 @@ void appendMetadata(std::string& out, char sep, int32_t record, const std::strin
             item("Date:", today);
             break;
         case 1:
-            item("ID1=", linkState.loggerId);
+            item("ID1=", store.recording.loggerId);
             break;
         case 2:
-            item("Sample_Rate=", std::to_string(linkState.sampleInterval) + " sec.");
+            item("Sample_Rate=", std::to_string(store.recording.sampleInterval) + " sec.");
             break;
         case 3:
             item("Total_Records=", std::to_string(count));
@@ -158,7 +159,7 @@ std::string fileProgressText(const std::string& title, int32_t count) {
 }
 
 std::string formatDataFile(const std::function<void(int32_t)>& progress) {
-    const int deviceType = linkState.deviceType;
+    const int deviceType = store.recording.deviceType;
     const model::Model& row = model::modelOf(deviceType);
     const FileLayout& layout = row.writer;
     const char sep = layout.separator;
@@ -169,11 +170,14 @@ std::string formatDataFile(const std::function<void(int32_t)>& progress) {
     out.reserve(128 + static_cast<std::size_t>(count) * 72);
     appendHeader(out, deviceType, layout);
 
-    const std::string today = count > 0 ? dateStr() : std::string();
+    // A file read back is written in the date order it came in, so that saving it again changes
+    // nothing; records taken here follow the setting.
+    const int order = store.recording.dateOrder;
+    const std::string today = count > 0 ? dateStr(order) : std::string();
     std::string dateText;
     std::string timeText;
     for (int32_t n = 0; n < count; ++n) {
-        cRtc2Rtc(store.recordTimes[n], &dateText, &timeText);
+        cRtc2Rtc(store.recordTimes[n], &dateText, &timeText, order);
         appendInt(out, n + 1, 5);
         out += sep;
         out += dateText;
@@ -217,12 +221,15 @@ bool writeDataFileText(const std::string& path, const std::string& text, std::st
 }
 
 bool saveDataFile(const std::string& path, std::string* error) {
-    return writeDataFileText(path, formatDataFile(), error);
+    const std::string text = formatDataFile();
+    if (!writeDataFileText(path, text, error)) return false;
+    noteRecordsFile(path, false, ui::Sha256Hex(text));
+    return true;
 }
 
 std::string suggestedDataFileName() {
     std::string name;
-    for (char c : linkState.loggerId) {
+    for (char c : store.recording.loggerId) {
         const bool safe = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
         name += safe ? c : '_';
     }
@@ -271,7 +278,7 @@ int cSaveFileCallBack(int, int, int event, void*, int, int) {
         return 0;
     }
     app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);
-    noteRecordsFile(path, false);
+    noteRecordsFile(path, false, ui::Sha256Hex(text));
     // The full path: the user sees where the file went, also when the dialog offered the name.
     sendUserMessage(uiText("MSG5") + " " + path);
     dataFile.lastFolder = std::filesystem::path(path).parent_path().string();

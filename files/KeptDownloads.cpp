@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "data/Store.h"
 #include "files/DataFile.h"
 #include "link/Link.h"
 #include "local/Local.h"
@@ -79,8 +80,8 @@ bool keepDownload(std::string* path, std::string* error) {
         return false;
     }
     const ui::LocalDateTime now = ui::Now();
-    const std::string name = keptDownloadFileName(linkState.loggerId, now.year, now.month, now.day, now.hour,
-                                                  now.minute, now.second);
+    const std::string name = keptDownloadFileName(store.recording.loggerId, now.year, now.month, now.day,
+                                                  now.hour, now.minute, now.second);
     // Two downloads within one second must not overwrite each other.
     fs::path target = folder / name;
     for (int n = 2; fs::exists(target, ec) && n < 1000; ++n) {

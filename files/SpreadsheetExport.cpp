@@ -54,7 +54,7 @@ struct Selected {
 
 // Columns of channels that the records hold: an unrecorded channel would be stale or zero.
 std::vector<Selected> selectedColumns() {
-    const model::Model& row = model::modelOf(linkState.deviceType);
+    const model::Model& row = model::modelOf(store.recording.deviceType);
     std::vector<Selected> selected;
     for (int c = 0; c < row.channels; ++c) {
         const ExportColumn column = exportColumn(row, c);
@@ -232,16 +232,16 @@ std::string formatSpreadsheet() {
 }
 
 std::string formatSpreadsheetMeta(const std::string& dataFileName) {
-    const int type = linkState.deviceType;
+    const int type = store.recording.deviceType;
     std::string code = catalogueModelCode(type);
     // The attached logger's own code says more (its sixth character), when it is of this type.
-    if (!code.empty() && lookupDevice(linkState.modelCode, code)) code = linkState.modelCode;
+    if (!code.empty() && lookupDevice(store.recording.modelCode, code)) code = store.recording.modelCode;
     std::string out = "{\n";
     out += "  \"dataFile\": " + jsonString(dataFileName) + ",\n";
-    out += "  \"identifier\": " + jsonString(linkState.loggerId) + ",\n";
+    out += "  \"identifier\": " + jsonString(store.recording.loggerId) + ",\n";
     out += "  \"model\": " + jsonString(code) + ",\n";
     out += "  \"deviceType\": " + std::to_string(type) + ",\n";
-    out += "  \"sampleIntervalSeconds\": " + std::to_string(linkState.sampleInterval) + ",\n";
+    out += "  \"sampleIntervalSeconds\": " + std::to_string(store.recording.sampleInterval) + ",\n";
     out += "  \"unit\": " + jsonString(imperial(store.unitCode) ? "imperial" : "metric") + ",\n";
     out += "  \"temperatureUnit\": " + jsonString(imperial(store.unitCode) ? "°F" : "°C") + ",\n";
     out += "  \"records\": " + std::to_string(recordsToExport()) + "\n";

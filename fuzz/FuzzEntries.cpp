@@ -110,8 +110,8 @@ std::string checkChannels(const bool used[5], const char* what) {
             if (start < other + span && other < start + span) {
                 return std::string(what) + ": channels " + std::to_string(a + 1) + " and " +
                        std::to_string(b + 1) + " overlap within " + std::to_string(limit) +
-                       " records (device type " + std::to_string(linkState.deviceType) + ", logChannelMask " +
-                       std::to_string(store.logChannelMask) + ")";
+                       " records (device type " + std::to_string(store.recording.deviceType) +
+                       ", logChannelMask " + std::to_string(store.logChannelMask) + ")";
             }
         }
     }
@@ -195,7 +195,7 @@ ParseOutcome outcome() {
     o.downloadPending = app.downloadPending;
     o.quitPending = app.quitPending;
     const int32_t shown = std::min<int32_t>(store.recordCount, 16);
-    const FieldRoute route = routeFor(linkState.deviceType);
+    const FieldRoute route = routeFor(store.recording.deviceType);
     for (int field = 0; field < 5; ++field) {
         const int channel = route.channel[field];
         if (channel == 0 || store.channelData[channel - 1] == nullptr) continue;
@@ -231,7 +231,7 @@ std::string checkParsed() {
     }
     // Layout faults matter once records are written with them.
     if (store.recordCount > 0) {
-        const FieldRoute route = routeFor(linkState.deviceType);
+        const FieldRoute route = routeFor(store.recording.deviceType);
         bool used[5] = {};
         for (int field = 0; field < 5; ++field) {
             const int channel = route.channel[field];
@@ -381,10 +381,12 @@ std::string checkRecord(const RecordBefore& before, const int32_t raw[5]) {
         return "a record line added " + std::to_string(store.recordCount - before.count) + " records";
     }
     const int32_t i = before.count;
-    const uint32_t time =
-        linkState.logStartTime + static_cast<uint32_t>(linkState.sampleInterval) * static_cast<uint32_t>(i);
+    // The download's own start and interval, taken from the status report when it began: a report
+    // read again later does not move its records.
+    const uint32_t time = store.recording.startTime +
+                          static_cast<uint32_t>(store.recording.sampleInterval) * static_cast<uint32_t>(i);
     if (store.recordTimes[i] != time) return "record " + std::to_string(i) + " has the wrong time";
-    const model::Conversions& rules = model::modelOf(linkState.deviceType).conversions;
+    const model::Conversions& rules = model::modelOf(store.recording.deviceType).conversions;
     const bool fahrenheit = store.unitCode == 'I' || store.unitCode == 'F';
     // What each channel position must hold, writes applied in the table's order: a channel left
     // where an earlier layout put it may share its place with one of this layout's.
@@ -741,8 +743,8 @@ std::string runSaveLoad(const uint8_t* data, std::size_t size) {
     local.dateFormat = static_cast<uint8_t>((setup >> 2) % 3);
     if (const int32_t recorded = in.byte() & store.liveChannelMask; recorded != 0)
         store.logChannelMask = recorded;
-    linkState.logStartTime = in.word();
-    linkState.sampleInterval = static_cast<int32_t>(in.word());
+    store.recording.startTime = in.word();
+    store.recording.sampleInterval = static_cast<int32_t>(in.word());
     // Records as a download builds them: each reading a small number or, when its first byte has
     // the top bit, any 32-bit one.
     constexpr int32_t recordsAtMost = 300;
@@ -753,11 +755,12 @@ std::string runSaveLoad(const uint8_t* data, std::size_t size) {
                                          : static_cast<int16_t>(static_cast<uint16_t>(kind << 8 | in.byte()));
         }
         const int32_t i = store.recordCount;
-        store.recordTimes[i] = linkState.logStartTime +
-                               static_cast<uint32_t>(linkState.sampleInterval) * static_cast<uint32_t>(i);
+        store.recordTimes[i] =
+            store.recording.startTime +
+            static_cast<uint32_t>(store.recording.sampleInterval) * static_cast<uint32_t>(i);
         updateOneRecord();
     }
-    const int type = linkState.deviceType;
+    const int type = store.recording.deviceType;
     const int32_t records = store.recordCount;
     // The clock writes every time past 2100 as the date "2100-00-00", which no file can carry
     // back; such stores must still load, with their records, but need not come back the same.
@@ -765,20 +768,16 @@ std::string runSaveLoad(const uint8_t* data, std::size_t size) {
                                          [](uint32_t time) { return time > lastDecodableDeviceTime; });
     std::string broken;
     if (records > 0) {
-        // What reading a file sets anew: no identifier, the interval of the first two records.
-        linkState.loggerId.clear();
-        linkState.sampleInterval =
-            records < 2 ? 0 : static_cast<int32_t>(store.recordTimes[1] - store.recordTimes[0]);
         const std::string saved = formatDataFile();
         const std::string path = harness().folder + "/saved.csv";
         std::string error;
         if (broken = writeFile(path, saved); broken.empty()) {
             if (!loadDataFile(path, &error)) {
                 broken = "type " + std::to_string(type) + ": the saved file was refused: " + error;
-            } else if (linkState.deviceType != type || store.recordCount != records) {
+            } else if (store.recording.deviceType != type || store.recordCount != records) {
                 broken = "saved and read back, " + std::to_string(records) + " records of type " +
                          std::to_string(type) + " became " + std::to_string(store.recordCount) + " of type " +
-                         std::to_string(linkState.deviceType);
+                         std::to_string(store.recording.deviceType);
             } else if (const std::string again = formatDataFile(); again != saved && !beyondClock) {
                 broken = "type " + std::to_string(type) + " saved, read and saved again differs at " +
                          firstDifference(saved, again);
@@ -817,11 +816,11 @@ std::string runDataFile(const uint8_t* data, std::size_t size) {
         if (std::string broken = writeFile(path, bytes.substr(begin, end - begin)); !broken.empty())
             return broken;
         std::string error;
-        const int typeBefore = linkState.deviceType;
+        const int typeBefore = store.recording.deviceType;
         const int32_t recordsBefore = store.recordCount;
         if (!loadDataFile(path, &error)) {
             // Refused: nothing to read in it, and what was in memory must have stayed.
-            if (linkState.deviceType != typeBefore || store.recordCount != recordsBefore) {
+            if (store.recording.deviceType != typeBefore || store.recordCount != recordsBefore) {
                 return which + "a refused file changed the store: " + error;
             }
             begin = next;
@@ -829,7 +828,7 @@ std::string runDataFile(const uint8_t* data, std::size_t size) {
         }
 
         if (std::string broken = checkCounts(); !broken.empty()) return which + broken;
-        const int type = linkState.deviceType;
+        const int type = store.recording.deviceType;
         const model::FileReader& reader = model::modelOf(type).reader;
         const int first = reader.channel[0];
         const int8_t* further = reader.channel;
@@ -851,21 +850,26 @@ std::string runDataFile(const uint8_t* data, std::size_t size) {
                 }
             }
         }
-        if (store.recordCount < 2 && linkState.sampleInterval != 0) {
-            return which + "sampling interval " + std::to_string(linkState.sampleInterval) +
+        // What the file does not state, the records do not make up.
+        const std::string_view text = bytes.substr(begin, end - begin);
+        if (store.recordCount < 2 && store.recording.sampleInterval != 0 &&
+            text.find("Sample_Rate=") == std::string_view::npos) {
+            return which + "sampling interval " + std::to_string(store.recording.sampleInterval) +
                    " from fewer than two records";
         }
-        if (!linkState.loggerId.empty()) return which + "the identifier survived the file";
+        if (!store.recording.loggerId.empty() && text.find("ID1=") == std::string_view::npos) {
+            return which + "an identifier the file does not name";
+        }
 
         // Every type comes back as it was saved.
         if (store.recordCount > 0) {
             const int32_t records = store.recordCount;
             if (std::string broken = writeFile(again, formatDataFile()); !broken.empty()) return broken;
             if (!loadDataFile(again, &error)) return which + "the saved file was refused: " + error;
-            if (linkState.deviceType != type || store.recordCount != records) {
+            if (store.recording.deviceType != type || store.recordCount != records) {
                 return which + "saved and read back, " + std::to_string(records) + " records of type " +
                        std::to_string(type) + " became " + std::to_string(store.recordCount) + " of type " +
-                       std::to_string(linkState.deviceType);
+                       std::to_string(store.recording.deviceType);
             }
         }
         begin = next;

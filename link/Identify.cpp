@@ -6,6 +6,7 @@
 #include <string>
 
 #include "data/Hooks.h"
+#include "data/Recording.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
@@ -88,7 +89,8 @@ int chkDeviceMode(const std::string& modelCode) {
         }
     }
     linkState.deviceType = deviceType;
-    getDeviceAttributes();
+    // Records held keep the layout of the model that took them.
+    if (!recordingHeld()) getDeviceAttributes();
     const std::string& tag = linkState.versionTag;
     linkState.firmwareVersion = charAt(tag, 0) == 'V' ? toFloat(leadingNumber(tag.substr(1))) : 1.0f;
     return deviceType;

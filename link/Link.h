@@ -48,11 +48,15 @@ struct LinkState {
     float firmwareVersion = 1.0f;
     uint8_t deviceType = model::startupModelType;
 
-    // Status report (unitCode and logChannelMask live in the store).
+    // Status report: what the attached logger holds. The records in the store have their own
+    // unit, channels and interval (store.recording), taken from here when a download starts.
     int32_t loggerPointCount = 0;    // cut to what the store holds
     int32_t reportedPointCount = 0;  // as reported
     int32_t sampleInterval = 0;
     uint32_t logStartTime = 0;
+    char unitCode = 'M';            // 'M'/'C' metric, 'I'/'F' imperial
+    int32_t logChannelMask = 0x1F;  // channels the logger records
+    std::string statusSummary;      // the report's one-line summary, empty until one is read
 
     // Fields of the latest "d" or "v" line; unfilled slots keep their values.
     int32_t rawReading[5] = {};

@@ -78,13 +78,13 @@ void eiPaser() {
             case 'm': {
                 linkState.loggerPointCount = isNumber();
                 linkState.sampleInterval = isNumber();
-                store.unitCode = isCharacter();
+                linkState.unitCode = isCharacter();
                 const uint32_t upper = static_cast<uint32_t>(isHexNumber());
                 const uint32_t lower = static_cast<uint32_t>(isHexNumber());
                 linkState.logStartTime = upper * 65536u + lower;
                 int32_t mask = isNumber();
                 if (mask == 0 || mask > 47) mask = 3;
-                store.logChannelMask = mask;
+                linkState.logChannelMask = mask;
                 updateSchedule();
                 break;
             }

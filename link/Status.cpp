@@ -4,6 +4,7 @@
 
 #include "data/Download.h"
 #include "data/Hooks.h"
+#include "data/Recording.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
@@ -47,18 +48,24 @@ std::string channelListText(int deviceType, int32_t mask) {
 
 void updateSchedule() {
     app.linkStatus |= LINK_STATUS_READ;
-    store.unitCode = upperCase(store.unitCode);
-    if (dataHooks.unitShown) dataHooks.unitShown(store.unitCode);
-    if (dataHooks.axesShown) dataHooks.axesShown();
+    linkState.unitCode = upperCase(linkState.unitCode);
+    // An empty store shows what the attached logger records; records held keep their own unit
+    // and channels whatever logger answers now.
+    if (!recordingHeld()) {
+        store.unitCode = linkState.unitCode;
+        store.logChannelMask = linkState.logChannelMask;
+        if (dataHooks.unitShown) dataHooks.unitShown(store.unitCode);
+        if (dataHooks.axesShown) dataHooks.axesShown();
+    }
     if (dataHooks.modelShown) dataHooks.modelShown();
-    const std::string channels = channelListText(linkState.deviceType, store.logChannelMask);
-    const std::string summary = std::to_string(linkState.loggerPointCount) + " " + uiText("Points") + " " +
-                                channels + ", " + uiText("Rate") + " = " +
-                                std::to_string(linkState.sampleInterval) + " sec.";
+    const std::string channels = channelListText(linkState.deviceType, linkState.logChannelMask);
+    linkState.statusSummary = std::to_string(linkState.loggerPointCount) + " " + uiText("Points") + " " +
+                              channels + ", " + uiText("Rate") + " = " +
+                              std::to_string(linkState.sampleInterval) + " sec.";
     // The summary shows what the logger reported; the download stops at what the store holds.
     linkState.reportedPointCount = linkState.loggerPointCount;
     if (linkState.loggerPointCount > largestPointCount) linkState.loggerPointCount = largestPointCount;
-    showStatusText(summary);
+    showStatusText(recordsAndLoggerText(linkState.statusSummary));
     sendUserMessage(channels);
     downloadStatusRead();
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "data/Store.h"
 #include "link/Link.h"
 #include "local/Local.h"
 #include "output/ReadSavePng.h"
@@ -17,7 +18,7 @@ int pngSaveFile(int panel) {
     if (chosen != ui::FILE_SELECT_EXISTING && chosen != ui::FILE_SELECT_NEW) {
         return 0;
     }
-    Png_SetTextTitle(linkState.loggerId, 0);
+    Png_SetTextTitle(recordingHeld() ? store.recording.loggerId : linkState.loggerId, 0);
     Png_SetTextCreationTime(ui::DateStr(), 0);
     // The pixels are the screen's sRGB values: say so (gAMA 45455), or viewers that honour the
     // chunk show the image washed out.

@@ -56,7 +56,7 @@ void rebuildTable() {
     std::vector<int32_t> numbers(n);
     std::vector<std::string> dates(n);
     std::vector<std::string> times(n);
-    const model::Model& row = model::modelOf(linkState.deviceType);
+    const model::Model& row = model::modelOf(store.recording.deviceType);
     const model::TableColumns& group = row.table;
     std::vector<float> values[5];
     float scale[5];
@@ -100,7 +100,7 @@ bool neverFilled() {
 }  // namespace
 
 void updatePanelTable() {
-    const model::TableColumns& group = model::modelOf(linkState.deviceType).table;
+    const model::TableColumns& group = model::modelOf(store.recording.deviceType).table;
     if (group.visibleColumns == 0) return;
     const int panel = app.tablePanel;
     constexpr int control = layout::TABLE_DATA;
@@ -125,7 +125,7 @@ void updateTable() {
 int cDataTableCallBack(int, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT) return 0;
     table.tableOpen = 1;
-    localTableWindow(app.tablePanel, linkState.deviceType);
+    localTableWindow(app.tablePanel, store.recording.deviceType);
     ui::DisplayPanel(app.tablePanel);
     updatePanelTable();
     updateTable();
@@ -207,7 +207,7 @@ void liveTableRow(int32_t reading, const std::string& date, const std::string& t
     ui::SetTableCellRangeVals(panel, control, 1, reading, &number, 1);  // an integer column
     ui::SetTableCellVal(panel, control, reading, 2, date);
     ui::SetTableCellVal(panel, control, reading, 3, time);
-    const model::Model& model = model::modelOf(linkState.deviceType);
+    const model::Model& model = model::modelOf(store.recording.deviceType);
     for (int c = 0; c < 5; ++c) {
         const model::LiveColumn& column = model.liveTable.column[c];
         if (column.channel == 0 || (column.bit != 0 && !(store.logChannelMask & column.bit))) continue;

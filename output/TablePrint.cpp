@@ -91,7 +91,7 @@ std::string pageText(int page, int pages) {
 // (a file name left from before a download or a live run names other records).
 std::string sourceText() {
     std::string text;
-    if (!linkState.loggerId.empty()) text = "ID1=" + linkState.loggerId;
+    if (!store.recording.loggerId.empty()) text = "ID1=" + store.recording.loggerId;
     const bool fromFile = (app.linkStatus & (LINK_DOWNLOAD_DONE | LINK_LIVE)) == 0;
     const std::string& path = dataFile.dataFilePath;
     if (fromFile && !path.empty()) {

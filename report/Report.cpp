@@ -52,21 +52,6 @@ std::string fill(std::string pattern, const std::string& value) {
     return pattern.replace(at, 2, value);
 }
 
-// The identifier a data file names in its "ID1=" item, for records opened from a file.
-std::string fileLoggerId(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    for (int n = 0; n < 8 && std::getline(in, line); ++n) {
-        const size_t at = line.find("ID1=");
-        if (at == std::string::npos) continue;
-        std::string id = line.substr(at + 4);
-        if (!id.empty() && (id[0] == ',' || id[0] == '\t')) id.erase(0, 1);
-        while (!id.empty() && (id.back() == '\r' || id.back() == '\n')) id.pop_back();
-        return id;
-    }
-    return {};
-}
-
 double slotValue(const ReportChannel& channel, int32_t index) {
     const double* values = store.channelData[displaySlot(channel.slot) - 1];
     return values[index] * slotScale(channel.slot);
@@ -186,6 +171,11 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
         hash = textOr("RptHashFailed") + " " + data.fileProblem;
     }
     lines.push_back({data.sha256.empty() ? PdfStyle::Text : PdfStyle::Mono, "SHA-256", hash});
+    if (data.fileChanged) {
+        lines.push_back({PdfStyle::Text, textOr("RptFileChanged"),
+                         data.currentSha256.empty() ? textOr("RptHashFailed") + " " + data.fileProblem
+                                                    : data.currentSha256});
+    }
     lines.push_back({PdfStyle::Text, textOr("RptProgram"), data.program});
     lines.push_back({PdfStyle::Text, textOr("RptCreated"), data.created});
 
@@ -335,28 +325,36 @@ ReportData collectReport(RecordsOrigin origin, const std::string& filePath, cons
                          const ReportSettings& settings) {
     ReportData data;
     data.origin = origin;
-    data.deviceType = linkState.deviceType;
+    data.deviceType = store.recording.deviceType;
     data.filePath = filePath;
     data.downloadTime = downloadTime;
     data.program = trimmed(versionText());
     data.created = dateTimeNow();
     data.records = std::clamp(store.recordCount, 0, std::min(store.recordLimit, maxStoreRecords));
-    data.interval = linkState.sampleInterval;
+    data.interval = store.recording.sampleInterval;
     data.imperial = imperial(store.unitCode);
     data.activationEnergy = settings.activationEnergy;
-    if (origin == RecordsOrigin::File) {
-        // The logger that wrote the file is named in it; the one attached now may be another.
-        data.loggerId = filePath.empty() ? std::string() : fileLoggerId(filePath);
-    } else {
-        data.loggerId = linkState.loggerId;
-        data.modelCode = linkState.modelCode;
-        data.firmware = linkState.versionTag;
-    }
+    // The records' own logger: the one attached now may be another.
+    data.loggerId = store.recording.loggerId;
+    data.modelCode = store.recording.modelCode;
+    data.firmware = store.recording.versionTag;
     if (data.records > 0 && store.recordTimes != nullptr) {
         data.firstTime = store.recordTimes[0];
         data.lastTime = store.recordTimes[data.records - 1];
     }
-    if (!filePath.empty() && !ui::FileSha256(filePath, &data.sha256, &data.fileProblem)) data.sha256.clear();
+    if (!filePath.empty()) {
+        // The hash taken when the records were read or written is theirs; the file as it is now
+        // may have been edited since.
+        std::string now;
+        const bool readable = ui::FileSha256(filePath, &now, &data.fileProblem);
+        const bool recorded = filePath == store.recording.filePath && !store.recording.fileSha256.empty();
+        data.sha256 = recorded ? store.recording.fileSha256 : (readable ? now : std::string());
+        if (recorded && !readable) data.fileChanged = true;
+        if (recorded && readable && now != data.sha256) {
+            data.fileChanged = true;
+            data.currentSha256 = now;
+        }
+    }
 
     for (int slot = 1; slot <= 5; ++slot) {
         if (!slotCharted(slot) || (store.logChannelMask & (1 << (slot - 1))) == 0) continue;
@@ -408,8 +406,9 @@ int cReportCallBack(int, int, int event, void*, int, int) {
     const ReportSettings settings = readReportSettings();
     // Records that came after the file was written (a late record, live readings) are in no file.
     const std::string file =
-        recordsOrigin.fileRecords == store.recordCount ? recordsOrigin.filePath : std::string();
-    const ReportData data = collectReport(recordsOrigin.origin, file, recordsOrigin.downloadTime, settings);
+        store.recording.fileRecords == store.recordCount ? store.recording.filePath : std::string();
+    const ReportData data =
+        collectReport(store.recording.origin, file, store.recording.downloadTime, settings);
     std::string error;
     if (!writeReport(data, settings, path, &error)) {
         sendWarnMessage(textOr("RptFailed"));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/Statistics.h"
-#include "data/Origin.h"
+#include "data/Recording.h"
 
 inline constexpr double gasConstant = 8.314472;              // J/(mol K)
 inline constexpr double defaultActivationEnergy = 83.14472;  // kJ/mol
@@ -60,8 +60,10 @@ struct ReportData {
     bool imperial = false;
     double activationEnergy = defaultActivationEnergy;
     std::vector<ReportChannel> channels;
-    std::string sha256;       // empty when there is no file or it could not be read
-    std::string fileProblem;  // why it could not be read
+    std::string sha256;         // of the file as the records were read or written; empty when unknown
+    std::string fileProblem;    // why it could not be read
+    bool fileChanged = false;   // the file is no longer what the records were read from or written to
+    std::string currentSha256;  // the file's hash now, when it changed and can be read
 };
 
 // Gathers the report of the store's records; `origin`, `filePath` and `downloadTime` say where

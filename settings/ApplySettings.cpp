@@ -9,7 +9,7 @@
 
 #include "chart/Chart.h"
 #include "clock/Clock.h"
-#include "data/Origin.h"
+#include "data/Recording.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
@@ -162,8 +162,9 @@ void refuseDateTime(int page, int dateControl, int timeControl, const std::strin
 
 void startLiveMonitoring() {
     const PendingSettings& p = pendingSettings;
+    adoptAttachedLogger();
     store.logChannelMask = store.liveChannelMask;
-    linkState.sampleInterval = p.settingsInterval;
+    store.recording.sampleInterval = p.settingsInterval;
     store.unitCode = p.settingsUnit;
     // A "v" line fills only the fields of the model's channels; the rest must not carry values
     // left over from a download into the live records.

@@ -162,7 +162,8 @@ void followLoggerClock(const std::string& date, const std::string& time) {
 
 void updatePanelLogSetting() {
     const int alarmPage = loggerSettings.alarmPage;
-    const bool imperialUnit = imperial(store.unitCode);
+    // The logger's own unit, whatever the records in memory were taken in.
+    const bool imperialUnit = imperial(linkState.unitCode);
     ui::SetCtrlVal(loggerSettings.loggingPage, LOGGING_UNIT, imperialUnit ? 'I' : 'M');
 
     const model::SettingsDialog& row = model::modelOf(linkState.deviceType).settings;

@@ -125,7 +125,7 @@ TEST_F(ChartStatisticsFixture, ZoomingADownloadedType7ChartUpdatesEveryShownChan
             EXPECT_NEAR(s.minimum, lo, 1e-6);
             EXPECT_NEAR(s.maximum, hi, 1e-6);
             EXPECT_NEAR(s.mean(), sum / count, 1e-6);
-            EXPECT_DOUBLE_EQ(s.secondsAbove(linkState.sampleInterval), above * 300.0);
+            EXPECT_DOUBLE_EQ(s.secondsAbove(store.recording.sampleInterval), above * 300.0);
         }
     }
     EXPECT_NE(panelText().find("Dew"), std::string::npos);
@@ -135,7 +135,7 @@ TEST_F(ChartStatisticsFixture, ZoomingADownloadedType7ChartUpdatesEveryShownChan
 
 TEST_F(ChartStatisticsFixture, AlarmLimitsConfirmedInTheSettingsDialogAppearOnTheChart) {
     fillStore(7, 0x1F, 10, [](int32_t i, int channel) { return channel * 10.0 + i; });
-    linkState.sampleInterval = 60;
+    store.recording.sampleInterval = 60;
     updateMonitorChart();
     EXPECT_TRUE(limitLines(plot()).empty());  // none set in this run yet
 
@@ -272,7 +272,7 @@ TEST_F(ChartStatisticsFixture, LiveReadingsUpdateTheStatisticsOneByOne) {
     linkState.deviceType = 7;
     getDeviceAttributes();
     store.logChannelMask = store.liveChannelMask;
-    linkState.sampleInterval = 10;
+    store.recording.sampleInterval = 10;
     app.linkStatus |= LINK_LIVE;
     clearLoggedData();
     ASSERT_TRUE(setTypedLimits(1, "- 12.5"));
@@ -290,7 +290,7 @@ TEST_F(ChartStatisticsFixture, LiveReadingsUpdateTheStatisticsOneByOne) {
     EXPECT_EQ(s.maximumIndex, 4);
     EXPECT_EQ(s.recordsAbove, 3);
     EXPECT_EQ(s.excursionsAbove, 2);
-    EXPECT_DOUBLE_EQ(s.secondsAbove(linkState.sampleInterval), 30.0);
+    EXPECT_DOUBLE_EQ(s.secondsAbove(store.recording.sampleInterval), 30.0);
     // The panel copies as rows of tab-separated cells, ready for a spreadsheet.
     QWidget* panel = ui::qt::widgetOf(app.monitorPanel, layout::MONITOR_STATISTICS);
     ASSERT_NE(panel, nullptr);
@@ -310,7 +310,7 @@ TEST_F(ChartStatisticsFixture, LiveReadingsUpdateTheStatisticsOneByOne) {
 TEST_F(ChartStatisticsFixture, NewRecordsOfTheSameCountShowTheirOwnFigures) {
     const std::string folder = ::testing::TempDir() + "statistics-same-count";
     std::filesystem::create_directories(folder);
-    linkState.sampleInterval = 60;
+    store.recording.sampleInterval = 60;
     std::string error;
     const double offsets[] = {10.0, 20.0};
     for (double offset : offsets) {

@@ -309,7 +309,7 @@ TEST_F(ChartFixture, XAxisShowsRecordTimesFromTheFirstRecord) {
         fillStore(2, 0x03, 100, [](int32_t i, int) { return i; });
         for (int i = 0; i < 100; ++i)
             store.recordTimes[i] = t.firstRecord + static_cast<uint32_t>(t.interval * i);
-        linkState.sampleInterval = t.interval;
+        store.recording.sampleInterval = t.interval;
         updateMonitorChart();
         ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);
 
@@ -348,7 +348,7 @@ TEST_F(ChartFixture, XAxisDatesFollowTheDateFormatSetting) {
         fillStore(2, 0x03, 50, [](int32_t i, int) { return i; });
         const uint32_t start = 226299967u;  // 2017-03-04 05:06:07
         for (int i = 0; i < 50; ++i) store.recordTimes[i] = start + 60u * static_cast<uint32_t>(i);
-        linkState.sampleInterval = 60;
+        store.recording.sampleInterval = 60;
         updateMonitorChart();
         EXPECT_EQ(ui::GetXLabel(app.monitorPanel, layout::MONITOR_CHART, 1.0), c.record1);
         ui::RefreshGraph(app.monitorPanel, layout::MONITOR_CHART);

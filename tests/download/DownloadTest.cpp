@@ -65,7 +65,9 @@ class DownloadFixture : public ChartFixture {
                               int32_t interval) {
         linkState.deviceType = static_cast<uint8_t>(deviceType);
         getDeviceAttributes();
-        store.logChannelMask = mask;
+        // The logger's status report, which the download takes its records' channels from.
+        linkState.logChannelMask = mask;
+        app.linkStatus |= LINK_STATUS_READ;
         linkState.loggerPointCount = points;
         linkState.logStartTime = startTime;
         linkState.sampleInterval = interval;

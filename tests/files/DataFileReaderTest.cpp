@@ -41,18 +41,21 @@ TEST_F(ReaderTest, EveryTypeSavedLoadsBackAndSavesAgainToTheSameBytes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
         const std::string golden = fixture(c.fixture);
-        linkState.deviceType = c.type == 1 ? 2 : 1;  // the file, not the logger, decides
+        const uint8_t attached = c.type == 1 ? 2 : 1;  // the file, not the logger, decides
+        linkState.deviceType = attached;
+        linkState.loggerId = "OTHER";
         getDeviceAttributes();
         ASSERT_TRUE(loadText(dir, golden));
-        EXPECT_EQ(linkState.deviceType, c.type);
+        EXPECT_EQ(store.recording.deviceType, c.type);
         EXPECT_EQ(store.recordCount, c.records);
-        EXPECT_EQ(linkState.sampleInterval, interval);
-        EXPECT_EQ(linkState.loggerId, "");
+        EXPECT_EQ(store.recording.sampleInterval, interval);
+        EXPECT_EQ(store.recording.loggerId, "ROOM12");
+        // The attached logger stays what it is.
+        EXPECT_EQ(linkState.deviceType, attached);
+        EXPECT_EQ(linkState.loggerId, "OTHER");
         for (int32_t n = 0; n < c.records; ++n) {
             EXPECT_EQ(store.recordTimes[n], firstTime + static_cast<uint32_t>(n) * interval);
         }
-        // The file names no logger; the golden one was saved with this identifier.
-        linkState.loggerId = "ROOM12";
         std::string error;
         ASSERT_TRUE(saveDataFile(dir + "/again.csv", &error)) << error;
         EXPECT_EQ(readFile(dir + "/again.csv"), golden);
@@ -108,7 +111,7 @@ TEST_F(ReaderTest, NumbersFeedTheChannelsOfTheDeviceType) {
             store.channelData[ch][0] = -99.0;
         }
         ASSERT_TRUE(loadText(dir, std::string(c.header) + "\n    1,2017-03-05,10:20:30,1,2,3,4,5,\n"));
-        EXPECT_EQ(linkState.deviceType, c.type);
+        EXPECT_EQ(store.recording.deviceType, c.type);
         EXPECT_EQ(store.recordCount, 1);
         EXPECT_EQ(store.valueCount, c.values);
         for (int ch = 0; ch < 5; ++ch) {
@@ -131,17 +134,17 @@ TEST_F(ReaderTest, NumbersFeedTheChannelsOfTheDeviceType) {
 TEST_F(ReaderTest, FileWithoutHeaderIsReadAsTypeTwoFromItsFirstLine) {
     linkState.deviceType = 7;
     ASSERT_TRUE(loadText(dir, "    1,2017-03-05,10:20:30,21.5,40.0\n    2,2017-03-05,10:21:00,21.6,41.0\n"));
-    EXPECT_EQ(linkState.deviceType, 2);
+    EXPECT_EQ(store.recording.deviceType, 2);
     EXPECT_EQ(store.liveChannelMask, 0x03);
     EXPECT_EQ(store.recordCount, 2);
     EXPECT_DOUBLE_EQ(store.channelData[0][0], 21.5);
     EXPECT_DOUBLE_EQ(store.channelData[1][1], 41.0);
-    EXPECT_EQ(linkState.sampleInterval, 30);
+    EXPECT_EQ(store.recording.sampleInterval, 30);
 
     // Without a header the first record line tells the separator.
     ASSERT_TRUE(loadText(
         dir, "    1\t2017-03-05\t10:20:30\t 21.5\t 40.0\t\n    2\t2017-03-05\t10:21:00\t21.6\t41.0\n"));
-    EXPECT_EQ(linkState.deviceType, 2);
+    EXPECT_EQ(store.recording.deviceType, 2);
     EXPECT_EQ(store.recordCount, 2);
     EXPECT_DOUBLE_EQ(store.channelData[1][0], 40.0);
     EXPECT_DOUBLE_EQ(store.channelData[0][1], 21.6);
@@ -161,13 +164,13 @@ TEST_F(ReaderTest, RecordsArePlacedByTheirOwnIndex) {
     EXPECT_DOUBLE_EQ(store.channelData[0][2], 1.5);
     EXPECT_DOUBLE_EQ(store.channelData[0][3], 2.5);
     EXPECT_DOUBLE_EQ(store.channelData[4][3], 0.005);
-    EXPECT_EQ(linkState.sampleInterval, 0);  // the first two positions hold no records
+    EXPECT_EQ(store.recording.sampleInterval, 0);  // the first two positions hold no records
 }
 
 TEST_F(ReaderTest, FewerThanTwoRecordsGiveNoInterval) {
-    linkState.sampleInterval = 60;
+    store.recording.sampleInterval = 60;
     ASSERT_TRUE(loadText(dir, std::string(typeSevenHeader) + "    1,2017-03-05,10:20:30,1.5,2,3,4,5,\n"));
-    EXPECT_EQ(linkState.sampleInterval, 0);
+    EXPECT_EQ(store.recording.sampleInterval, 0);
 }
 
 TEST_F(ReaderTest, MissingNumbersKeepThePreviousLinesValues) {
@@ -200,11 +203,11 @@ TEST_F(ReaderTest, LinesAreCutAfterTheLineLimit) {
     // CR LF endings read like LF ones, cut or not.
     ASSERT_TRUE(loadText(dir, std::string("  #7,Date,Time,\r\n") + line + "\r\n" +
                                   "    2,2017-03-05,10:20:40,1.5,2.5,3.5,4.5,5000\r\n"));
-    EXPECT_EQ(linkState.deviceType, 7);
+    EXPECT_EQ(store.recording.deviceType, 7);
     ASSERT_EQ(store.recordCount, 2);
     EXPECT_DOUBLE_EQ(store.channelData[4][0], 1.234);
     EXPECT_DOUBLE_EQ(store.channelData[4][1], 5.0);
-    EXPECT_EQ(linkState.sampleInterval, 10);
+    EXPECT_EQ(store.recording.sampleInterval, 10);
 }
 
 TEST_F(ReaderTest, DamagedLinesNeverReachOutsideTheStore) {
@@ -307,7 +310,9 @@ TEST_F(ReaderTest, OpenCommandLoadsTheChosenFileAndTellsSo) {
     std::string status;
     ui::GetCtrlVal(app.monitorPanel, layout::MONITOR_STATUS_DISPLAY, &status);
     EXPECT_EQ(status, "File name: " + path);
-    EXPECT_EQ(linkState.loggerId, "");
+    // The file's own identifier; the attached logger keeps its own.
+    EXPECT_EQ(store.recording.loggerId, "ROOM12");
+    EXPECT_EQ(store.recording.origin, RecordsOrigin::File);
     EXPECT_EQ(app.linkStatus, LINK_DOWNLOAD_DONE);
     EXPECT_EQ(countPopups(ui::PopupRequest::Kind::Message), 0);
 }
@@ -349,10 +354,10 @@ TEST_F(ReaderTest, FileWithoutReadableRecordsIsRefusedWithItsReason) {
         EXPECT_EQ(dataFile.dataFilePath, source) << "the records still come from where they came from";
         // The records in memory, the layout and the window stay as they were.
         EXPECT_EQ(store.recordCount, goldenRecords);
-        EXPECT_EQ(linkState.deviceType, 7);
+        EXPECT_EQ(store.recording.deviceType, 7);
         EXPECT_EQ(store.liveChannelMask, 0x1F);
-        EXPECT_EQ(linkState.loggerId, "ROOM12");
-        EXPECT_EQ(linkState.sampleInterval, interval);
+        EXPECT_EQ(store.recording.loggerId, "ROOM12");
+        EXPECT_EQ(store.recording.sampleInterval, interval);
         EXPECT_EQ(store.recordTimes[0], firstTime);
         EXPECT_DOUBLE_EQ(store.channelData[0][0], 20.95);
         EXPECT_DOUBLE_EQ(store.channelData[4][5], 2.5);
@@ -407,15 +412,21 @@ TEST_F(ReaderTest, DatesAreReadInTheOrderTheFileWasSavedIn) {
         }
     }
     // 05-03-2017 fits both two-digit orders: the setting decides, and a year-first setting,
-    // which cannot, leaves it to month first.
+    // which cannot, leaves it to month first; the message line says the order was a guess.
     const struct {
         uint8_t setting;
         int32_t month, day;
         const char* message;
     } ambiguous[] = {
-        {0, 5, 3, "Data file opened."},
-        {1, 3, 5, "Data file opened."},
-        {2, 5, 3, "Data file opened. Dates read as month-day-year."},
+        {0, 5, 3,
+         "Data file opened. The file's dates fit more than one order; the setting decides. "
+         "Dates read as month-day-year."},
+        {1, 3, 5,
+         "Data file opened. The file's dates fit more than one order; the setting decides. "
+         "Dates read as day-month-year."},
+        {2, 5, 3,
+         "Data file opened. The file's dates fit more than one order; the setting decides. "
+         "Dates read as month-day-year."},
     };
     for (const auto& c : ambiguous) {
         SCOPED_TRACE(static_cast<int>(c.setting));
@@ -434,21 +445,26 @@ TEST_F(ReaderTest, DatesAreReadInTheOrderTheFileWasSavedIn) {
     EXPECT_EQ(messageLine(), "Data file opened.");
 }
 
-TEST_F(ReaderTest, AfterOpeningTheIdentifierFieldShowsWhatASaveWrites) {
+TEST_F(ReaderTest, AFileKeepsItsOwnIdentifierAndTheFieldNamesTheAttachedLogger) {
     loadMonitorPanel();
-    linkState.loggerId = "ROOM12";
-    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, "ID1=ROOM12");
+    linkState.loggerId = "COLD3";
+    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, "ID1=COLD3");
     const std::string path = dir + "/records.csv";
-    writeFile(path, fixture("type10.csv"));
+    writeFile(path, fixture("type10.csv"));  // saved by ROOM12
     chooseFile(path);
     cOpenFileCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
     ASSERT_EQ(store.recordCount, goldenRecords);
     std::string id;
     ui::GetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, &id);
-    EXPECT_EQ(id, "ID1=");
+    EXPECT_EQ(id, "ID1=COLD3");
+    EXPECT_EQ(suggestedDataFileName().rfind("ROOM12_", 0), 0u);
     std::string error;
     ASSERT_TRUE(saveDataFile(dir + "/again.csv", &error)) << error;
-    EXPECT_NE(readFile(dir + "/again.csv").find(",ID1=,\n"), std::string::npos);
+    EXPECT_NE(readFile(dir + "/again.csv").find(",ID1=,ROOM12\n"), std::string::npos);
+    // A file without the item names no logger.
+    writeFile(path, std::string(typeSevenHeader) + "    1,2017-03-05,10:20:30,1.5,2,3,4,5,\n");
+    ASSERT_TRUE(loadDataFile(path, &error)) << error;
+    EXPECT_EQ(store.recording.loggerId, "");
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(WriterTest, ShortStoresAndUnitVariants) {
         SCOPED_TRACE(c.name);
         fillStore(c.type, c.records);
         store.unitCode = c.unit;
-        linkState.loggerId = c.loggerId;
+        store.recording.loggerId = c.loggerId;
         setUiText("TXTDate", c.dateTitle);
         setUiText("TXTTime", c.timeTitle);
         const std::string path = dir + "/" + c.fixtureName;
@@ -82,7 +82,7 @@ TEST_F(WriterTest, UnitLettersPickTheUnitItem) {
 
 TEST_F(WriterTest, TypesOutsideTheCatalogueUseTheTwoChannelLayout) {
     fillStore(2, 1);
-    linkState.deviceType = 0;
+    store.recording.deviceType = 0;
     EXPECT_EQ(formatDataFile(),
               "  #0\t      Date\t    Time\tTemp\tHumidity\n"
               "    1\t2017-02-27\t22:00:00\t 20.9\t  0.4\t\tDate:\t2017-03-06\n");
@@ -174,13 +174,13 @@ TEST_F(WriterTest, SaveDialogOffersANameInTheFolderLastUsed) {
         {"ROOM12", 0, "ROOM12.csv"},
     };
     for (const Case& c : cases) {
-        linkState.loggerId = c.id;
+        store.recording.loggerId = c.id;
         store.recordCount = c.records;
         EXPECT_EQ(suggestedDataFileName(), c.name) << c.id;
     }
 
     // The first save starts where the dialog likes; the next one where the last file went.
-    linkState.loggerId = "ROOM12";
+    store.recording.loggerId = "ROOM12";
     store.recordCount = 3;
     fileAnswer = ui::FILE_SELECT_CANCELLED;
     cSaveFileCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);

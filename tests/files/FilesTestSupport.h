@@ -119,8 +119,9 @@ class FilesTest : public ::testing::Test {
             }
         }
         store.recordCount = count;
-        linkState.loggerId = "ROOM12";
-        linkState.sampleInterval = interval;
+        store.recording.loggerId = "ROOM12";
+        store.recording.sampleInterval = interval;
+        store.recording.dateOrder = -1;  // taken here: saved in the order of the setting
         store.unitCode = 'M';
     }
 

@@ -67,7 +67,7 @@ TEST_F(KeptDownloadsTest, FileNameFromASafeIdentifierAndTheTime) {
 
 TEST_F(KeptDownloadsTest, KeepsTheDataFileAtOnceWithoutClearingTheUnsavedMark) {
     fillStore(7);
-    linkState.loggerId = "ROOM/12";
+    store.recording.loggerId = "ROOM/12";
     app.linkStatus = LINK_DOWNLOAD_DONE;
     std::string path;
     std::string error;
@@ -130,7 +130,7 @@ TEST_F(KeptDownloadsTest, CompletedDownloadIsKeptOnce) {
     store.logChannelMask = 3;
     linkState.loggerPointCount = 4;
     linkState.logStartTime = 1000;
-    linkState.sampleInterval = 60;
+    store.recording.sampleInterval = 60;
     for (int i = 0; i < 3; ++i) {
         linkState.rawReading[0] = 200 + i;
         linkState.rawReading[1] = 500 + i;

@@ -171,8 +171,8 @@ TEST_F(ExportTest, EmptyStoreAndUndecodableTimes) {
 
 TEST_F(ExportTest, SideFileNamesLoggerModelIntervalAndUnit) {
     fillExportStore(5);
-    linkState.modelCode = "403918X";
-    linkState.loggerId = "LAB\"1\"\t\xB5";
+    store.recording.modelCode = "403918X";
+    store.recording.loggerId = "LAB\"1\"\t\xB5";
     store.unitCode = 'I';
     EXPECT_EQ(formatSpreadsheetMeta("run.csv"),
               "{\n"
@@ -186,7 +186,7 @@ TEST_F(ExportTest, SideFileNamesLoggerModelIntervalAndUnit) {
               "  \"records\": 6\n"
               "}\n");
     // A file's records of another type than the attached logger: the catalogue's code.
-    linkState.deviceType = 7;
+    store.recording.deviceType = 7;
     EXPECT_NE(formatSpreadsheetMeta("x.csv").find("\"model\": \"40418\","), std::string::npos);
 
     EXPECT_EQ(spreadsheetMetaPath("/data/run.csv"), "/data/run.meta.json");

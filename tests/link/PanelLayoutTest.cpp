@@ -39,7 +39,7 @@ class PanelLayoutTest : public LinkTest {
     }
 
     static void layOut(int deviceType, char unit) {
-        linkState.deviceType = static_cast<uint8_t>(deviceType);
+        store.recording.deviceType = static_cast<uint8_t>(deviceType);
         store.unitCode = unit;
         updatePanelMonitor();
     }
@@ -167,7 +167,7 @@ TEST_F(PanelLayoutTest, TemperatureColumnsFollowTheUnit) {
         for (int column = 4; column <= 8; ++column) {
             ui::SetTableColumnLabel(app.tablePanel, layout::TABLE_DATA, column, "before");
         }
-        linkState.deviceType = static_cast<uint8_t>(c.deviceType);
+        store.recording.deviceType = static_cast<uint8_t>(c.deviceType);
         updateUnit(c.unit);
         for (int column = 4; column <= 8; ++column) {
             const char* expected = c.labels[column - 4];

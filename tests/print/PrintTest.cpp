@@ -434,7 +434,7 @@ TEST_F(Printing, TableShowsWhatItShowedBeforeAfterPrintingOrCancelling) {
 // Each page can be traced: whose records, when printed, which page of how many.
 TEST_F(Printing, TablePagesCarryIdentifierDateAndPageNumber) {
     fillStore(150);
-    linkState.loggerId = "LOG-7";
+    store.recording.loggerId = "LOG-7";
     local.dateFormat = 1;
     ui::SetClockOverride([] { return ui::LocalDateTime{2026, 12, 14, 9, 30, 5}; });
     ASSERT_EQ(printTable(""), 0);
@@ -445,8 +445,9 @@ TEST_F(Printing, TablePagesCarryIdentifierDateAndPageNumber) {
                   "ID1=LOG-7 | Printed 14-12-2026 09:30:05    Page " + std::to_string(n) + " of 3");
     }
 
-    // Records read from a file are named by it; the German texts come from the language file.
-    linkState.loggerId.clear();
+    // Records that name no logger are named by their file; the German texts come from the
+    // language file.
+    store.recording.loggerId.clear();
     dataFile.dataFilePath = "/home/lab/run 12.csv";
     clearUiTexts();
     localMainWindowFrom(std::string(MELTRIX_SOURCE_DIR) + "/lang/deutsch.lng", app.monitorPanel, app.menuBar);

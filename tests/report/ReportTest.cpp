@@ -108,10 +108,10 @@ class ReportFixture : public ChartFixture {
         });
         for (size_t i = 0; i < values.size(); ++i)
             store.recordTimes[i] = 254491200u + 60u * static_cast<uint32_t>(i);
-        linkState.sampleInterval = 60;
-        linkState.loggerId = "ROOM12";
-        linkState.modelCode = "40418";
-        linkState.versionTag = "V2.1";
+        store.recording.sampleInterval = 60;
+        store.recording.loggerId = "ROOM12";
+        store.recording.modelCode = "40418";
+        store.recording.versionTag = "V2.1";
     }
 
     static const ReportChannel* channelOfSlot(const ReportData& data, int slot) {
@@ -401,7 +401,7 @@ TEST_P(ReportLanguage, TheMenuReportsADownloadedType7RecordingWithItsKeptSavedAn
 
     // Opened again, the records name the logger their file names, whatever is attached now.
     ASSERT_TRUE(openDataFile(csv));
-    EXPECT_TRUE(linkState.loggerId.empty());
+    EXPECT_EQ(store.recording.loggerId, "FRIDGE7");
     MMenuReportCallBack(app.menuBar, layout::MENU_REPORT, nullptr, app.monitorPanel);
     const std::string opened = pdfText(pdf);
     EXPECT_NE(opened.find(says("opened from a data file", "aus einer Datendatei geöffnet")),

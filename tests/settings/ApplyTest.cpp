@@ -190,7 +190,8 @@ TEST_F(SettingsTest, StartModeTwoStartsLiveMonitoringAtOnce) {
     EXPECT_TRUE(app.linkStatus & LINK_LIVE);
     EXPECT_EQ(store.recordCount, 0);
     EXPECT_EQ(store.logChannelMask, store.liveChannelMask);
-    EXPECT_EQ(linkState.sampleInterval, 5);
+    EXPECT_EQ(store.recording.sampleInterval, 5);
+    EXPECT_EQ(store.recording.origin, RecordsOrigin::Live);
     EXPECT_EQ(store.unitCode, 'I');
     EXPECT_EQ(linkState.rawReading[3], 0);
     auto* plot = qobject_cast<QCustomPlot*>(ui::qt::widgetOf(app.monitorPanel, MONITOR_CHART));

@@ -203,7 +203,8 @@ TEST_F(SettingsTest, AlarmGroupsFollowRecordedChannels) {
 TEST_F(SettingsTest, UnitRingOpensOnTheLoggersUnit) {
     const std::pair<char, int> cases[] = {{'F', 'I'}, {'I', 'I'}, {'C', 'M'}, {'M', 'M'}};
     for (const auto& [unitCode, entry] : cases) {
-        store.unitCode = unitCode;
+        linkState.unitCode = unitCode;
+        store.unitCode = 'M';  // records in memory in another unit do not matter
         open(2);
         int value = 0;
         ui::GetCtrlVal(loggingPage(), LOGGING_UNIT, &value);

@@ -302,7 +302,7 @@ TEST_F(StoreTest, ChangingTheLayoutKeepsRecords) {
 
 TEST_F(StoreTest, DisplaySlots) {
     for (int deviceType = 0; deviceType <= 11; ++deviceType) {
-        linkState.deviceType = static_cast<uint8_t>(deviceType);
+        store.recording.deviceType = static_cast<uint8_t>(deviceType);
         const bool swapped = deviceType == 5 || deviceType == 6;
         EXPECT_EQ(displaySlot(1), swapped ? 3 : 1) << deviceType;
         EXPECT_EQ(displaySlot(2), swapped ? 1 : 2) << deviceType;

@@ -4,7 +4,7 @@
 #include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "data/Download.h"
-#include "data/Origin.h"
+#include "data/Recording.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"

@@ -1,0 +1,131 @@
+#include "data/Recording.h"
+
+#include <filesystem>
+
+#include "clock/Clock.h"
+#include "data/Hooks.h"
+#include "data/Store.h"
+#include "link/Link.h"
+#include "local/Local.h"
+#include "state/AppState.h"
+
+namespace {
+
+void clearOrigin(Recording& r) {
+    r.origin = RecordsOrigin::None;
+    r.port.clear();
+    r.downloadTime.clear();
+    r.filePath.clear();
+    r.fileRecords = 0;
+    r.fileSha256.clear();
+}
+
+std::string fileName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+std::string loggerText(int deviceType, const std::string& id) {
+    std::string text = textOr("TXTModelType") + " " + std::to_string(deviceType);
+    if (!id.empty()) text += " " + id;
+    return text;
+}
+
+}  // namespace
+
+void resetRecordsOriginState() {
+    clearOrigin(store.recording);
+}
+
+bool recordingHeld() {
+    return store.recording.origin != RecordsOrigin::None;
+}
+
+void adoptAttachedLogger() {
+    layOutStore(linkState.deviceType);
+    Recording& r = store.recording;
+    r.loggerId = linkState.loggerId;
+    r.modelCode = linkState.modelCode;
+    r.versionTag = linkState.versionTag;
+    r.sampleInterval = linkState.sampleInterval;
+    r.startTime = linkState.logStartTime;
+    r.dateOrder = -1;
+    r.port = linkState.devicePath;
+    // Before its status report the logger's unit and channels are not known yet; the report
+    // adopts them again when it arrives.
+    if (app.linkStatus & LINK_STATUS_READ) {
+        store.unitCode = linkState.unitCode;
+        store.logChannelMask = linkState.logChannelMask;
+    }
+    if (dataHooks.modelShown) dataHooks.modelShown();
+    if (dataHooks.unitShown) dataHooks.unitShown(store.unitCode);
+}
+
+void noteRecordsCleared(RecordsOrigin origin) {
+    Recording& r = store.recording;
+    const std::string port = r.port;
+    clearOrigin(r);
+    r.origin = origin;
+    r.port = port;
+    // A download ended early never completes: its start is the time it was taken.
+    if (origin == RecordsOrigin::Download) r.downloadTime = dateTimeNow();
+}
+
+void noteDownloadComplete(const std::string& keptPath, const std::string& sha256) {
+    Recording& r = store.recording;
+    r.origin = RecordsOrigin::Download;
+    r.downloadTime = dateTimeNow();
+    r.filePath = keptPath;
+    r.fileRecords = store.recordCount;
+    r.fileSha256 = sha256;
+}
+
+void noteRecordsFile(const std::string& path, bool opened, const std::string& sha256) {
+    Recording& r = store.recording;
+    if (opened) {
+        clearOrigin(r);
+        r.origin = RecordsOrigin::File;
+    }
+    r.filePath = path;
+    r.fileRecords = store.recordCount;
+    r.fileSha256 = sha256;
+}
+
+std::string recordsDescription() {
+    const Recording& r = store.recording;
+    std::string origin;
+    switch (r.origin) {
+        case RecordsOrigin::Download:
+            origin = (app.linkStatus & LINK_DOWNLOAD_DONE) ? textOr("TXTUnsavedDownload")
+                                                           : textOr("TXTDownloaded");
+            break;
+        case RecordsOrigin::Live:
+            origin = textOr("TXTLiveRun");
+            break;
+        case RecordsOrigin::File:
+            origin = textOr("TXTFromFile") + " " + fileName(r.filePath);
+            break;
+        case RecordsOrigin::None:
+            break;
+    }
+    std::string text = loggerText(r.deviceType, r.loggerId);
+    if (!origin.empty()) text += " (" + origin + ")";
+    return text;
+}
+
+std::string recordsAndLoggerText(const std::string& loggerSummary) {
+    const Recording& r = store.recording;
+    if (!recordingHeld()) return loggerSummary;
+    const bool attached = (app.linkStatus & LINK_IDENTIFIED) != 0;
+    const bool sameLogger = r.origin != RecordsOrigin::File && r.deviceType == linkState.deviceType &&
+                            r.loggerId == linkState.loggerId;
+    if (attached && sameLogger) return loggerSummary;
+    if (!attached && r.origin == RecordsOrigin::File) return textOr("TXTFileName") + " " + r.filePath;
+    std::string text = textOr("TXTRecordsHeld") + " " + recordsDescription();
+    if (attached) {
+        // U+2014, the dash that sets the two apart
+        text +=
+            " \u2014 " + textOr("TXTAttached") + " " + loggerText(linkState.deviceType, linkState.loggerId);
+        if (!loggerSummary.empty()) text += ", " + loggerSummary;
+    }
+    return text;
+}

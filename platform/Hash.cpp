@@ -1,0 +1,28 @@
+#include "platform/Hash.h"
+
+#include <QCryptographicHash>
+
+namespace ui {
+
+struct Sha256::State {
+    QCryptographicHash hash{QCryptographicHash::Sha256};
+};
+
+Sha256::Sha256() : state_(std::make_unique<State>()) {}
+Sha256::~Sha256() = default;
+
+void Sha256::add(const char* bytes, std::size_t length) {
+    state_->hash.addData(QByteArrayView(bytes, static_cast<qsizetype>(length)));
+}
+
+std::string Sha256::hex() const {
+    return state_->hash.result().toHex().toStdString();
+}
+
+std::string Sha256Hex(std::string_view bytes) {
+    Sha256 hash;
+    hash.add(bytes.data(), bytes.size());
+    return hash.hex();
+}
+
+}  // namespace ui
