@@ -77,7 +77,8 @@ bool samePass(const StatisticsPass& a, const StatisticsPass& b) {
         return false;
     }
     for (int k = 0; k < 5; ++k) {
-        if (a.values[k] != b.values[k] || a.scale[k] != b.scale[k] || !sameLimits(a.limits[k], b.limits[k])) {
+        if (a.values[k] != b.values[k] || a.scale[k] != b.scale[k] || a.decimals[k] != b.decimals[k] ||
+            !sameLimits(a.limits[k], b.limits[k])) {
             return false;
         }
     }
@@ -95,14 +96,15 @@ void computeAll() {
         if (!slotInStatistics(slot) || analysis.last < analysis.first) continue;
         pass.values[slot - 1] = slotValues(slot);
         pass.scale[slot - 1] = slotScale(slot);
+        pass.decimals[slot - 1] = slotReadoutDecimals(slot);
     }
     if (samePass(pass, analysis.pass)) return;
     for (int k = 0; k < 5; ++k) {
         analysis.limitsUsed[k] = pass.limits[k];
         analysis.slotStatistics[k] = ChannelStatistics{};
         if (pass.values[k] == nullptr) continue;
-        analysis.slotStatistics[k] =
-            computeStatistics(pass.values[k], pass.first, pass.last, pass.limits[k], pass.scale[k]);
+        analysis.slotStatistics[k] = computeStatistics(pass.values[k], pass.first, pass.last, pass.limits[k],
+                                                       pass.scale[k], pass.decimals[k]);
     }
     analysis.pass = pass;
 }
@@ -210,9 +212,10 @@ void updateStatisticsRange(double from, double to) {
             if (!slotInStatistics(slot)) continue;
             const double* values = slotValues(slot);
             const double scale = slotScale(slot);
+            const int decimals = slotReadoutDecimals(slot);
             for (int32_t i = analysis.last + 1; i <= last; ++i) {
                 addRecord(analysis.slotStatistics[slot - 1], analysis.limitsUsed[slot - 1], i,
-                          values[i] * scale);
+                          shownValue(values[i] * scale, decimals));
             }
         }
         analysis.last = last;

@@ -19,6 +19,7 @@ struct StatisticsPass {
     int32_t last = -1;
     const double* values[5] = {};  // null: the slot took no part
     double scale[5] = {};
+    int decimals[5] = {};
     ChannelLimits limits[5];
 };
 

@@ -49,8 +49,15 @@ bool recordsInRange(double from, double to, int32_t count, int32_t* first, int32
     return true;
 }
 
+double shownValue(double value, int decimals) {
+    if (decimals < 0 || !std::isfinite(value)) return value;
+    const double factor = std::pow(10.0, decimals);
+    return std::nearbyint(value * factor) / factor;
+}
+
 ChannelStatistics computeStatistics(const double* values, int32_t first, int32_t last,
-                                    const ChannelLimits& limits, double scale) {
+                                    const ChannelLimits& limits, double scale, int decimals) {
+    const double factor = decimals >= 0 ? std::pow(10.0, decimals) : 0.0;
     ChannelStatistics s;
     if (values == nullptr || first < 0 || last < first) return s;
     // addRecord for every record, with the running figures held in locals: a full chart's
@@ -61,7 +68,8 @@ ChannelStatistics computeStatistics(const double* values, int32_t first, int32_t
     int32_t firstExcursion = -1;
     bool lastAbove = false, lastBelow = false;
     for (int32_t i = first; i <= last; ++i) {
-        const double value = values[i] * scale;
+        double value = values[i] * scale;
+        if (factor > 0.0) value = std::nearbyint(value * factor) / factor;
         if (std::isnan(value)) {
             lastAbove = lastBelow = false;
             continue;

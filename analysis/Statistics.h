@@ -46,7 +46,13 @@ void addRecord(ChannelStatistics& statistics, const ChannelLimits& limits, int32
 // first = ceil(from), last = floor(to), clipped to 0 .. count - 1. False when no record lies in it.
 bool recordsInRange(double from, double to, int32_t count, int32_t* first, int32_t* last);
 
+// A value as the user sees it: rounded to `decimals` places (none when negative). Downloaded
+// values carry a small offset that a data file does not keep, so figures and limits taken from
+// shown values agree between a download and its file, and 8.0 on a limit of 8.0 is within it.
+double shownValue(double value, int decimals);
+
 // Statistics of values[first .. last] in one pass; `scale` multiplies every value first (a
-// channel shown in other units than stored). Limits apply to the scaled values.
+// channel shown in other units than stored), then each is taken as shown with `decimals`. Limits
+// apply to those values.
 ChannelStatistics computeStatistics(const double* values, int32_t first, int32_t last,
-                                    const ChannelLimits& limits, double scale = 1.0);
+                                    const ChannelLimits& limits, double scale = 1.0, int decimals = -1);

@@ -49,6 +49,7 @@ void adoptAttachedLogger() {
     r.sampleInterval = linkState.sampleInterval;
     r.startTime = linkState.logStartTime;
     r.dateOrder = -1;
+    r.savedDate.clear();
     r.port = linkState.devicePath;
     // Before its status report the logger's unit and channels are not known yet; the report
     // adopts them again when it arrives.

@@ -21,6 +21,9 @@ struct Recording {
     // The order the source wrote its dates in (0 month, 1 day, 2 year first), which a save keeps;
     // -1 for records taken here, which are written in the order of the setting.
     int dateOrder = -1;
+    // The date of saving that the source file states, kept by a save of the same records so that
+    // reading and saving a file changes no byte of it; empty for records taken here.
+    std::string savedDate;
     RecordsOrigin origin = RecordsOrigin::None;
     std::string port;          // the device a download or live run came from
     std::string downloadTime;  // date and time the download completed

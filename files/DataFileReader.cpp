@@ -519,6 +519,7 @@ void takeOver(const FileRead& read, const std::string& path) {
     r.modelCode.clear();
     r.versionTag.clear();
     r.dateOrder = read.dateOrder;
+    r.savedDate = read.dateItem;
     r.startTime = 0;
     noteRecordsFile(path, true, read.sha256);
     if (dataHooks.modelShown) dataHooks.modelShown();

@@ -173,7 +173,8 @@ std::string formatDataFile(const std::function<void(int32_t)>& progress) {
     // A file read back is written in the date order it came in, so that saving it again changes
     // nothing; records taken here follow the setting.
     const int order = store.recording.dateOrder;
-    const std::string today = count > 0 ? dateStr(order) : std::string();
+    const std::string& saved = store.recording.savedDate;
+    const std::string today = count == 0 ? std::string() : saved.empty() ? dateStr(order) : saved;
     std::string dateText;
     std::string timeText;
     for (int32_t n = 0; n < count; ++n) {

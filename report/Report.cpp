@@ -368,10 +368,13 @@ ReportData collectReport(RecordsOrigin origin, const std::string& filePath, cons
         c.limits = slotLimits(slot);
         c.limitsTyped = analysis.limitsTyped[slot - 1];
         const double* values = store.channelData[channel - 1];
-        c.statistics = computeStatistics(values, 0, data.records - 1, c.limits, slotScale(slot));
-        if (c.temperature) {
-            c.meanKinetic =
-                meanKineticTemperature(values, 0, data.records - 1, settings.activationEnergy, data.imperial);
+        c.statistics = computeStatistics(values, 0, data.records - 1, c.limits, slotScale(slot), c.decimals);
+        if (c.temperature && data.records > 0) {
+            // From the values as shown, as every other figure: a download and its file agree.
+            std::vector<double> shown(values, values + data.records);
+            for (double& value : shown) value = shownValue(value * slotScale(slot), c.decimals);
+            c.meanKinetic = meanKineticTemperature(shown.data(), 0, data.records - 1,
+                                                   settings.activationEnergy, data.imperial);
         }
         data.channels.push_back(c);
     }

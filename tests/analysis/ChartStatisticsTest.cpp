@@ -34,15 +34,16 @@ namespace {
 namespace sim = meltrix::sim;
 
 // What the read-out shows for slot k of type 7, from the logger's raw fields (metric).
+// As the read-outs show it: the logger's number in its tenths (hundredths for CO2, whole for the
+// pressure), without the small offset stored values carry.
 double shownValue(const sim::RawFields& f, int slot) {
-    constexpr double n = 0.00001;
     switch (slot) {
         case 1:
             return f[0] / 100.0;
         case 5:
-            return f[4] + n;  // stored in thousands, shown as the logger's number
+            return f[4];  // stored in thousands, shown as the logger's number
         default:
-            return f[slot - 1] / 10.0 + n;
+            return f[slot - 1] / 10.0;
     }
 }
 

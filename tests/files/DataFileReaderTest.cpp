@@ -8,6 +8,8 @@
 
 #include "FilesTestSupport.h"
 #include "clock/Clock.h"
+#include "model/Models.h"
+#include "platform/Hash.h"
 
 namespace filestest {
 namespace {
@@ -79,6 +81,81 @@ TEST_F(ReaderTest, EveryTypeSavedLoadsBackAndSavesAgainToTheSameBytes) {
     ASSERT_TRUE(loadText(dir, fixture("type8.csv")));
     EXPECT_DOUBLE_EQ(store.channelData[1][2], 45.6);
     EXPECT_DOUBLE_EQ(store.channelData[2][2], 1200.0);
+}
+
+TEST_F(ReaderTest, EveryTypeInEitherUnitComesBackWithItsIdentityAndTheSameBytes) {
+    // Saved on one day in one date order, read on another day under other settings and with
+    // another logger attached: the file says what the records are.
+    for (int type = 1; type <= model::modelCount; ++type) {
+        for (const char unit : {'M', 'I'}) {
+            SCOPED_TRACE("type " + std::to_string(type) + " unit " + unit);
+            local.dateFormat = 1;
+            fillStore(type);
+            store.unitCode = unit;
+            store.recording.loggerId = "COLD-" + std::to_string(type);
+            std::string error;
+            const std::string first = dir + "/first.csv";
+            ASSERT_TRUE(saveDataFile(first, &error)) << error;
+
+            ui::SetClockOverride([] { return ui::LocalDateTime{2026, 11, 30, 8, 0, 0}; });
+            local.dateFormat = 2;
+            linkState.deviceType = type == 7 ? 4 : 7;
+            getDeviceAttributes();
+            store.unitCode = unit == 'I' ? 'M' : 'I';
+            ASSERT_TRUE(loadDataFile(first, &error)) << error;
+            EXPECT_EQ(store.recording.deviceType, type);
+            EXPECT_EQ(store.unitCode, unit);
+            EXPECT_EQ(store.recording.loggerId, "COLD-" + std::to_string(type));
+            EXPECT_EQ(store.recording.sampleInterval, interval);
+            EXPECT_EQ(store.recording.dateOrder, 1);
+            EXPECT_EQ(store.recording.fileSha256, ui::Sha256Hex(readFile(first)));
+            ASSERT_TRUE(saveDataFile(dir + "/again.csv", &error)) << error;
+            EXPECT_EQ(readFile(dir + "/again.csv"), readFile(first));
+            ui::SetClockOverride([] { return ui::LocalDateTime{2017, 3, 6, 9, 30, 0}; });
+        }
+    }
+}
+
+TEST_F(ReaderTest, TheOrderOfAmbiguousDatesIsSettledByTheFilesOwnItems) {
+    // 5 to 9 March, a day apart: both two-digit orders give real dates.
+    auto dayFirst = [](const std::string& dateItem, const std::string& rate) {
+        std::string text = "  #1\t      Date\t    Time\tTemp\n";
+        const char* items[5] = {"Date:", "ID1=", "Sample_Rate=", "Total_Records=", "Unit="};
+        const std::string values[5] = {dateItem, "FRIDGE", rate, "5", "Metric(oC)"};
+        for (int d = 5; d <= 9; ++d) {
+            text += "    " + std::to_string(d - 4) + "\t0" + std::to_string(d) + "-03-2026\t08:00:00\t  4.0";
+            text += "\t\t" + std::string(items[d - 5]) + "\t" + values[d - 5] + "\n";
+        }
+        return text;
+    };
+    loadMonitorPanel();
+    local.dateFormat = 2;
+    const struct {
+        const char* what;
+        std::string text;
+        int month;
+        bool guessed;
+    } cases[] = {
+        {"the date of saving is the 20th", dayFirst("20-03-2026", "86400 sec."), 3, false},
+        {"the records step by the interval", dayFirst("09-03-2026", "86400 sec."), 3, false},
+        {"nothing tells", dayFirst("09-03-2026", "31 sec."), 5, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(loadText(dir, c.text));
+        int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+        cRtc2BRtc(store.recordTimes[0], &year, &month, &day, &hour, &minute, &second);
+        EXPECT_EQ(month, c.month);
+        EXPECT_EQ(messageLine().find("fit more than one order") != std::string::npos, c.guessed)
+            << messageLine();
+        if (c.guessed) continue;
+        EXPECT_EQ(day, 5);
+        EXPECT_EQ(store.recordTimes[1] - store.recordTimes[0], 86400u);
+        EXPECT_EQ(store.recording.sampleInterval, 86400);
+        std::string error;
+        ASSERT_TRUE(saveDataFile(dir + "/again.csv", &error)) << error;
+        EXPECT_EQ(readFile(dir + "/again.csv"), c.text);
+    }
 }
 
 TEST_F(ReaderTest, NumbersFeedTheChannelsOfTheDeviceType) {

@@ -122,6 +122,7 @@ class FilesTest : public ::testing::Test {
         store.recording.loggerId = "ROOM12";
         store.recording.sampleInterval = interval;
         store.recording.dateOrder = -1;  // taken here: saved in the order of the setting
+        store.recording.savedDate.clear();
         store.unitCode = 'M';
     }
 
