@@ -451,6 +451,31 @@ TEST_F(CliTest, ConvertWritesWhatTheWindowProgramWritesForTheFile) {
     }
 }
 
+TEST_F(CliTest, ConvertOfAFileMeltrixWroteChangesNoByteForAnyTypeOrUnit) {
+    loadShippedSettings();  // the words the tool writes its headers in
+    for (int type = 1; type <= 10; ++type) {
+        const std::string metric =
+            readFile(MELTRIX_FIXTURES_DIR "/files/type" + std::to_string(type) + ".csv");
+        ASSERT_NE(metric.find("Metric(oC)"), std::string::npos);
+        std::string imperial = metric;
+        imperial.replace(imperial.find("Metric(oC)"), 10, "Imperial(oF)");
+        for (const std::string& text : {metric, imperial}) {
+            SCOPED_TRACE("type " + std::to_string(type) + (&text == &metric ? " metric" : " imperial"));
+            const std::string golden = path("golden.csv");
+            std::ofstream(golden, std::ios::binary) << text;
+            std::string error;
+            ASSERT_TRUE(loadDataFile(golden, &error)) << error;
+            const std::string in = path("in.csv");
+            ASSERT_TRUE(saveDataFile(in, &error)) << error;
+            ASSERT_NE(readFile(in).find("ROOM12"), std::string::npos);
+            const std::string out = path("out.csv");
+            const Result r = cli({"convert", in, "-o", out});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_TRUE(readFile(out) == readFile(in)) << readFile(out);
+        }
+    }
+}
+
 TEST_F(CliTest, ReportWritesThePdfWithoutADisplay) {
     const std::string in = MELTRIX_FIXTURES_DIR "/files/type4.csv";
     const std::string pdf = path("report.pdf");
