@@ -186,7 +186,8 @@ TEST_F(Recording, AnotherLoggerOnTheSameAdapterNeverRelabelsAnUnsavedDownload) {
     EXPECT_EQ(store.recordCount, 40);
     EXPECT_DOUBLE_EQ(store.channelData[0][0], firstTemperature);
     EXPECT_EQ(store.recordTimes[39], lastTime);
-    EXPECT_EQ(status().rfind("Records: type 2 ROOM12 (unsaved download) \u2014 Attached: type 7 COLD3, ", 0), 0u)
+    EXPECT_EQ(status().rfind("Records: type 2 ROOM12 (unsaved download) \u2014 Attached: type 7 COLD3, ", 0),
+              0u)
         << status();
 
     // Start on the other logger asks first, as any replacement of unsaved records does.
@@ -198,6 +199,8 @@ TEST_F(Recording, AnotherLoggerOnTheSameAdapterNeverRelabelsAnUnsavedDownload) {
     EXPECT_FALSE(app.downloadPending);
 
     const std::string saved = save("room12.csv");
+    EXPECT_EQ(status().rfind("Records: type 2 ROOM12 (download) \u2014 Attached: type 7 COLD3, ", 0), 0u)
+        << status();
     EXPECT_EQ(saved.rfind("  #2\t", 0), 0u);
     EXPECT_NE(saved.find("\tID1=\tROOM12\n"), std::string::npos);
     EXPECT_NE(saved.find("\tUnit=\tMetric(oC)\n"), std::string::npos);
@@ -265,8 +268,8 @@ TEST_F(Recording, AFahrenheitFileOpensInFahrenheitBesideAMetricLogger) {
     const std::string file = (folder / "freezer.csv").string();
     const std::string bytes = save("freezer.csv");
     ASSERT_NE(bytes.find("Unit=,Imperial(oF)"), std::string::npos);
-    const double mkt = meanKineticTemperature(store.channelData[2], 0, store.recordCount - 1,
-                                              defaultActivationEnergy, true);
+    const double mkt =
+        meanKineticTemperature(store.channelData[2], 0, store.recordCount - 1, defaultActivationEnergy, true);
 
     ASSERT_NO_FATAL_FAILURE(unplug());
     ASSERT_NO_FATAL_FAILURE(plugIn(7, "LAB1", 'M'));
