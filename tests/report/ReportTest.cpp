@@ -141,6 +141,7 @@ TEST_F(ReportFixture, ExcursionsAndTimeBeyondTheLimitsCountRunsOfRecords) {
         {"limits met exactly", {2, 8, 2, 8}, "2 8", 0, 0, 0, -1, true},
         {"both sides", {5, 1, 1, 5, 9, 5, 1}, "2 8", 3, 1, 3, 1, false},
         {"high limit only", {5, 1, 9}, "- 8", 1, 1, 0, 2, false},
+        {"low limit only: a fridge that froze", {5, 1, 5}, "2 -", 1, 0, 1, 1, false},
         {"no limits", {5, 1, 9}, "", 0, 0, 0, -1, true},
     };
     for (const Case& c : cases) {
@@ -163,6 +164,37 @@ TEST_F(ReportFixture, ExcursionsAndTimeBeyondTheLimitsCountRunsOfRecords) {
         // The other channels have no limits.
         EXPECT_FALSE(channelOfSlot(data, 1)->hasLimits());
         EXPECT_FALSE(channelOfSlot(data, 1)->temperature);
+    }
+}
+
+TEST_F(ReportFixture, TheVerdictFailsWhenAnyChannelWithLimitsFailsWhicheverComesLast) {
+    // Temperature (slot 3) and humidity (slot 4) both with limits: one fails, the other passes,
+    // in either order; a low limit crossed alone fails as a high one does.
+    loadLanguage("english.lng");
+    const struct {
+        const char* temperature;
+        const char* humidity;
+        bool pass;
+    } cases[] = {
+        {"2 8", "0 100", false},    // temperature below 2 only
+        {"0 100", "20 25", false},  // humidity beyond, the last channel with limits
+        {"0 100", "0 100", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.temperature) + " / " + c.humidity);
+        fillTemperatures({5, 1, 5});  // humidity holds 40 in every record
+        ASSERT_TRUE(setTypedLimits(3, c.temperature));
+        ASSERT_TRUE(setTypedLimits(4, c.humidity));
+        const std::string pdf = (folder / "verdict.pdf").string();
+        const ReportSettings settings;
+        std::string error;
+        ASSERT_TRUE(
+            writeReport(collectReport(RecordsOrigin::Download, "", "", settings), settings, pdf, &error))
+            << error;
+        const std::string text = pdfText(pdf);
+        EXPECT_EQ(text.find("PASS: every channel stayed within its limits.") != std::string::npos, c.pass);
+        EXPECT_EQ(text.find("FAIL: at least one channel went beyond its limits.") != std::string::npos,
+                  !c.pass);
     }
 }
 
