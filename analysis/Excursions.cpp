@@ -36,7 +36,8 @@ ExcursionSummary summarizeExcursions(const std::vector<Excursion>& excursions, c
     for (int k = 0; k < static_cast<int>(excursions.size()); ++k) {
         const Excursion& e = excursions[static_cast<size_t>(k)];
         if (s.first < 0) s.first = k;
-        if (s.longest < 0 || e.records() > excursions[static_cast<size_t>(s.longest)].records()) s.longest = k;
+        if (s.longest < 0 || e.records() > excursions[static_cast<size_t>(s.longest)].records())
+            s.longest = k;
         const double distance = e.above ? e.peak - limits.high : limits.low - e.peak;
         if (distance > worstDistance) {
             worstDistance = distance;

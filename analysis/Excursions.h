@@ -10,10 +10,10 @@
 #include "analysis/Statistics.h"
 
 struct Excursion {
-    bool above = false;    // beyond the high limit; else below the low one
-    int32_t first = 0;     // first record beyond
-    int32_t last = 0;      // last record beyond
-    double peak = 0.0;     // the furthest value from the limit
+    bool above = false;     // beyond the high limit; else below the low one
+    int32_t first = 0;      // first record beyond
+    int32_t last = 0;       // last record beyond
+    double peak = 0.0;      // the furthest value from the limit
     int32_t peakIndex = 0;  // first record holding it
     int32_t records() const { return last - first + 1; }
     double seconds(double sampleIntervalSeconds) const { return records() * sampleIntervalSeconds; }

@@ -95,6 +95,7 @@ void installTextFace(bool verbose) {
     app.face.progress = [](const std::string&) { drawProgress(); };
     app.face.identifier = [](const std::string&) {};
     app.face.status = [](const std::string& text) { session.statusText = text; };
+    app.face.title = [](const std::string&) {};
     app.face.chart = [] {};
     ui::SetPopupResponder([verbose](const ui::PopupRequest& request) {
         if (verbose) {

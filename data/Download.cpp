@@ -70,6 +70,7 @@ void completeDownload() {
     app.linkStatus |= LINK_DOWNLOAD_DONE;
     sendUserMessage(uiText("MSG3"));
     if (first) keepCompletedDownload();
+    if (first) showWindowTitle(recordsWindowTitle());
 }
 
 // A record beyond the announced count completes the download again; its chart redraw is shared
@@ -151,7 +152,7 @@ int cStartCallBack(int, int, int event, void*, int, int) {
     adoptAttachedLogger();
     clearLoggedData();
     noteRecordsCleared(RecordsOrigin::Download);
-    showStatusText(recordsAndLoggerText(linkState.statusSummary));
+    showRecordsAndLogger();
     resetDownloadState();
     download.awaitingRecords = true;
     sendUserMessage(uiText("WARN4"));

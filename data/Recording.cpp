@@ -113,6 +113,26 @@ std::string recordsDescription() {
     return text;
 }
 
+std::string recordsWindowTitle() {
+    const std::string program = textOr("MainTitle");
+    const Recording& r = store.recording;
+    if (!recordingHeld()) return program;
+    std::string what = r.loggerId;
+    std::string where = fileName(r.filePath);
+    if (r.origin == RecordsOrigin::Download && (app.linkStatus & LINK_DOWNLOAD_DONE)) {
+        where = textOr("TXTUnsavedDownload");
+    } else if (where.empty()) {
+        where = r.origin == RecordsOrigin::Live ? textOr("TXTLiveRun") : textOr("TXTDownloaded");
+    }
+    if (!what.empty()) what += " \u2014 ";
+    return what + where + " \u2014 " + program;
+}
+
+void showRecordsAndLogger() {
+    showStatusText(recordsAndLoggerText(linkState.statusSummary));
+    showWindowTitle(recordsWindowTitle());
+}
+
 std::string recordsAndLoggerText(const std::string& loggerSummary) {
     const Recording& r = store.recording;
     if (!recordingHeld()) return loggerSummary;

@@ -55,3 +55,8 @@ std::string recordsDescription();
 // The status field's text: the logger's summary, or, when the records are not the attached
 // logger's, what each of them is ("Records: ... — Attached: ...").
 std::string recordsAndLoggerText(const std::string& loggerSummary);
+// The main window's title: the records' identifier and file (or where they came from) before the
+// program's name.
+std::string recordsWindowTitle();
+// Puts both in place for what the records and the attached logger are now.
+void showRecordsAndLogger();

@@ -700,7 +700,7 @@ bool loadDataFile(const std::string& path, std::string* error) {
     sendUserMessage(message);
     // The identifier field goes on naming the attached logger; the status field says what the
     // records are beside it.
-    showStatusText(recordsAndLoggerText(linkState.statusSummary));
+    showRecordsAndLogger();
     return true;
 }
 

@@ -280,7 +280,7 @@ int cSaveFileCallBack(int, int, int event, void*, int, int) {
     }
     app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);
     noteRecordsFile(path, false, ui::Sha256Hex(text));
-    showStatusText(recordsAndLoggerText(linkState.statusSummary));  // no longer "unsaved"
+    showRecordsAndLogger();  // no longer "unsaved"
     // The full path: the user sees where the file went, also when the dialog offered the name.
     sendUserMessage(uiText("MSG5") + " " + path);
     dataFile.lastFolder = std::filesystem::path(path).parent_path().string();

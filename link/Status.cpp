@@ -65,7 +65,7 @@ void updateSchedule() {
     // The summary shows what the logger reported; the download stops at what the store holds.
     linkState.reportedPointCount = linkState.loggerPointCount;
     if (linkState.loggerPointCount > largestPointCount) linkState.loggerPointCount = largestPointCount;
-    showStatusText(recordsAndLoggerText(linkState.statusSummary));
+    showRecordsAndLogger();
     sendUserMessage(channels);
     downloadStatusRead();
 }

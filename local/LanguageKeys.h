@@ -25,7 +25,7 @@ inline constexpr std::size_t kExplanationTextCapacity = 159;
 
 inline constexpr LanguageKey kLanguageKeys[] = {
     // Main window: read once at start-up.
-    {"MainWindow", "MainTitle", 79, false},
+    {"MainWindow", "MainTitle", 79, true},
     {"MainWindow", "Menu1", kMenuTextCapacity, true},
     {"MainWindow", "Menu11", kMenuTextCapacity, true},
     {"MainWindow", "Menu12", kMenuTextCapacity, true},

@@ -70,6 +70,14 @@ void showIdentifier(const std::string& text) {
     ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, text);
 }
 
+void showWindowTitle(const std::string& text) {
+    if (app.face.title) {
+        app.face.title(text);
+        return;
+    }
+    if (app.monitorPanel > 0) ui::SetPanelTitle(app.monitorPanel, text);
+}
+
 void showStatusText(const std::string& text) {
     if (app.face.status) {
         app.face.status(text);

@@ -21,7 +21,8 @@ struct Face {
     std::function<void(const std::string&)> progress;    // a progress text, a few times a second
     std::function<void(const std::string&)> identifier;  // the identifier field ("ID1=...")
     std::function<void(const std::string&)> status;      // the status field
-    std::function<void()> chart;  // the records in the store are complete (or cut short)
+    std::function<void()> chart;                    // the records in the store are complete (or cut short)
+    std::function<void(const std::string&)> title;  // the main window's title
 };
 
 struct AppState {
@@ -70,3 +71,4 @@ void showPendingProgress();  // puts a pending progress text on the message line
 // The identifier and status fields of the main window, or what the face puts in their place.
 void showIdentifier(const std::string& text);
 void showStatusText(const std::string& text);
+void showWindowTitle(const std::string& text);

@@ -189,6 +189,8 @@ TEST_F(Recording, AnotherLoggerOnTheSameAdapterNeverRelabelsAnUnsavedDownload) {
     EXPECT_EQ(status().rfind("Records: type 2 ROOM12 (unsaved download) \u2014 Attached: type 7 COLD3, ", 0),
               0u)
         << status();
+    EXPECT_EQ(ui::GetPanelTitle(app.monitorPanel),
+              "ROOM12 \u2014 unsaved download \u2014 Meltrix Data Logger Monitor");
 
     // Start on the other logger asks first, as any replacement of unsaved records does.
     ui::ClearPopupLog();
@@ -201,6 +203,8 @@ TEST_F(Recording, AnotherLoggerOnTheSameAdapterNeverRelabelsAnUnsavedDownload) {
     const std::string saved = save("room12.csv");
     EXPECT_EQ(status().rfind("Records: type 2 ROOM12 (download) \u2014 Attached: type 7 COLD3, ", 0), 0u)
         << status();
+    EXPECT_EQ(ui::GetPanelTitle(app.monitorPanel),
+              "ROOM12 \u2014 room12.csv \u2014 Meltrix Data Logger Monitor");
     EXPECT_EQ(saved.rfind("  #2\t", 0), 0u);
     EXPECT_NE(saved.find("\tID1=\tROOM12\n"), std::string::npos);
     EXPECT_NE(saved.find("\tUnit=\tMetric(oC)\n"), std::string::npos);
@@ -230,6 +234,8 @@ TEST_F(Recording, ReadIdAndADownloadAfterOpeningAFile) {
     ASSERT_TRUE(openDataFile(file));
     EXPECT_EQ(status(), "Records: type 1 ROOM12 (file fridge.csv) \u2014 Attached: type 4 COLD3, " +
                             linkState.statusSummary);
+    EXPECT_EQ(ui::GetPanelTitle(app.monitorPanel),
+              "ROOM12 \u2014 fridge.csv \u2014 Meltrix Data Logger Monitor");
 
     // Read ID: the logger is asked again; the file's records stay type 1, one channel, 43210 s.
     tTitle1CallBack(app.monitorPanel, layout::MONITOR_GET_ID, ui::EVENT_COMMIT, nullptr, 0, 0);
