@@ -11,7 +11,7 @@
 
 std::string commandLineUsage() {
     return "usage: meltrix [--port PATH] [--ignore-dsr] [--quit-after SECONDS] "
-           "[--screenshot FILE.png]\n"
+           "[--screenshot FILE.png] [FILE]\n"
            "Downloads, charts and saves the records of serial environmental data loggers.\n"
            "  --port PATH        use the serial device PATH as port 1 (e.g. /dev/ttyUSB0)\n"
            "  --ignore-dsr       treat the logger as present even when DSR is off\n"
@@ -19,6 +19,7 @@ std::string commandLineUsage() {
            "  --screenshot FILE  save images of the open windows just before ending\n"
            "  -h, --help         show this help and end\n"
            "  --version          show the version and end\n"
+           "  FILE               open this data file\n"
            "Settings: ~/.config/meltrix/local.ini, then the installed local.ini. See meltrix(1).\n";
 }
 
@@ -78,6 +79,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine* options) {
                    arg.rfind("-display", 0) == 0) {
             // Toolkit options, left for the run time; skip a separate value.
             if (arg.find('=') == std::string::npos && i + 1 < argc) ++i;
+        } else if (!arg.empty() && arg[0] != '-' && options->file.empty()) {
+            options->file = arg;
         } else {
             std::fprintf(stderr, "meltrix: unknown option %s\n", arg.c_str());
             usage();

@@ -8,6 +8,7 @@ struct CommandLine {
     double quitAfterSeconds = 0;  // --quit-after S: end by itself (unattended runs)
     std::string screenshot;       // --screenshot FILE: save the main window as PNG before quitting
     bool ignoreDsr = false;       // --ignore-dsr
+    std::string file;             // FILE: a data file to open once the window is up
     int exitCode = 0;             // when parsing says not to run: 0 after --help/--version, 2 on a bad option
 };
 

@@ -111,6 +111,10 @@ void installMainWindowCallbacks() {
     ui::InstallCtrlCallback(m, MONITOR_EXIT_BUTTON, &cExitCallBack, nullptr);
     ui::InstallCtrlCallback(m, MONITOR_TITLE, &tTitle1CallBack, nullptr);
     ui::InstallCtrlCallback(m, MONITOR_GET_ID, &tTitle1CallBack, nullptr);
+    // A file dropped on the window is opened as Open would: unsaved records are asked about first.
+    ui::SetFileDropHandler(m, [](const std::string& path) {
+        if (confirmUnsavedRecords()) openDataFile(path);
+    });
     ui::InstallCtrlCallback(m, MONITOR_CHART, &mDataChartCallBack, nullptr);
     ui::InstallCtrlCallback(m, MONITOR_CHART_OFFSET, &sChartOffsetCallBack, nullptr);
     ui::InstallCtrlCallback(m, MONITOR_CHART_GAIN, &sChartGainCallBack, nullptr);

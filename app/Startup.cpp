@@ -9,6 +9,7 @@
 #include "chart/Chart.h"
 #include "clock/Clock.h"
 #include "data/Store.h"
+#include "files/DataFile.h"
 #include "files/RecentFiles.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
@@ -161,6 +162,11 @@ int runMeltrix(const CommandLine& options) {
     linkInit();
 
     ui::DisplayPanel(app.monitorPanel);
+    // Once the window is up, so that a file that cannot be read is told over it.
+    if (!options.file.empty()) {
+        const std::string file = options.file;
+        ui::CallLater(0, [file] { openDataFile(file); });
+    }
     // A new loop would forget the quit that came during start-up.
     if (!*quitDone) ui::RunUserInterface();
     // Closing the ports removes their lock files, however the loop ended.

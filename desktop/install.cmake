@@ -24,6 +24,8 @@ endforeach()
 set(MELTRIX_METAINFO ${MELTRIX_DESKTOP_BINARY_DIR}/${MELTRIX_APPSTREAM_ID}.metainfo.xml)
 configure_file(${MELTRIX_DESKTOP_DIR}/meltrix.metainfo.xml.in ${MELTRIX_METAINFO} @ONLY)
 install(FILES ${MELTRIX_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${MELTRIX_DESKTOP_DIR}/meltrix-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME meltrix.xml)
 
 # Man pages, compressed as Debian wants them. A page dropped into man/ is picked up by name.
 find_program(GZIP_PROGRAM gzip REQUIRED)

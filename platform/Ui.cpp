@@ -18,6 +18,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -33,6 +35,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -46,6 +49,7 @@
 #include <QStyleOption>
 #include <QTabWidget>
 #include <QTimer>
+#include <QUrl>
 #include <QVariant>
 #include <array>
 #include <atomic>
@@ -844,6 +848,71 @@ int SavePanelScreenshot(int panel, const std::string& path) {
     Panel* p = findPanel(panel);
     if (!p) return -1;
     return p->widget->grab().save(qs(path)) ? 0 : -2;
+}
+
+namespace {
+
+class FileDropRelay : public QObject {
+  public:
+    FileDropRelay(std::function<void(const std::string&)> handler, QObject* parent)
+        : QObject(parent), handler_(std::move(handler)) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* drag = static_cast<QDragMoveEvent*>(event);
+                if (!localFile(drag->mimeData()).isEmpty()) {
+                    drag->acceptProposedAction();
+                    return true;
+                }
+                return false;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                const QString file = localFile(drop->mimeData());
+                if (file.isEmpty()) return false;
+                drop->acceptProposedAction();
+                // After the drag has ended: the handler may ask a question in a modal dialog.
+                const std::string path = ss(file);
+                QTimer::singleShot(0, this, [this, path] { handler_(path); });
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+  private:
+    static QString localFile(const QMimeData* data) {
+        if (data == nullptr || !data->hasUrls()) return {};
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile()) return url.toLocalFile();
+        }
+        return {};
+    }
+
+    std::function<void(const std::string&)> handler_;
+};
+
+}  // namespace
+
+int SetFileDropHandler(int panel, std::function<void(const std::string& path)> handler) {
+    Panel* p = findPanel(panel);
+    if (!p) return -1;
+    // By name: the relay has no meta-object of its own to be found by.
+    const QString name = QStringLiteral("fileDropRelay");
+    for (QObject* old : p->widget->findChildren<QObject*>(name, Qt::FindDirectChildrenOnly)) {
+        p->widget->removeEventFilter(old);
+        delete old;
+    }
+    p->widget->setAcceptDrops(static_cast<bool>(handler));
+    if (!handler) return 0;
+    auto* relay = new FileDropRelay(std::move(handler), p->widget);
+    relay->setObjectName(name);
+    p->widget->installEventFilter(relay);
+    return 0;
 }
 
 int SetPanelTitle(int panel, const std::string& title) {

@@ -89,6 +89,9 @@ bool PanelVisible(int panel);
 // Saves what the panel shows as an image file (format from the extension); 0 on success.
 int SavePanelScreenshot(int panel, const std::string& path);
 int SetPanelTitle(int panel, const std::string& title);
+// A file dropped on the panel's window (from a file manager) is handed over by its path; only a
+// local file is taken, the first of several. An empty handler stops taking drops.
+int SetFileDropHandler(int panel, std::function<void(const std::string& path)> handler);
 std::string GetPanelTitle(int panel);
 // Handle of page `pageIndex` (0-based) of a tab control; the page's controls use its own ids.
 int GetPanelHandleFromTabPage(int panel, int tabControl, int pageIndex, int* pageHandle);

@@ -6,7 +6,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
@@ -373,6 +377,45 @@ TEST_F(StartupMenu, OpenAndStartAskBeforeReplacingUnsavedRecords) {
     ui::qt::raiseCtrlEvent(app.monitorPanel, layout::MONITOR_START_BUTTON, ui::EVENT_COMMIT);
     EXPECT_TRUE(app.downloadPending);
     EXPECT_EQ(store.recordCount, 0);
+}
+
+TEST_F(StartupMenu, AFileDroppedOnTheWindowOpensAsOpenWouldAfterAskingAboutUnsavedRecords) {
+    const std::string path = (folder / "dropped.csv").string();
+    std::ofstream(path) << "  #1\tDate\tTime\tTemp\n    1\t2026-03-05\t08:00:00\t  4.0\t\tID1=\tFRIDGE\n";
+    QWidget* window = ui::qt::panelWidget(app.monitorPanel);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->acceptDrops());
+    const auto drop = [window](const QString& file) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &enter);
+        const bool accepted = enter.isAccepted();
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &dropped);
+        ui::ProcessEventsFor(50);
+        return accepted;
+    };
+
+    unsavedDownload();
+    choice = CANCEL;
+    EXPECT_TRUE(drop(QString::fromStdString(path)));
+    EXPECT_EQ(count(ui::PopupRequest::Kind::Choice), 1u);
+    EXPECT_EQ(store.recordCount, 3) << "cancelled: the download stays";
+
+    choice = DISCARD;
+    ui::ClearPopupLog();
+    drop(QString::fromStdString(path));
+    EXPECT_EQ(store.recordCount, 1);
+    EXPECT_EQ(store.recording.loggerId, "FRIDGE");
+    EXPECT_EQ(dataFile.dataFilePath, path);
+
+    // Anything but a local file is not taken.
+    QMimeData words;
+    words.setText("not a file");
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
 
 // ---- recent files ------------------------------------------------------------------------------

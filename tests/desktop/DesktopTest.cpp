@@ -108,12 +108,20 @@ TEST(CommandLineTest, ParsesOptionsWithoutTheToolkit) {
         int exitCode;
         std::string port;
         double quitAfter;
+        std::string file = {};
     };
     const Case cases[] = {
         {{"--port", "/dev/ttyUSB0", "--quit-after", "2.5"}, true, 0, "/dev/ttyUSB0", 2.5},
         {{"-platform", "offscreen", "--ignore-dsr"}, true, 0, "", 0},
         {{"--quit-after", "-1"}, false, 2, "", 0},
         {{"--port"}, false, 2, "", 0},
+        {{"--port", "/dev/ttyUSB0", "/home/lab/fridge.csv"},
+         true,
+         0,
+         "/dev/ttyUSB0",
+         0,
+         "/home/lab/fridge.csv"},
+        {{"a.csv", "b.csv"}, false, 2, "", 0},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"meltrix"};
@@ -126,6 +134,7 @@ TEST(CommandLineTest, ParsesOptionsWithoutTheToolkit) {
         if (c.run) {
             EXPECT_EQ(options.port, c.port);
             EXPECT_EQ(options.quitAfterSeconds, c.quitAfter);
+            EXPECT_EQ(options.file, c.file);
         }
     }
 }
