@@ -93,11 +93,11 @@ TEST(ModelTable, EverySlotOfTheModelHasFormatsAndCaptions) {
             for (const model::ChannelList& list : row.channelLists.list) listed |= list.mask == row.mask;
             EXPECT_TRUE(listed) << "no status channel list for all channels";
         }
-        // Every value column has a window title, a spreadsheet name and its decimals.
+        // Every value column shows a stored channel with its decimals.
+        const std::set<int> stored = storedChannels(row);
         for (int c = 0; c < row.channels; ++c) {
             const model::TableColumn& column = row.table.column[c];
-            EXPECT_NE(row.table.titles[c].key, nullptr) << "table title " << c + 4;
-            EXPECT_NE(column.name.key, nullptr) << "export name " << c + 1;
+            EXPECT_EQ(stored.count(column.channel), 1u) << "column " << c + 4;
             EXPECT_GE(column.decimals, 0) << "column " << c + 4;
         }
         if (row.type != 0) {
@@ -109,6 +109,49 @@ TEST(ModelTable, EverySlotOfTheModelHasFormatsAndCaptions) {
             }
         }
     }
+}
+
+// Every channel a model stores names its quantity and both units; only temperatures differ between
+// the unit systems, and two channels of one quantity are told apart. Every text that names a
+// channel elsewhere in the row (chart labels, data file titles) names the same quantity.
+TEST(ModelTable, EveryChannelHasAQuantityAndBothUnits) {
+    for (const Model& row : model::models) {
+        SCOPED_TRACE("type " + std::to_string(row.type));
+        const std::set<int> stored = storedChannels(row);
+        std::set<std::string> names;
+        for (int channel = 1; channel <= 5; ++channel) {
+            SCOPED_TRACE("channel " + std::to_string(channel));
+            const model::Quantity& q = model::quantityOf(row, channel);
+            if (stored.count(channel) == 0) {
+                EXPECT_EQ(q.name.key, nullptr);
+                continue;
+            }
+            ASSERT_NE(q.name.key, nullptr);
+            ASSERT_NE(q.name.suffix, nullptr);
+            ASSERT_NE(q.metric.symbol, nullptr);
+            ASSERT_NE(q.imperial.symbol, nullptr);
+            EXPECT_TRUE(names.insert(std::string(q.name.key) + "|" + q.name.suffix).second) << "named twice";
+            const std::string metric = q.metric.symbol, imperial = q.imperial.symbol;
+            if (model::isTemperature(row, channel)) {
+                EXPECT_EQ(metric, "°C");
+                EXPECT_EQ(imperial, "°F");
+            } else {
+                EXPECT_EQ(metric, imperial);
+            }
+            // Only the counter, which has no name of its own, counts without a unit.
+            EXPECT_EQ(metric.empty(), std::string(q.name.key) == "blankSensorName");
+            for (const model::SlotPlot& plot : row.chart.slot) {
+                if (plot.channel == channel) EXPECT_EQ(std::string(plot.nameKey), q.name.key);
+            }
+        }
+        for (int t = 0; t < 5 && row.writer.columns[t].channel != 0; ++t) {
+            EXPECT_EQ(std::string(row.writer.titles[t].key),
+                      model::quantityOf(row, row.writer.columns[t].channel).name.key)
+                << "file title " << t;
+        }
+    }
+    EXPECT_EQ(model::quantityOf(model::modelOf(8), 0).name.key, nullptr);
+    EXPECT_EQ(model::quantityOf(model::modelOf(8), 6).name.key, nullptr);
 }
 
 TEST(ModelTable, FileReaderIsTheInverseOfTheWriter) {
