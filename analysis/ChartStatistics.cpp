@@ -12,7 +12,6 @@
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
-#include "local/ChannelTexts.h"
 #include "local/Local.h"
 #include "model/Models.h"
 #include "platform/ChartView.h"
@@ -65,12 +64,6 @@ std::string duration(double seconds) {
     out << minutes << "min";
     if (days == 0 && hours == 0) out << " " << s << "s";
     return out.str();
-}
-
-// Unlike the chart's labels, which follow the logger's own texts, the figures tell two channels of
-// one quantity apart.
-std::string channelNameOfSlot(int slot) {
-    return channelName(model::modelOf(store.recording.deviceType), displaySlot(slot));
 }
 
 bool sameLimits(const ChannelLimits& a, const ChannelLimits& b) {
@@ -318,7 +311,7 @@ std::vector<ui::GridRow> statisticsRows() {
         const ChannelStatistics& s = analysis.slotStatistics[slot - 1];
         const ChannelLimits& limits = analysis.limitsUsed[slot - 1];
         const int decimals = slotReadoutDecimals(slot);
-        std::string name = channelNameOfSlot(slot);
+        std::string name = slotName(slot);
         if (name.empty()) name = '#' + std::to_string(slot);
         rows.push_back({{{name, chart.slotColours[slot - 1], true},
                          {std::to_string(s.count) + " " + textOr("StatRecords")}},
@@ -368,7 +361,7 @@ int cLimitsCallBack(int, int, int event, void*, int, int) {
         return 0;
     }
     answer.clear();
-    const std::string message = channelNameOfSlot(slot) + ": " + textOr("StatLimitsPrompt");
+    const std::string message = slotName(slot) + ": " + textOr("StatLimitsPrompt");
     if (ui::PromptPopup(title, message, 40, &answer) != ui::PROMPT_OK) return 0;
     if (!setTypedLimits(slot, answer)) {
         sendWarnMessage(textOr("StatLimitsRefused"));

@@ -83,9 +83,7 @@ enum class SlotAxis : uint8_t {
 struct SlotPlot {
     int8_t channel;  // 0: the slot is not used by this model
     SlotAxis axis;
-    const char* nameKey;
-    char suffix;  // digit appended to the name where two channels share it, else 0
-    bool labelAtLast;
+    bool labelAtLast;  // the channel's name stands at the curve's last point, else its first
 };
 
 // When a live slot is plotted or anchored, judged by liveChannelMask.
@@ -323,7 +321,7 @@ constexpr Quantities quantitiesFive{{carbonDioxide, airVelocity, temperature, hu
 
 constexpr CursorReadout noCursor{0, 0, 0, 0};
 constexpr TableColumn noColumn{0, 0, -1};
-constexpr SlotPlot unused{0, SlotAxis::Left, "", 0, false};
+constexpr SlotPlot unused{0, SlotAxis::Left, false};
 
 constexpr StoreLayout oneChannel{{1, 0, 0, 0, 0}};
 constexpr StoreLayout twoChannels{{1, 2, 0, 0, 0}};
@@ -359,27 +357,27 @@ constexpr LiveStatus statusCounterFirst{{blank}, {blank, S1, S2}, {blank, S1}};
 constexpr ChannelLists listsUpToTwo{{{1, {S1}}, {2, {S2}}, {3, {S1, S2}}}};
 
 constexpr ChartSlots chartThree{{
-                                    {1, SlotAxis::Left, "Sensor-1", 0, false},
-                                    {2, SlotAxis::RightUnlessChannel3, "Sensor-2", 0, false},
-                                    {3, SlotAxis::Right, "Sensor-3", 0, false},
+                                    {1, SlotAxis::Left, false},
+                                    {2, SlotAxis::RightUnlessChannel3, false},
+                                    {3, SlotAxis::Right, false},
                                     unused,
                                     unused,
                                 },
                                 false};
 constexpr ChartSlots chartCounterFirst{{
-                                           {3, SlotAxis::Left, "blankSensorName", 0, false},
-                                           {1, SlotAxis::Right, "Sensor-1", 0, false},
-                                           {2, SlotAxis::Right, "Sensor-2", 0, false},
+                                           {3, SlotAxis::Left, false},
+                                           {1, SlotAxis::Right, false},
+                                           {2, SlotAxis::Right, false},
                                            unused,
                                            unused,
                                        },
                                        false};
 constexpr ChartSlots chartFive{{
-                                   {1, SlotAxis::Left, "Sensor-3", 0, false},
-                                   {2, SlotAxis::Right, "Sensor-5", 0, true},
-                                   {3, SlotAxis::Right, "Sensor-1", 0, true},
-                                   {4, SlotAxis::Right, "Sensor-2", 0, true},
-                                   {5, SlotAxis::Left, "Sensor-7", 0, false},
+                                   {1, SlotAxis::Left, false},
+                                   {2, SlotAxis::Right, true},
+                                   {3, SlotAxis::Right, true},
+                                   {4, SlotAxis::Right, true},
+                                   {5, SlotAxis::Left, false},
                                },
                                true};
 
@@ -665,9 +663,9 @@ inline constexpr Model models[typeCount] = {
                           {3, {parts::S1, parts::S2}},
                           {7, {parts::S1first, parts::S2, parts::S1second}}}},
         .chart = {{
-                      {1, SlotAxis::Left, "Sensor-1", 0, false},
-                      {2, SlotAxis::Right, "Sensor-2", 0, true},
-                      {3, SlotAxis::Left, "Sensor-1", 0, false},
+                      {1, SlotAxis::Left, false},
+                      {2, SlotAxis::Right, true},
+                      {3, SlotAxis::Left, false},
                       parts::unused,
                       parts::unused,
                   },
@@ -706,8 +704,8 @@ inline constexpr Model models[typeCount] = {
                           {2, {parts::S1second}},
                           {3, {parts::S1first, parts::S1second}}}},
         .chart = {{
-                      {1, SlotAxis::Left, "Sensor-1", '1', false},
-                      {2, SlotAxis::Right, "Sensor-1", '2', true},
+                      {1, SlotAxis::Left, false},
+                      {2, SlotAxis::Right, true},
                       parts::unused,
                       parts::unused,
                       parts::unused,

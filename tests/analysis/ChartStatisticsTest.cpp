@@ -133,7 +133,7 @@ TEST_F(ChartStatisticsFixture, ZoomingADownloadedType7ChartUpdatesEveryShownChan
     closePort();
 }
 
-// The chart labels both of type 8's probes with the logger's one word; their figures tell them apart.
+// Type 8's two probes head figures of their own, each under its own name.
 TEST_F(ChartStatisticsFixture, TwoProbesOfOneQuantityHaveFiguresUnderTheirOwnNames) {
     setUiText("Sensor-1", "Temperature");
     fillStore(8, 0x07, 3, [](int32_t i, int channel) { return channel * 10.0 + i; });

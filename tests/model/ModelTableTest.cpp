@@ -78,7 +78,6 @@ TEST(ModelTable, EverySlotOfTheModelHasFormatsAndCaptions) {
             }
             if (plot.channel != 0) {
                 EXPECT_EQ(plot.channel, slotChannel) << "chart slot " << k + 1;
-                EXPECT_NE(std::string(plot.nameKey), "");
             }
             // Slot k shows raw field k: a field the model has is read out live, by the cursor
             // and on the chart.
@@ -112,8 +111,8 @@ TEST(ModelTable, EverySlotOfTheModelHasFormatsAndCaptions) {
 }
 
 // Every channel a model stores names its quantity and both units; only temperatures differ between
-// the unit systems, and two channels of one quantity are told apart. Every text that names a
-// channel elsewhere in the row (chart labels, data file titles) names the same quantity.
+// the unit systems, and two channels of one quantity are told apart. The data file's titles,
+// which keep their own layout, name the same quantities.
 TEST(ModelTable, EveryChannelHasAQuantityAndBothUnits) {
     for (const Model& row : model::models) {
         SCOPED_TRACE("type " + std::to_string(row.type));
@@ -140,9 +139,6 @@ TEST(ModelTable, EveryChannelHasAQuantityAndBothUnits) {
             }
             // Only the counter, which has no name of its own, counts without a unit.
             EXPECT_EQ(metric.empty(), std::string(q.name.key) == "blankSensorName");
-            for (const model::SlotPlot& plot : row.chart.slot) {
-                if (plot.channel == channel) EXPECT_EQ(std::string(plot.nameKey), q.name.key);
-            }
         }
         for (int t = 0; t < 5 && row.writer.columns[t].channel != 0; ++t) {
             EXPECT_EQ(std::string(row.writer.titles[t].key),
