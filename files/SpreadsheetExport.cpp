@@ -219,6 +219,18 @@ std::string formatSpreadsheetMeta(const std::string& dataFileName) {
     out += "  \"sampleIntervalSeconds\": " + std::to_string(store.recording.sampleInterval) + ",\n";
     out += "  \"unit\": " + jsonString(imperial(store.unitCode) ? "imperial" : "metric") + ",\n";
     out += "  \"temperatureUnit\": " + jsonString(unitOfTemperatures.symbol) + ",\n";
+    // Each value column's quantity and unit, so that a script need not take titles apart.
+    const model::Model& row = model::modelOf(type);
+    const std::vector<Selected> columns = selectedColumns();
+    const std::vector<std::string> titles = spreadsheetTitles();
+    out += "  \"channels\": [";
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const int channel = columns[k].column.channel;
+        out += std::string(k == 0 ? "" : ",") + "\n    {\"title\": " + jsonString(titles[k + 1]) +
+               ", \"quantity\": " + jsonString(quantityText(row, channel)) +
+               ", \"unit\": " + jsonString(channelUnit(row, channel, imperial(store.unitCode))) + "}";
+    }
+    out += columns.empty() ? "],\n" : "\n  ],\n";
     out += "  \"records\": " + std::to_string(recordsToExport()) + "\n";
     out += "}\n";
     return out;

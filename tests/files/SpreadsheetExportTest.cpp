@@ -176,6 +176,11 @@ TEST_F(ExportTest, SideFileNamesLoggerModelIntervalAndUnit) {
               "  \"sampleIntervalSeconds\": 43210,\n"
               "  \"unit\": \"imperial\",\n"
               "  \"temperatureUnit\": \"°F\",\n"
+              "  \"channels\": [\n"
+              "    {\"title\": \"Channel 1\", \"quantity\": \"\", \"unit\": \"\"},\n"
+              "    {\"title\": \"Temp (°F)\", \"quantity\": \"Temp\", \"unit\": \"°F\"},\n"
+              "    {\"title\": \"Humidity (%RH)\", \"quantity\": \"Humidity\", \"unit\": \"%RH\"}\n"
+              "  ],\n"
               "  \"records\": 6\n"
               "}\n");
     // A file's records of another type than the attached logger: the catalogue's code.
