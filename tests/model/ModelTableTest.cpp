@@ -6,6 +6,8 @@
 #include <bit>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "data/Store.h"
 #include "model/Models.h"
@@ -148,6 +150,43 @@ TEST(ModelTable, EveryChannelHasAQuantityAndBothUnits) {
     }
     EXPECT_EQ(model::quantityOf(model::modelOf(8), 0).name.key, nullptr);
     EXPECT_EQ(model::quantityOf(model::modelOf(8), 6).name.key, nullptr);
+}
+
+// The panel's captions take names and units from the channels, never from a unit caption of the
+// language file: each {k} or {nk} is a channel the model stores, and a read-out names its own
+// slot's channel.
+TEST(ModelTable, PanelCaptionsNameStoredChannels) {
+    const auto channelsNamed = [](const char* caption) {
+        std::vector<int> channels;
+        for (std::string_view text = caption; !text.empty();) {
+            const std::size_t open = text.find('{'), close = text.find('}', open);
+            if (open == std::string_view::npos || close == std::string_view::npos) break;
+            std::string_view key = text.substr(open + 1, close - open - 1);
+            if (!key.empty() && key[0] == 'n') key.remove_prefix(1);
+            if (key.size() == 1 && key[0] >= '1' && key[0] <= '5') {
+                channels.push_back(key[0] - '0');
+            } else {
+                // A bare name may stand before letters of its own (type 7's pressure axis).
+                const std::string_view end = key.size() >= 2 ? key.substr(key.size() - 2) : key;
+                EXPECT_TRUE(end != "-M" && end != "-I" && end != "-U") << caption;
+            }
+            text.remove_prefix(close + 1);
+        }
+        return channels;
+    };
+    for (const Model& row : model::models) {
+        SCOPED_TRACE("type " + std::to_string(row.type));
+        const std::set<int> stored = storedChannels(row);
+        for (const char* axis : {row.panel.rightName, row.panel.leftName}) {
+            if (axis == nullptr) continue;
+            for (int channel : channelsNamed(axis)) EXPECT_EQ(stored.count(channel), 1u) << axis;
+        }
+        for (int k = 0; k < 5; ++k) {
+            if (row.panel.readouts[k] == nullptr) continue;
+            EXPECT_EQ(channelsNamed(row.panel.readouts[k]), std::vector<int>{row.slotChannels.channel[k]})
+                << "read-out " << k + 1;
+        }
+    }
 }
 
 TEST(ModelTable, FileReaderIsTheInverseOfTheWriter) {
