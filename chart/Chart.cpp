@@ -10,6 +10,7 @@
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
+#include "local/ChannelTexts.h"
 #include "local/Local.h"
 #include "model/Models.h"
 #include "output/Table.h"
@@ -106,10 +107,7 @@ bool slotOnRightAxis(int slot) {
 
 std::string slotName(int slot) {
     if (!slotCharted(slot)) return {};
-    const SlotPlot& plot = slotPlot(slot);
-    std::string name = uiText(plot.nameKey);
-    if (plot.suffix != 0) name += plot.suffix;
-    return name;
+    return channelName(model::modelOf(store.recording.deviceType), slotPlot(slot).channel);
 }
 
 void xLabelString() {

@@ -43,7 +43,8 @@ void clrCursorLocation();
 int mDataChartCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
 // What display slot k (1..5) is for the current model: drawn at all, on which axis, under which
-// name, and with how many decimals the read-out shows it.
+// name (its channel's, so two probes of one quantity are told apart), and with how many
+// decimals the read-out shows it.
 bool slotCharted(int slot);
 bool slotOnRightAxis(int slot);
 std::string slotName(int slot);

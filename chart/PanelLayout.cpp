@@ -1,5 +1,5 @@
 // Adapts the monitor panel to the attached model: chart axis names, read-out captions and which
-// slots can be operated; relabels the table's temperature columns; reads the slot colours.
+// slots can be operated; titles the table's value columns with their units; reads the slot colours.
 
 #include <string>
 
@@ -8,6 +8,7 @@
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
+#include "local/ChannelTexts.h"
 #include "local/Local.h"
 #include "model/Models.h"
 #include "platform/Chart.h"
@@ -20,7 +21,8 @@ namespace {
 using Caption = const char*;
 constexpr Caption keep = nullptr;
 
-std::string expand(Caption caption, char unit) {
+// {k} and {nk} name channel k from the model row; any other {key} is a language text.
+std::string expand(Caption caption, const model::Model& row, char unit) {
     std::string text;
     for (const char* c = caption; *c != '\0'; ++c) {
         if (*c != '{') {
@@ -29,10 +31,13 @@ std::string expand(Caption caption, char unit) {
         }
         std::string key;
         for (++c; *c != '\0' && *c != '}'; ++c) key += *c;
-        if (key.size() > 2 && key.compare(key.size() - 2, 2, "-U") == 0) {
-            key.replace(key.size() - 2, 2, imperial(unit) ? "-I" : "-M");
+        if (key.size() == 1 && key[0] >= '1' && key[0] <= '5') {
+            text += channelCaption(row, key[0] - '0', imperial(unit));
+        } else if (key.size() == 2 && key[0] == 'n' && key[1] >= '1' && key[1] <= '5') {
+            text += channelName(row, key[1] - '0');
+        } else {
+            text += uiText(key);
         }
-        text += uiText(key);
         if (*c == '\0') break;
     }
     return text;
@@ -50,23 +55,24 @@ constexpr int colourControls[5] = {layout::MONITOR_COLOUR_1, layout::MONITOR_COL
 void updatePanelMonitor() {
     const int panel = app.monitorPanel;
     const char unit = store.unitCode;
-    const model::MonitorPanel& row = model::modelOf(store.recording.deviceType).panel;
+    const model::Model& device = model::modelOf(store.recording.deviceType);
+    const model::MonitorPanel& row = device.panel;
 
     // Right axis first, then the left one.
     if (row.rightVisible >= 0) {
         ui::SetAxisVisible(panel, layout::MONITOR_CHART, ui::Axis::Right, row.rightVisible);
     }
     if (row.rightName != keep) {
-        ui::SetAxisName(panel, layout::MONITOR_CHART, ui::Axis::Right, expand(row.rightName, unit));
+        ui::SetAxisName(panel, layout::MONITOR_CHART, ui::Axis::Right, expand(row.rightName, device, unit));
     }
     if (row.leftName != keep) {
-        ui::SetAxisName(panel, layout::MONITOR_CHART, ui::Axis::Left, expand(row.leftName, unit));
+        ui::SetAxisName(panel, layout::MONITOR_CHART, ui::Axis::Left, expand(row.leftName, device, unit));
     }
 
     for (int slot = 0; slot < 5; ++slot) {
         if (row.readouts[slot] != keep) {
             ui::SetCtrlAttribute(panel, readoutControls[slot], ui::Attr::Caption,
-                                 expand(row.readouts[slot], unit));
+                                 expand(row.readouts[slot], device, unit));
         }
     }
     if (row.operableSlots != 0) {
@@ -81,13 +87,14 @@ void updatePanelMonitor() {
 }
 
 void updateUnit(char unit) {
-    const char* key = imperial(unit)                 ? "Sensor-1-I"
-                      : (unit == 'M' || unit == 'C') ? "Sensor-1-M"
-                                                     : "Sensor-1";
-    const std::string& caption = uiText(key);
-    for (int column : model::modelOf(store.recording.deviceType).panel.temperatureColumns) {
-        if (column == 0) break;
-        ui::SetTableColumnLabel(app.tablePanel, layout::TABLE_DATA, column, caption);
+    const model::Model& row = model::modelOf(store.recording.deviceType);
+    // Types without a row keep the generic titles the table window gave them.
+    if (!model::hasRow(store.recording.deviceType)) return;
+    for (int c = 0; c < row.channels; ++c) {
+        const int channel = row.table.column[c].channel;
+        if (channel == 0) continue;
+        ui::SetTableColumnLabel(app.tablePanel, layout::TABLE_DATA, 4 + c,
+                                channelTitle(row, channel, imperial(unit)));
     }
 }
 

@@ -19,6 +19,7 @@
 #include "files/DataFile.h"
 #include "files/SpreadsheetExport.h"
 #include "link/Link.h"
+#include "local/ChannelTexts.h"
 #include "local/Local.h"
 #include "model/Models.h"
 #include "platform/Serial.h"
@@ -246,6 +247,25 @@ std::string trimmed(std::string text) {
     return text;
 }
 
+// The attached logger's channels, one object each in display order, for scripts that want the
+// quantity and unit rather than the status line's list.
+std::string channelListJson() {
+    const model::Model& row = model::modelOf(linkState.deviceType);
+    std::string out = "[";
+    for (int slot = 1; slot <= 5; ++slot) {
+        const int bit = 1 << (slot - 1);
+        if (!model::isModel(linkState.deviceType) || (row.mask & bit) == 0) continue;
+        const int channel = row.slotChannels.channel[slot - 1];
+        if (out.size() > 1) out += ", ";
+        out += "{\"channel\": " + std::to_string(channel) +
+               ", \"name\": " + jsonText(channelName(row, channel)) +
+               ", \"quantity\": " + jsonText(quantityText(row, channel)) +
+               ", \"unit\": " + jsonText(channelUnit(row, channel, imperial(linkState.unitCode))) +
+               ", \"recorded\": " + ((linkState.logChannelMask & bit) != 0 ? "true" : "false") + "}";
+    }
+    return out + "]";
+}
+
 int statusCommand(const Options& o) {
     int rc = connect(o);
     if (rc == EXIT_DONE) rc = readStatus(o);
@@ -259,12 +279,12 @@ int statusCommand(const Options& o) {
         std::printf(
             "{\"port\": %d, \"device\": %s, \"identifier\": %s, \"model\": %s, \"deviceType\": %d, "
             "\"firmware\": %s, \"points\": %d, \"interval\": %d, \"unit\": %s, \"start\": %s, "
-            "\"channelMask\": %d, \"channels\": %s, \"summary\": %s}\n",
+            "\"channelMask\": %d, \"channels\": %s, \"summary\": %s, \"channelList\": %s}\n",
             linkState.comPort, jsonText(device).c_str(), jsonText(linkState.loggerId).c_str(),
             jsonText(linkState.modelCode).c_str(), linkState.deviceType,
             jsonText(linkState.versionTag).c_str(), linkState.reportedPointCount, linkState.sampleInterval,
             jsonText(unit).c_str(), jsonText(date + " " + time).c_str(), linkState.logChannelMask,
-            jsonText(channels).c_str(), jsonText(session.statusText).c_str());
+            jsonText(channels).c_str(), jsonText(session.statusText).c_str(), channelListJson().c_str());
         return EXIT_DONE;
     }
     std::printf("Port:        %s %s\n", comName(linkState.comPort).c_str(), device.c_str());

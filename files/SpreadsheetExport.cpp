@@ -12,6 +12,7 @@
 #include "data/Store.h"
 #include "files/DataFile.h"
 #include "link/Link.h"
+#include "local/ChannelTexts.h"
 #include "local/Local.h"
 #include "model/Models.h"
 #include "platform/Ui.h"
@@ -20,25 +21,16 @@
 namespace {
 
 struct ExportColumn {
-    int8_t channel;       // 1..5
-    int8_t bit;           // recording-mask bit that fills it; 0: always filled
-    const char* nameKey;  // Sensor Name text; "" for the channel no key names
-    const char* suffix;   // told apart when a model has two channels of one kind
-    bool temperature;     // its unit follows the store's unit letter
-    double scale;         // kept in thousands in the store, exported in units
+    int8_t channel;  // 1..5
+    int8_t bit;      // recording-mask bit that fills it; 0: always filled
+    double scale;    // kept in thousands in the store, exported in units
     int8_t decimals;
 };
 
 // The export's columns are the table window's: its channels, bits, decimals and scaling.
 ExportColumn exportColumn(const model::Model& row, int c) {
     const model::TableColumn& column = row.table.column[c];
-    return {column.channel,
-            column.bit,
-            column.name.key,
-            column.name.suffix,
-            model::isTemperature(row, column.channel),
-            model::shownScale(row, column.channel),
-            column.decimals};
+    return {column.channel, column.bit, model::shownScale(row, column.channel), column.decimals};
 }
 
 int32_t recordsToExport() {
@@ -113,32 +105,12 @@ std::string trimmed(std::string_view text) {
     return std::string(text);
 }
 
-// The unit inside the last brackets of a caption such as "Humidity (%RH)"; empty when none.
-std::string unitOf(const std::string& caption) {
-    const std::size_t close = caption.rfind(')');
-    const std::size_t open = caption.rfind('(', close);
-    if (close == std::string::npos || open == std::string::npos) return {};
-    return trimmed(std::string_view(caption).substr(open + 1, close - open - 1));
-}
-
 std::string columnTitle(const Selected& selected) {
-    const ExportColumn& column = selected.column;
-    std::string name = column.nameKey[0] != '\0' ? trimmed(asUtf8(uiText(column.nameKey))) : std::string();
-    if (name.empty()) {
-        name = textOr("ExportChannel") + std::string(" ") + std::to_string(selected.slot);
-    }
-    if (column.suffix[0] != '\0') {
-        name += ' ';
-        name += column.suffix;
-    }
-    if (column.nameKey[0] != '\0') {
-        // The unit comes from the unit-dependent caption the main window shows for the channel.
-        const std::string captionKey =
-            std::string(column.nameKey) + (column.temperature && imperial(store.unitCode) ? "-I" : "-M");
-        const std::string unit = unitOf(asUtf8(uiText(captionKey)));
-        if (!unit.empty()) name += " (" + unit + ")";
-    }
-    return name;
+    const model::Model& row = model::modelOf(store.recording.deviceType);
+    const int channel = selected.column.channel;
+    std::string name = asUtf8(channelName(row, channel));
+    if (name.empty()) name = textOr("ExportChannel") + std::string(" ") + std::to_string(selected.slot);
+    return withUnit(name, asUtf8(channelUnit(row, channel, imperial(store.unitCode))));
 }
 
 // RFC 4180 quoting, only where a title needs it.
@@ -236,6 +208,9 @@ std::string formatSpreadsheetMeta(const std::string& dataFileName) {
     std::string code = catalogueModelCode(type);
     // The attached logger's own code says more (its sixth character), when it is of this type.
     if (!code.empty() && lookupDevice(store.recording.modelCode, code)) code = store.recording.modelCode;
+    // Kept for scripts that read it: the unit of every temperature, whichever channels hold one.
+    const model::Unit& unitOfTemperatures =
+        imperial(store.unitCode) ? model::parts::temperature.imperial : model::parts::temperature.metric;
     std::string out = "{\n";
     out += "  \"dataFile\": " + jsonString(dataFileName) + ",\n";
     out += "  \"identifier\": " + jsonString(store.recording.loggerId) + ",\n";
@@ -243,7 +218,19 @@ std::string formatSpreadsheetMeta(const std::string& dataFileName) {
     out += "  \"deviceType\": " + std::to_string(type) + ",\n";
     out += "  \"sampleIntervalSeconds\": " + std::to_string(store.recording.sampleInterval) + ",\n";
     out += "  \"unit\": " + jsonString(imperial(store.unitCode) ? "imperial" : "metric") + ",\n";
-    out += "  \"temperatureUnit\": " + jsonString(imperial(store.unitCode) ? "°F" : "°C") + ",\n";
+    out += "  \"temperatureUnit\": " + jsonString(unitOfTemperatures.symbol) + ",\n";
+    // Each value column's quantity and unit, so that a script need not take titles apart.
+    const model::Model& row = model::modelOf(type);
+    const std::vector<Selected> columns = selectedColumns();
+    const std::vector<std::string> titles = spreadsheetTitles();
+    out += "  \"channels\": [";
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const int channel = columns[k].column.channel;
+        out += std::string(k == 0 ? "" : ",") + "\n    {\"title\": " + jsonString(titles[k + 1]) +
+               ", \"quantity\": " + jsonString(quantityText(row, channel)) +
+               ", \"unit\": " + jsonString(channelUnit(row, channel, imperial(store.unitCode))) + "}";
+    }
+    out += columns.empty() ? "],\n" : "\n  ],\n";
     out += "  \"records\": " + std::to_string(recordsToExport()) + "\n";
     out += "}\n";
     return out;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "layout/Layout.h"
+#include "local/ChannelTexts.h"
 #include "local/LanguageKeys.h"
 #include "local/Local.h"
 #include "local/LocalLoad.h"
@@ -259,7 +260,7 @@ void localLoggerSetWindow(int loggerSetPanel, int deviceType, bool firmwareAlarm
     tipWithKey(texts, "TIPLogCancel", loggingPage, LOGGING_CANCEL, "Esc");
 }
 
-void localTableWindow(int tablePanel, int deviceType) {
+void localTableWindow(int tablePanel, int deviceType, bool imperial) {
     using namespace layout;
     const DialogSection texts(
         "TableWindow", {"ERROR 619: Error reading ini file !", "ERROR 621: Error reading ini sections !",
@@ -285,20 +286,16 @@ void localTableWindow(int tablePanel, int deviceType) {
                [&](const std::string& text) { ui::SetCtrlToolTip(panel, TABLE_CLOSE, text + " (Esc)"); });
     texts.with("TIPTable", [&](const std::string& text) { ui::SetCtrlToolTip(panel, TABLE_DATA, text); });
 
-    // Value columns, from column 4 on, named after the channels the device type records.
+    // Value columns, from column 4 on: the channels the device type records, with their units.
     if (!model::hasRow(deviceType)) {
         texts.with("Col4", [&](const std::string& text) { label(4, text); });
         texts.with("Col5", [&](const std::string& text) { label(5, text); });
         texts.with("Col6", [&](const std::string& text) { label(6, text); });
         return;
     }
-    const model::TableColumns& table = model::modelOf(deviceType).table;
-    for (int c = 0; c < 5 && table.titles[c].key != nullptr; ++c) {
-        const model::Name& title = table.titles[c];
-        if (std::string_view(title.key) == "blankSensorName") {
-            label(4 + c, uiText(title.key));  // always empty: that channel has no name of its own
-        } else {
-            withStored(title.key, [&](const std::string& text) { label(4 + c, text + title.suffix); });
-        }
+    const model::Model& row = model::modelOf(deviceType);
+    for (int c = 0; c < row.channels; ++c) {
+        const int channel = row.table.column[c].channel;
+        if (channel != 0) label(4 + c, channelTitle(row, channel, imperial));
     }
 }

@@ -280,6 +280,7 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {"Sensor Name", "Sensor-7", kNameTextCapacity, true},
     {"Sensor Name", "Sensor-7-M", kNameTextCapacity, true},
     {"Sensor Name", "Sensor-7-I", kNameTextCapacity, true},
+    {"Sensor Name", "Unit-RH", kNameTextCapacity, true},
 
     // Dialogs: read each time the window opens.
     {"CommSetWindow", "CommSetTitle", 79, false},

@@ -28,8 +28,8 @@ void localCommSetWindow(int portPanel);
 // The logger settings dialog and its three tab pages; the start modes beyond the first three
 // follow the model and whether its firmware starts on an alarm.
 void localLoggerSetWindow(int loggerSetPanel, int deviceType, bool firmwareAlarmStart);
-// The data table, its value columns titled after the channels of `deviceType`.
-void localTableWindow(int tablePanel, int deviceType);
+// The data table, its value columns titled after the channels of `deviceType` and their units.
+void localTableWindow(int tablePanel, int deviceType, bool imperial);
 
 // A stored language text by key ("MSG3", "Sensor-1", "CMDStart", ...); empty when not loaded.
 // "blankSensorName" is always empty.

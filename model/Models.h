@@ -32,6 +32,23 @@ struct Name {
     const char* suffix;  // told apart when two channels share a name
 };
 
+// ---- quantities ---------------------------------------------------------------------------------
+
+// A unit is its symbol. Where languages write a symbol differently, a Sensor Name text holds the
+// local spelling and the symbol stands in for a language file without it.
+struct Unit {
+    const char* symbol;  // "" for a count, which has no unit
+    const char* key;     // nullptr: written alike in every language
+};
+
+// What a channel measures and its unit in either unit system. The name's suffix tells two
+// channels of one quantity apart; its key is nullptr for a channel the model lacks.
+struct Quantity {
+    Name name;
+    Unit metric;
+    Unit imperial;
+};
+
 // Status line of live monitoring, by liveChannelMask: only channel 1, all three, anything else.
 struct LiveStatus {
     Name single[3];
@@ -66,9 +83,7 @@ enum class SlotAxis : uint8_t {
 struct SlotPlot {
     int8_t channel;  // 0: the slot is not used by this model
     SlotAxis axis;
-    const char* nameKey;
-    char suffix;  // digit appended to the name where two channels share it, else 0
-    bool labelAtLast;
+    bool labelAtLast;  // the channel's name stands at the curve's last point, else its first
 };
 
 // When a live slot is plotted or anchored, judged by liveChannelMask.
@@ -100,7 +115,6 @@ struct TableColumn {
     int8_t channel;   // 0: the column is not filled for this model
     int8_t bit;       // recording-mask bit that fills it; 0: always filled
     int8_t decimals;  // -1: left as it is
-    Name name;        // the channel as a spreadsheet export titles it
 };
 
 // Table columns of live monitoring: the channel and the logChannelMask bit it needs.
@@ -137,6 +151,9 @@ struct Conversions {
     ChannelRule rule[5];
     bool zeroUnrecorded;  // channels without their bit get 0.0 at the new index
 };
+struct Quantities {
+    Quantity channel[5];  // channels 1..5
+};
 struct SlotChannels {
     int8_t channel[5];  // channel shown in display slot 1..5
 };
@@ -156,27 +173,24 @@ struct ChartSlots {
     SlotPlot slot[5];
     bool rightAxisIsSlot2;  // the right axis takes slot 2's colour; else channel 3's or 2's
 };
+// Columns 4 on are titled with their channel's name and unit; types without a row take
+// Col4..Col6 instead.
 struct TableColumns {
     int8_t visibleColumns;  // 0 leaves the count as it is
     TableColumn column[5];  // table columns 4 to 8
-    // Titles of columns 4 on as the window texts set them, from the stored sensor names; a
-    // suffix is appended without a space. Types without a row take Col4..Col6 instead.
-    Name titles[5];
 };
 struct LiveColumns {
     LiveColumn column[5];
 };
-// The monitor panel's captions. A caption is literal text with {key} for a language text; a key
-// ending in "-U" takes the imperial ("-I") or metric ("-M") caption by the store's unit; nullptr
-// leaves the item unchanged.
+// The monitor panel's captions. A caption is literal text with {key} for a language text, {k} for
+// channel k's quantity with its unit ("Temperature (°C)") and {nk} for channel k's name alone
+// ("Temperature 1"); nullptr leaves the item unchanged.
 struct MonitorPanel {
     int rightVisible;  // -1: unchanged
     const char* rightName;
     const char* leftName;
     const char* readouts[5];
     int operableSlots;  // bit k-1 for slot k; 0: leave the dimming as it is
-    // Data table columns (slot k is column k + 3) that hold the sensor-1 temperature; 0 ends.
-    int8_t temperatureColumns[2];
 };
 
 // The logger settings dialog for this model.
@@ -207,6 +221,8 @@ struct Model {
 
     StoreLayout layout;
     Conversions conversions;
+    // Every caption, table header, report line and export title names a channel from here.
+    Quantities quantities;
     SlotChannels slotChannels;
     // Channel 5 is stored in thousands of the logger's number; every view and the data file show
     // it multiplied back by 1000.
@@ -258,6 +274,17 @@ constexpr bool isTemperature(const Model& m, int channel) {
     return false;
 }
 
+inline constexpr Quantity noQuantity{{nullptr, ""}, {"", nullptr}, {"", nullptr}};
+// What `channel` (1..5) of the model measures; a channel it lacks has no name key.
+constexpr const Quantity& quantityOf(const Model& m, int channel) {
+    return channel >= 1 && channel <= 5 ? m.quantities.channel[channel - 1] : noQuantity;
+}
+
+constexpr const Unit& unitOf(const Model& m, int channel, bool imperial) {
+    const Quantity& q = quantityOf(m, channel);
+    return imperial ? q.imperial : q.metric;
+}
+
 namespace parts {
 
 constexpr Name S1{"Sensor-1", ""};
@@ -269,9 +296,32 @@ constexpr Name S1first{"Sensor-1", "1"};
 constexpr Name S1second{"Sensor-1", "2"};
 constexpr Name blank{"blankSensorName", ""};
 
+// Only temperatures differ between the unit systems: the loggers convert nothing else.
+constexpr Unit celsius{"°C", nullptr};
+constexpr Unit fahrenheit{"°F", nullptr};
+constexpr Unit relativeHumidity{"%RH", "Unit-RH"};
+constexpr Unit partsPerMillion{"ppm", nullptr};
+constexpr Unit metresPerSecond{"m/s", nullptr};
+constexpr Unit hectopascal{"hPa", nullptr};
+constexpr Unit count{"", nullptr};
+
+constexpr Quantity temperature{S1, celsius, fahrenheit};
+constexpr Quantity temperature1{S1first, celsius, fahrenheit};
+constexpr Quantity temperature2{S1second, celsius, fahrenheit};
+constexpr Quantity humidity{S2, relativeHumidity, relativeHumidity};
+constexpr Quantity carbonDioxide{S3, partsPerMillion, partsPerMillion};
+constexpr Quantity airVelocity{S5, metresPerSecond, metresPerSecond};
+constexpr Quantity airPressure{S7, hectopascal, hectopascal};
+constexpr Quantity counter{blank, count, count};
+constexpr Quantity absent = noQuantity;
+
+constexpr Quantities temperatureOnly{{temperature, absent, absent, absent, absent}};
+constexpr Quantities temperatureHumidity{{temperature, humidity, absent, absent, absent}};
+constexpr Quantities quantitiesFive{{carbonDioxide, airVelocity, temperature, humidity, airPressure}};
+
 constexpr CursorReadout noCursor{0, 0, 0, 0};
-constexpr TableColumn noColumn{0, 0, -1, {}};
-constexpr SlotPlot unused{0, SlotAxis::Left, "", 0, false};
+constexpr TableColumn noColumn{0, 0, -1};
+constexpr SlotPlot unused{0, SlotAxis::Left, false};
 
 constexpr StoreLayout oneChannel{{1, 0, 0, 0, 0}};
 constexpr StoreLayout twoChannels{{1, 2, 0, 0, 0}};
@@ -307,27 +357,27 @@ constexpr LiveStatus statusCounterFirst{{blank}, {blank, S1, S2}, {blank, S1}};
 constexpr ChannelLists listsUpToTwo{{{1, {S1}}, {2, {S2}}, {3, {S1, S2}}}};
 
 constexpr ChartSlots chartThree{{
-                                    {1, SlotAxis::Left, "Sensor-1", 0, false},
-                                    {2, SlotAxis::RightUnlessChannel3, "Sensor-2", 0, false},
-                                    {3, SlotAxis::Right, "Sensor-3", 0, false},
+                                    {1, SlotAxis::Left, false},
+                                    {2, SlotAxis::RightUnlessChannel3, false},
+                                    {3, SlotAxis::Right, false},
                                     unused,
                                     unused,
                                 },
                                 false};
 constexpr ChartSlots chartCounterFirst{{
-                                           {3, SlotAxis::Left, "blankSensorName", 0, false},
-                                           {1, SlotAxis::Right, "Sensor-1", 0, false},
-                                           {2, SlotAxis::Right, "Sensor-2", 0, false},
+                                           {3, SlotAxis::Left, false},
+                                           {1, SlotAxis::Right, false},
+                                           {2, SlotAxis::Right, false},
                                            unused,
                                            unused,
                                        },
                                        false};
 constexpr ChartSlots chartFive{{
-                                   {1, SlotAxis::Left, "Sensor-3", 0, false},
-                                   {2, SlotAxis::Right, "Sensor-5", 0, true},
-                                   {3, SlotAxis::Right, "Sensor-1", 0, true},
-                                   {4, SlotAxis::Right, "Sensor-2", 0, true},
-                                   {5, SlotAxis::Left, "Sensor-7", 0, false},
+                                   {1, SlotAxis::Left, false},
+                                   {2, SlotAxis::Right, true},
+                                   {3, SlotAxis::Right, true},
+                                   {4, SlotAxis::Right, true},
+                                   {5, SlotAxis::Left, false},
                                },
                                true};
 
@@ -350,26 +400,16 @@ constexpr LiveChart liveChartFive{
     {{0, When::Always, 0, 0, false, 0}, {0, When::Always, 0, 0, false, 0}},
 };
 
-constexpr TableColumn tableThree[5] = {{1, 0, 1, S1}, {2, 0x02, 1, S2}, {3, 0x04, 0, S3}, noColumn, noColumn};
-constexpr TableColumn tableCounterFirst[5] = {
-    {3, 0x01, 0, {"", ""}}, {1, 0x02, 1, S1}, {2, 0x04, 1, S2}, noColumn, noColumn};
-constexpr TableColumns tableOfThree(int8_t visibleColumns, Name title1, Name title2, Name title3 = {}) {
-    return {visibleColumns,
-            {tableThree[0], tableThree[1], tableThree[2], noColumn, noColumn},
-            {title1, title2, title3, {}, {}}};
+constexpr TableColumn tableThree[5] = {{1, 0, 1}, {2, 0x02, 1}, {3, 0x04, 0}, noColumn, noColumn};
+constexpr TableColumn tableCounterFirst[5] = {{3, 0x01, 0}, {1, 0x02, 1}, {2, 0x04, 1}, noColumn, noColumn};
+constexpr TableColumns tableOfThree(int8_t visibleColumns) {
+    return {visibleColumns, {tableThree[0], tableThree[1], tableThree[2], noColumn, noColumn}};
 }
 constexpr TableColumns tableOfCounterFirst(int8_t visibleColumns) {
     return {visibleColumns,
-            {tableCounterFirst[0], tableCounterFirst[1], tableCounterFirst[2], noColumn, noColumn},
-            {blank, S1, S2, {}, {}}};
+            {tableCounterFirst[0], tableCounterFirst[1], tableCounterFirst[2], noColumn, noColumn}};
 }
-constexpr TableColumns tableFive{8,
-                                 {{1, 0x01, 2, five[0]},
-                                  {2, 0x02, 1, five[1]},
-                                  {3, 0x04, 1, five[2]},
-                                  {4, 0x08, 1, five[3]},
-                                  {5, 0x10, 0, five[4]}},
-                                 {five[0], five[1], five[2], five[3], five[4]}};
+constexpr TableColumns tableFive{8, {{1, 0x01, 2}, {2, 0x02, 1}, {3, 0x04, 1}, {4, 0x08, 1}, {5, 0x10, 0}}};
 
 constexpr LiveColumns liveTableTwo{{{1, 0}, {2, 0x02}}};
 constexpr LiveColumns liveTableThree{{{1, 0}, {2, 0x02}, {3, 0x04}}};
@@ -398,6 +438,7 @@ inline constexpr Model models[typeCount] = {
         .mask = 0x03,
         .layout = parts::twoChannels,
         .conversions = parts::rulesThree,
+        .quantities = parts::temperatureHumidity,
         .slotChannels = parts::inOrder,
         .channel5PerMille = false,
         .cursor = parts::cursorThree,
@@ -407,9 +448,8 @@ inline constexpr Model models[typeCount] = {
         .channelLists = {},  // the status report shows no channel names
         .chart = parts::chartThree,
         .liveChart = parts::liveChartThree,
-        .panel =
-            {1, "{Sensor-2-M}", "{Sensor-1-U}", {nullptr, nullptr, nullptr, nullptr, nullptr}, 0, {0, 0}},
-        .table = parts::tableOfThree(0, parts::S1, parts::S2),
+        .panel = {1, "{2}", "{1}", {nullptr, nullptr, nullptr, nullptr, nullptr}, 0},
+        .table = parts::tableOfThree(0),
         .liveTable = parts::liveTableTwo,
         .writer = parts::writerTwo,
         .reader = parts::readInOrder,
@@ -422,6 +462,7 @@ inline constexpr Model models[typeCount] = {
         .mask = 0x01,
         .layout = parts::oneChannel,
         .conversions = parts::rulesThree,
+        .quantities = parts::temperatureOnly,
         .slotChannels = parts::inOrder,
         .channel5PerMille = false,
         .cursor = parts::cursorThree,
@@ -431,8 +472,8 @@ inline constexpr Model models[typeCount] = {
         .channelLists = parts::listsUpToTwo,
         .chart = parts::chartThree,
         .liveChart = parts::liveChartThree,
-        .panel = {0, "", "{Sensor-1-U}", {"{Sensor-1}", nullptr, nullptr, nullptr, nullptr}, 0x01, {4, 0}},
-        .table = parts::tableOfThree(4, parts::S1, parts::S2),
+        .panel = {0, "", "{1}", {"{n1}", nullptr, nullptr, nullptr, nullptr}, 0x01},
+        .table = parts::tableOfThree(4),
         .liveTable = parts::liveTableTwo,
         .writer = {'\t', {parts::S1}, {{1, 5, 1, false}}},
         .reader = parts::readInOrder,
@@ -445,6 +486,7 @@ inline constexpr Model models[typeCount] = {
         .mask = 0x03,
         .layout = parts::twoChannels,
         .conversions = parts::rulesThree,
+        .quantities = parts::temperatureHumidity,
         .slotChannels = parts::inOrder,
         .channel5PerMille = false,
         .cursor = parts::cursorThree,
@@ -454,13 +496,8 @@ inline constexpr Model models[typeCount] = {
         .channelLists = parts::listsUpToTwo,
         .chart = parts::chartThree,
         .liveChart = parts::liveChartThree,
-        .panel = {1,
-                  "{Sensor-2-M}",
-                  "{Sensor-1-U}",
-                  {"{Sensor-1}", "{Sensor-2}", nullptr, nullptr, nullptr},
-                  0x03,
-                  {4, 0}},
-        .table = parts::tableOfThree(5, parts::S1, parts::S2),
+        .panel = {1, "{2}", "{1}", {"{n1}", "{n2}", nullptr, nullptr, nullptr}, 0x03},
+        .table = parts::tableOfThree(5),
         .liveTable = parts::liveTableTwo,
         .writer = parts::writerTwo,
         .reader = parts::readInOrder,
@@ -473,6 +510,7 @@ inline constexpr Model models[typeCount] = {
         .mask = 0x03,
         .layout = parts::twoChannels,
         .conversions = parts::rulesThree,
+        .quantities = parts::temperatureHumidity,
         .slotChannels = parts::inOrder,
         .channel5PerMille = false,
         .cursor = parts::cursorThree,
@@ -482,13 +520,8 @@ inline constexpr Model models[typeCount] = {
         .channelLists = parts::listsUpToTwo,
         .chart = parts::chartThree,
         .liveChart = parts::liveChartThree,
-        .panel = {1,
-                  "{Sensor-2-M}",
-                  "{Sensor-1-U}",
-                  {"{Sensor-1}", "{Sensor-2}", nullptr, nullptr, nullptr},
-                  0x03,
-                  {4, 0}},
-        .table = parts::tableOfThree(5, parts::S1, parts::S2),
+        .panel = {1, "{2}", "{1}", {"{n1}", "{n2}", nullptr, nullptr, nullptr}, 0x03},
+        .table = parts::tableOfThree(5),
         .liveTable = parts::liveTableTwo,
         .writer = parts::writerTwo,
         .reader = parts::readInOrder,
@@ -501,6 +534,8 @@ inline constexpr Model models[typeCount] = {
         .mask = 0x07,
         .layout = parts::threeChannels,
         .conversions = parts::rulesThree,
+        .quantities = {{parts::temperature, parts::humidity, parts::carbonDioxide, parts::absent,
+                        parts::absent}},
         .slotChannels = parts::inOrder,
         .channel5PerMille = false,
         .cursor = parts::cursorThree,
@@ -513,13 +548,8 @@ inline constexpr Model models[typeCount] = {
                           {7, {parts::S1, parts::S2, parts::S3}}}},
         .chart = parts::chartThree,
         .liveChart = parts::liveChartThree,
-        .panel = {1,
-                  "{Sensor-3}",
-                  "{Sensor-1-U}/{Sensor-2-U}",
-                  {"{Sensor-1}", "{Sensor-2}", "{Sensor-3}", nullptr, nullptr},
-                  0x07,
-                  {4, 0}},
-        .table = parts::tableOfThree(6, parts::S1, parts::S2, parts::S3),
+        .panel = {1, "{n3}", "{1}/{2}", {"{n1}", "{n2}", "{n3}", nullptr, nullptr}, 0x07},
+        .table = parts::tableOfThree(6),
         .liveTable = parts::liveTableThree,
         .writer = {'\t',
                    {parts::S1, parts::S2, parts::S3},
@@ -534,6 +564,7 @@ inline constexpr Model models[typeCount] = {
         .mask = 0x07,
         .layout = parts::threeChannels,
         .conversions = parts::rulesCounterFirst,
+        .quantities = {{parts::temperature, parts::humidity, parts::counter, parts::absent, parts::absent}},
         .slotChannels = parts::counterFirst,
         .channel5PerMille = false,
         .cursor = parts::cursorCounterFirst,
@@ -546,12 +577,7 @@ inline constexpr Model models[typeCount] = {
                           {7, {parts::blank, parts::S1, parts::S2}}}},
         .chart = parts::chartCounterFirst,
         .liveChart = parts::liveChartCounterFirst,
-        .panel = {1,
-                  "{Sensor-1-U}/{Sensor-2-U}",
-                  "{blankSensorName}",
-                  {"{blankSensorName}", "{Sensor-1}", "{Sensor-2}", nullptr, nullptr},
-                  0x07,
-                  {5, 0}},
+        .panel = {1, "{1}/{2}", "{n3}", {"{n3}", "{n1}", "{n2}", nullptr, nullptr}, 0x07},
         .table = parts::tableOfCounterFirst(6),
         .liveTable = parts::liveTableCounterFirst,
         .writer = {'\t',
@@ -568,6 +594,7 @@ inline constexpr Model models[typeCount] = {
         .mask = 0x01,
         .layout = {{0, 0, 1, 0, 0}},
         .conversions = parts::rulesCounterFirst,
+        .quantities = {{parts::absent, parts::absent, parts::counter, parts::absent, parts::absent}},
         .slotChannels = parts::counterFirst,
         .channel5PerMille = false,
         .cursor = parts::cursorCounterFirst,
@@ -577,12 +604,7 @@ inline constexpr Model models[typeCount] = {
         .channelLists = {{{1, {parts::blank}}}},
         .chart = parts::chartCounterFirst,
         .liveChart = parts::liveChartCounterFirst,
-        .panel = {0,
-                  "{blankSensorName}",
-                  "{blankSensorName}",
-                  {"{blankSensorName}", nullptr, nullptr, nullptr, nullptr},
-                  0x01,
-                  {0, 0}},
+        .panel = {0, "{n3}", "{n3}", {"{n3}", nullptr, nullptr, nullptr, nullptr}, 0x01},
         .table = parts::tableOfCounterFirst(4),
         .liveTable = {{{3, 0}}},
         .writer = {'\t', {parts::blank}, {{3, 5, 0, false}}},
@@ -601,6 +623,7 @@ inline constexpr Model models[typeCount] = {
                          {4, 4, Conversion::Tenths, false},
                          {5, 5, Conversion::Thousandths, false}},
                         true},
+        .quantities = parts::quantitiesFive,
         .slotChannels = parts::inOrder,
         .channel5PerMille = true,
         .cursor = {{{1, 3, 2, 0x01}, {2, 3, 1, 0x02}, {3, 4, 1, 0x04}, {4, 3, 1, 0x08}, {5, 4, 0, 0x10}}},
@@ -610,12 +633,7 @@ inline constexpr Model models[typeCount] = {
         .channelLists = {},
         .chart = parts::chartFive,
         .liveChart = parts::liveChartFive,
-        .panel = {1,
-                  "{Sensor-5-M}/{Sensor-1-U}/{Sensor-2-M}",
-                  "{Sensor-3-M}/{Sensor-7}KhPa",
-                  {"{Sensor-3-M}", "{Sensor-5-M}", "{Sensor-1-U}", "{Sensor-2-M}", "{Sensor-7-M}"},
-                  0x1F,
-                  {6, 0}},
+        .panel = {1, "{2}/{3}/{4}", "{1}/{Sensor-7}KhPa", {"{1}", "{2}", "{3}", "{4}", "{5}"}, 0x1F},
         .table = parts::tableFive,
         .liveTable = parts::liveTableFive,
         .writer = parts::writerFive,
@@ -632,6 +650,8 @@ inline constexpr Model models[typeCount] = {
                          {2, 2, Conversion::Tenths, false},
                          {3, 3, Conversion::Tenths, true}},
                         false},
+        .quantities = {{parts::temperature1, parts::humidity, parts::temperature2, parts::absent,
+                        parts::absent}},
         .slotChannels = parts::inOrder,
         .channel5PerMille = false,
         .cursor = parts::cursorProbes,
@@ -643,9 +663,9 @@ inline constexpr Model models[typeCount] = {
                           {3, {parts::S1, parts::S2}},
                           {7, {parts::S1first, parts::S2, parts::S1second}}}},
         .chart = {{
-                      {1, SlotAxis::Left, "Sensor-1", 0, false},
-                      {2, SlotAxis::Right, "Sensor-2", 0, true},
-                      {3, SlotAxis::Left, "Sensor-1", 0, false},
+                      {1, SlotAxis::Left, false},
+                      {2, SlotAxis::Right, true},
+                      {3, SlotAxis::Left, false},
                       parts::unused,
                       parts::unused,
                   },
@@ -654,19 +674,8 @@ inline constexpr Model models[typeCount] = {
                       {{2, When::Channel2}, {0, When::Always}, {0, When::Always}},
                       {1, When::Always, 9, 11, false, 0},
                       {{2, When::Channel2, 11, 9, false, 0}, {0, When::Always, 0, 0, false, 0}}},
-        .panel = {1,
-                  "{Sensor-2-M}",
-                  "{Sensor-1-U}",
-                  {"{Sensor-1}", "{Sensor-2}", "{Sensor-1}", nullptr, nullptr},
-                  0x07,
-                  {4, 6}},
-        .table = {6,
-                  {{1, 0x01, 1, parts::S1first},
-                   {2, 0x02, 1, parts::S2},
-                   {3, 0x04, 1, parts::S1second},
-                   parts::noColumn,
-                   parts::noColumn},
-                  {parts::S1, parts::S2, parts::S1}},
+        .panel = {1, "{2}", "{1}", {"{n1}", "{n2}", "{n3}", nullptr, nullptr}, 0x07},
+        .table = {6, {{1, 0x01, 1}, {2, 0x02, 1}, {3, 0x04, 1}, parts::noColumn, parts::noColumn}},
         .liveTable = parts::liveTableThree,
         .writer = {'\t',
                    {parts::S1, parts::S2, parts::S1},
@@ -681,6 +690,8 @@ inline constexpr Model models[typeCount] = {
         .mask = 0x03,
         .layout = parts::twoChannels,
         .conversions = {{{1, 1, Conversion::Tenths, true}, {2, 2, Conversion::Tenths, true}}, false},
+        .quantities = {{parts::temperature1, parts::temperature2, parts::absent, parts::absent,
+                        parts::absent}},
         .slotChannels = parts::inOrder,
         .channel5PerMille = false,
         .cursor = parts::cursorProbes,
@@ -693,8 +704,8 @@ inline constexpr Model models[typeCount] = {
                           {2, {parts::S1second}},
                           {3, {parts::S1first, parts::S1second}}}},
         .chart = {{
-                      {1, SlotAxis::Left, "Sensor-1", '1', false},
-                      {2, SlotAxis::Right, "Sensor-1", '2', true},
+                      {1, SlotAxis::Left, false},
+                      {2, SlotAxis::Right, true},
                       parts::unused,
                       parts::unused,
                       parts::unused,
@@ -705,19 +716,8 @@ inline constexpr Model models[typeCount] = {
                       {1, When::Always, 9, 11, false, 0},
                       {{2, When::Channel2, 11, 9, false, 0}, {0, When::Always, 0, 0, false, 0}}},
         // Both axes carry a temperature; the left one must not keep another model's title.
-        .panel = {1,
-                  "{Sensor-1-U}",
-                  "{Sensor-1-U}",
-                  {"{Sensor-1}1", "{Sensor-1}2", nullptr, nullptr, nullptr},
-                  0x03,
-                  {4, 5}},
-        .table = {5,
-                  {{1, 0x01, 1, parts::S1first},
-                   {2, 0x02, 1, parts::S1second},
-                   parts::noColumn,
-                   parts::noColumn,
-                   parts::noColumn},
-                  {parts::S1first, parts::S1second}},
+        .panel = {1, "{2}", "{1}", {"{n1}", "{n2}", nullptr, nullptr, nullptr}, 0x03},
+        .table = {5, {{1, 0x01, 1}, {2, 0x02, 1}, parts::noColumn, parts::noColumn, parts::noColumn}},
         .liveTable = parts::liveTableTwo,
         .writer = {'\t', {parts::S1first, parts::S1second}, {{1, 5, 0, true}, {2, 5, 1, false}}},
         .reader = parts::readInOrder,
@@ -735,6 +735,7 @@ inline constexpr Model models[typeCount] = {
                          {4, 4, Conversion::Tenths, false},
                          {5, 5, Conversion::Whole, false}},
                         true},
+        .quantities = parts::quantitiesFive,
         .slotChannels = parts::inOrder,
         .channel5PerMille = false,
         .cursor = {{{1, 5, 0, 0x01}, {2, 3, 1, 0x02}, {3, 4, 1, 0x04}, {4, 3, 1, 0x08}, {5, 4, 0, 0x10}}},
@@ -744,12 +745,7 @@ inline constexpr Model models[typeCount] = {
         .channelLists = {},
         .chart = parts::chartFive,
         .liveChart = parts::liveChartFive,
-        .panel = {1,
-                  "{Sensor-5-M}/{Sensor-1-U}/{Sensor-2-M}",
-                  "{Sensor-3-M}/{Sensor-7-M}",
-                  {"{Sensor-3-M}", "{Sensor-5-M}", "{Sensor-1-U}", "{Sensor-2-M}", "{Sensor-7-M}"},
-                  0x1F,
-                  {6, 0}},
+        .panel = {1, "{2}/{3}/{4}", "{1}/{5}", {"{1}", "{2}", "{3}", "{4}", "{5}"}, 0x1F},
         .table = parts::tableFive,
         .liveTable = parts::liveTableFive,
         .writer = parts::writerFive,

@@ -125,7 +125,7 @@ void updateTable() {
 int cDataTableCallBack(int, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT) return 0;
     table.tableOpen = 1;
-    localTableWindow(app.tablePanel, store.recording.deviceType);
+    localTableWindow(app.tablePanel, store.recording.deviceType, imperial(store.unitCode));
     ui::DisplayPanel(app.tablePanel);
     updatePanelTable();
     updateTable();

@@ -12,6 +12,7 @@
 #include "clock/Clock.h"
 #include "data/Store.h"
 #include "link/Link.h"
+#include "local/ChannelTexts.h"
 #include "local/FileTexts.h"
 #include "local/Local.h"
 #include "model/Models.h"
@@ -57,9 +58,9 @@ double slotValue(const ReportChannel& channel, int32_t index) {
     return values[index] * slotScale(channel.slot);
 }
 
-std::string valueWithUnit(double value, const ReportChannel& channel, bool imperial, int extraDecimals = 0) {
+std::string valueWithUnit(double value, const ReportChannel& channel, int extraDecimals = 0) {
     std::string text = number(value, channel.decimals + extraDecimals);
-    if (channel.temperature) text += imperial ? " °F" : " °C";
+    if (!channel.unit.empty()) text += " " + channel.unit;
     return text;
 }
 
@@ -74,16 +75,16 @@ void addChannelLines(std::vector<ui::PdfLine>& lines, const ReportData& data, co
         return;
     }
     const std::string at = textOr("RptAt");
-    lines.push_back({PdfStyle::Text, textOr("RptMinimum"),
-                     valueWithUnit(s.minimum, c, data.imperial) + "   " + at + " " +
-                         recordTime(store.recordTimes[s.minimumIndex])});
-    lines.push_back({PdfStyle::Text, textOr("RptMaximum"),
-                     valueWithUnit(s.maximum, c, data.imperial) + "   " + at + " " +
-                         recordTime(store.recordTimes[s.maximumIndex])});
-    lines.push_back({PdfStyle::Text, textOr("RptMean"), valueWithUnit(s.mean(), c, data.imperial, 1)});
+    lines.push_back(
+        {PdfStyle::Text, textOr("RptMinimum"),
+         valueWithUnit(s.minimum, c) + "   " + at + " " + recordTime(store.recordTimes[s.minimumIndex])});
+    lines.push_back(
+        {PdfStyle::Text, textOr("RptMaximum"),
+         valueWithUnit(s.maximum, c) + "   " + at + " " + recordTime(store.recordTimes[s.maximumIndex])});
+    lines.push_back({PdfStyle::Text, textOr("RptMean"), valueWithUnit(s.mean(), c, 1)});
     if (c.temperature) {
         lines.push_back({PdfStyle::Text, textOr("RptMkt"),
-                         valueWithUnit(c.meanKinetic, c, data.imperial, 1) + "   (" +
+                         valueWithUnit(c.meanKinetic, c, 1) + "   (" +
                              fill(textOr("RptActivation"), number(data.activationEnergy, 5)) + ")"});
     }
     if (!c.hasLimits()) {
@@ -94,12 +95,10 @@ void addChannelLines(std::vector<ui::PdfLine>& lines, const ReportData& data, co
                      c.limitsTyped ? textOr("RptLimitsTyped") : textOr("RptLimitsAlarm")});
     const double interval = data.interval;
     if (c.limits.hasHigh) {
-        lines.push_back(
-            {PdfStyle::Text, textOr("RptHighLimit"), valueWithUnit(c.limits.high, c, data.imperial)});
+        lines.push_back({PdfStyle::Text, textOr("RptHighLimit"), valueWithUnit(c.limits.high, c)});
     }
     if (c.limits.hasLow) {
-        lines.push_back(
-            {PdfStyle::Text, textOr("RptLowLimit"), valueWithUnit(c.limits.low, c, data.imperial)});
+        lines.push_back({PdfStyle::Text, textOr("RptLowLimit"), valueWithUnit(c.limits.low, c)});
     }
     lines.push_back(
         {PdfStyle::Text, textOr("RptExcursions"), std::to_string(s.excursionsAbove + s.excursionsBelow)});
@@ -233,7 +232,7 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
     doc.table.headers = {textOr("RptIndex"), uiText("TXTDate").empty() ? "Date" : uiText("TXTDate"),
                          uiText("TXTTime").empty() ? "Time" : uiText("TXTTime")};
     for (const ReportChannel& c : data.channels) {
-        doc.table.headers.push_back(c.temperature ? c.name + (data.imperial ? " (°F)" : " (°C)") : c.name);
+        doc.table.headers.push_back(withUnit(c.name, c.unit));
     }
     const std::vector<ReportChannel> channels = data.channels;
     doc.table.row = [channels](int32_t row, std::vector<std::string>& cells) {
@@ -362,7 +361,8 @@ ReportData collectReport(RecordsOrigin origin, const std::string& filePath, cons
         if (channel < 1 || channel > 5 || store.channelData[channel - 1] == nullptr) continue;
         ReportChannel c;
         c.slot = slot;
-        c.name = slotName(slot);
+        c.name = channelName(model::modelOf(data.deviceType), channel);
+        c.unit = channelUnit(model::modelOf(data.deviceType), channel, data.imperial);
         c.decimals = slotReadoutDecimals(slot);
         c.temperature = channelIsTemperature(data.deviceType, channel);
         c.limits = slotLimits(slot);

@@ -31,7 +31,8 @@ bool channelIsTemperature(int deviceType, int channel);
 
 struct ReportChannel {
     int slot = 0;
-    std::string name;
+    std::string name;  // "Temperature 1"
+    std::string unit;  // in the records' unit system; empty for a count
     int decimals = 1;
     bool temperature = false;
     double meanKinetic = 0.0;  // valid when temperature

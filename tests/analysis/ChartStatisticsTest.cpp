@@ -134,6 +134,24 @@ TEST_F(ChartStatisticsFixture, ZoomingADownloadedType7ChartUpdatesEveryShownChan
     closePort();
 }
 
+// Type 8's two probes head figures of their own, each under its own name.
+TEST_F(ChartStatisticsFixture, TwoProbesOfOneQuantityHaveFiguresUnderTheirOwnNames) {
+    setUiText("Sensor-1", "Temperature");
+    fillStore(8, 0x07, 3, [](int32_t i, int channel) { return channel * 10.0 + i; });
+    analysis.panelShown = true;
+    updateMonitorChart();
+    refreshStatistics();
+    const std::string text = panelText();
+    const std::size_t first = text.find("Temperature 1");
+    const std::size_t second = text.find("Temperature 2");
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    // Each name heads its own channel's figures: the first probe's maximum, then the second's.
+    EXPECT_LT(first, text.find("12.0"));
+    EXPECT_LT(second, text.find("32.0"));
+    EXPECT_LT(text.find("12.0"), second);
+}
+
 TEST_F(ChartStatisticsFixture, AlarmLimitsConfirmedInTheSettingsDialogAppearOnTheChart) {
     fillStore(7, 0x1F, 10, [](int32_t i, int channel) { return channel * 10.0 + i; });
     store.recording.sampleInterval = 60;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -243,6 +244,43 @@ TEST_F(CliTest, StatusShowsIdentityAndSummaryAsTextAndJson) {
     EXPECT_EQ(o["unit"].toString().toStdString(), "metric");
     EXPECT_EQ(o["start"].toString().toStdString(), "2018-01-24 12:00:00");
     EXPECT_EQ(o["device"].toString().toStdString(), logger.port());
+}
+
+// Each channel of the attached logger as an object, for scripts: type 8's probes apart, units in
+// the logger's unit system, and whether the recording takes the channel.
+TEST_F(CliTest, StatusJsonListsEachChannelWithItsQuantityAndUnit) {
+    sim::Config config = loggerConfig(8, 300);
+    config.unit = 'F';
+    config.mask = 0x05;
+    Logger logger(config);
+    ASSERT_TRUE(logger.started);
+    const Result json = cli({"--port", logger.port(), "status", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    QJsonParseError error;
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out;
+    EXPECT_TRUE(o["channels"].isString());  // the status line's list stays as scripts know it
+    const QJsonArray list = o["channelList"].toArray();
+    ASSERT_EQ(list.size(), 3) << json.out;
+    struct Expected {
+        int channel;
+        const char* name;
+        const char* quantity;
+        const char* unit;
+        bool recorded;
+    };
+    const Expected expected[] = {{1, "Temperature 1", "Temperature", "°F", true},
+                                 {2, "Humidity", "Humidity", "%RH", false},
+                                 {3, "Temperature 2", "Temperature", "°F", true}};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const QJsonObject c = list[k].toObject();
+        EXPECT_EQ(c["channel"].toInt(), expected[k].channel);
+        EXPECT_EQ(c["name"].toString().toStdString(), expected[k].name);
+        EXPECT_EQ(c["quantity"].toString().toStdString(), expected[k].quantity);
+        EXPECT_EQ(c["unit"].toString().toStdString(), expected[k].unit);
+        EXPECT_EQ(c["recorded"].toBool(), expected[k].recorded);
+    }
 }
 
 // Without --port: the port saved by the serial settings dialog first, then the search, with the

@@ -435,10 +435,9 @@ TEST_F(DownloadFixture, DownloadsEveryRecordFromTheSimulatedLogger) {
 // numbers says what they are.
 TEST_F(DownloadFixture, ImperialFiveChannelDownloadIsLabelledInFahrenheitAndTheDateOrder) {
     namespace sim = meltrix::sim;
-    setUiText("Sensor-1-M", "Temp (C)");
-    setUiText("Sensor-1-I", "Temp (F)");
-    setUiText("Sensor-2-M", "Hum (%)");
-    setUiText("Sensor-5-M", "Dew (C)");
+    setUiText("Sensor-1", "Temp");
+    setUiText("Sensor-2", "Hum");
+    setUiText("Sensor-5", "Wind");
     local.dateFormat = 1;
     sim::Config config;
     config.deviceType = 10;
@@ -454,9 +453,9 @@ TEST_F(DownloadFixture, ImperialFiveChannelDownloadIsLabelledInFahrenheitAndTheD
 
     std::string caption;
     ui::GetCtrlAttribute(app.monitorPanel, layout::MONITOR_READOUT_3, ui::Attr::Caption, &caption);
-    EXPECT_EQ(caption, "Temp (F)");
+    EXPECT_EQ(caption, "Temp (°F)");
     EXPECT_EQ(ui::GetAxisName(app.monitorPanel, layout::MONITOR_CHART, ui::Axis::Right),
-              "Dew (C)/Temp (F)/Hum (%)");
+              "Wind (m/s)/Temp (°F)/Hum (%RH)");
     std::string date;
     std::string time;
     local.dateFormat = 1;

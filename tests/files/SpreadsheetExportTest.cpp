@@ -39,14 +39,8 @@ class ExportTest : public FilesTest {
   protected:
     void SetUp() override {
         FilesTest::SetUp();
-        setUiText("Sensor-1-M", "Temp (°C)");
-        setUiText("Sensor-1-I", "Temp (°F)");
-        setUiText("Sensor-2-M", "Humidity (%RH)");
-        setUiText("Sensor-3-M", "CO2 (ppm)");
         setUiText("Sensor-5", "Air velocity");
-        setUiText("Sensor-5-M", "Air velocity (m/s)");
         setUiText("Sensor-7", "Pressure\xC2\xA0");  // ends in a no-break space, as shipped
-        setUiText("Sensor-7-M", "Pressure (hPa)");
     }
 
     // The golden records, with record 0 holding values that round without ties.
@@ -146,18 +140,17 @@ TEST_F(ExportTest, TitlesFollowUnitAndLanguage) {
     store.unitCode = 'F';
     EXPECT_EQ(joined(spreadsheetTitles()), "Date and time|Temp 1 (°F)|Humidity (%RH)|Temp 2 (°F)");
 
-    // Commas and quotes in a title are quoted; a Latin-1 name becomes UTF-8; a caption without
-    // brackets gives no unit; equal names are kept apart.
+    // Commas and quotes in a title are quoted; a Latin-1 name becomes UTF-8; the unit comes from
+    // the model whatever the captions say; equal titles (here from a language that writes the
+    // humidity unit as a temperature's) are kept apart.
     setUiText("ExportTime", "Zeit, lokal");
-    setUiText("Sensor-1", "Temp \"A\"");
+    setUiText("Sensor-1", "T\xE4 \"A\"");
     setUiText("Sensor-1-I", "Temp");
-    setUiText("Sensor-2", "Feuchtigkeit \xE4");
-    fillExportStore(4);
-    store.unitCode = 'F';
-    setUiText("Sensor-3", "Temp \"A\"");
-    setUiText("Sensor-3-M", "");
+    setUiText("Sensor-2", "T\xE4 \"A\" 1");
+    setUiText("Unit-RH", "°F");
     EXPECT_EQ(lines(formatSpreadsheet())[0],
-              "\"Zeit, lokal\",\"Temp \"\"A\"\"\",Feuchtigkeit \xC3\xA4 (%RH),\"Temp \"\"A\"\" 2\"");
+              "\"Zeit, lokal\",\"T\xC3\xA4 \"\"A\"\" 1 (°F)\",\"T\xC3\xA4 \"\"A\"\" 1 (°F) 2\","
+              "\"T\xC3\xA4 \"\"A\"\" 2 (°F)\"");
 }
 
 TEST_F(ExportTest, EmptyStoreAndUndecodableTimes) {
@@ -183,6 +176,11 @@ TEST_F(ExportTest, SideFileNamesLoggerModelIntervalAndUnit) {
               "  \"sampleIntervalSeconds\": 43210,\n"
               "  \"unit\": \"imperial\",\n"
               "  \"temperatureUnit\": \"°F\",\n"
+              "  \"channels\": [\n"
+              "    {\"title\": \"Channel 1\", \"quantity\": \"\", \"unit\": \"\"},\n"
+              "    {\"title\": \"Temp (°F)\", \"quantity\": \"Temp\", \"unit\": \"°F\"},\n"
+              "    {\"title\": \"Humidity (%RH)\", \"quantity\": \"Humidity\", \"unit\": \"%RH\"}\n"
+              "  ],\n"
               "  \"records\": 6\n"
               "}\n");
     // A file's records of another type than the attached logger: the catalogue's code.

@@ -19,11 +19,10 @@ class PanelLayoutTest : public LinkTest {
   protected:
     void SetUp() override {
         LinkTest::SetUp();
+        // Only the quantities' names: captions and titles add the units of the model rows.
         const std::pair<const char*, const char*> texts[] = {
-            {"Sensor-1", "Temp"},  {"Sensor-1-M", "Temp(C)"},    {"Sensor-1-I", "Temp(F)"},
-            {"Sensor-2", "Hum"},   {"Sensor-2-M", "Hum(%)"},     {"Sensor-2-I", "Hum(%I)"},
-            {"Sensor-3", "CO2"},   {"Sensor-3-M", "CO2(ppm)"},   {"Sensor-5-M", "Dew(C)"},
-            {"Sensor-7", "Press"}, {"Sensor-7-M", "Press(hPa)"},
+            {"Sensor-1", "Temp"}, {"Sensor-2", "Hum"},   {"Sensor-3", "CO2"},
+            {"Sensor-5", "Wind"}, {"Sensor-7", "Press"}, {"Sensor-1-M", "unused"},
         };
         for (const auto& [key, text] : texts) setUiText(key, text);
         app.monitorPanel = ui::LoadPanel(0, layout::PANEL_MONITOR);
@@ -67,26 +66,26 @@ TEST_F(PanelLayoutTest, ChartAxes) {
         const char* leftName;
     };
     const Case cases[] = {
-        {1, 'F', 0, "", "Temp(F)"},
-        {1, 'M', 0, "", "Temp(C)"},
-        {2, 'I', 1, "Hum(%)", "Temp(F)"},
-        {3, 'C', 1, "Hum(%)", "Temp(C)"},
-        {4, 'M', 1, "CO2", "Temp(C)/Hum(%)"},
-        {4, 'I', 1, "CO2", "Temp(F)/Hum(%I)"},
-        {5, 'F', 1, "Temp(F)/Hum(%I)", ""},
-        {5, '\0', 1, "Temp(C)/Hum(%)", ""},
+        {1, 'F', 0, "", "Temp (°F)"},
+        {1, 'M', 0, "", "Temp (°C)"},
+        {2, 'I', 1, "Hum (%RH)", "Temp (°F)"},
+        {3, 'C', 1, "Hum (%RH)", "Temp (°C)"},
+        {4, 'M', 1, "CO2", "Temp (°C)/Hum (%RH)"},
+        {4, 'I', 1, "CO2", "Temp (°F)/Hum (%RH)"},
+        {5, 'F', 1, "Temp (°F)/Hum (%RH)", ""},
+        {5, '\0', 1, "Temp (°C)/Hum (%RH)", ""},
         {6, 'M', 0, "", ""},
         // Temperatures carry the unit in force on every model.
-        {7, 'I', 1, "Dew(C)/Temp(F)/Hum(%)", "CO2(ppm)/PressKhPa"},
-        {7, 'M', 1, "Dew(C)/Temp(C)/Hum(%)", "CO2(ppm)/PressKhPa"},
-        {8, 'F', 1, "Hum(%)", "Temp(F)"},
+        {7, 'I', 1, "Wind (m/s)/Temp (°F)/Hum (%RH)", "CO2 (ppm)/PressKhPa"},
+        {7, 'M', 1, "Wind (m/s)/Temp (°C)/Hum (%RH)", "CO2 (ppm)/PressKhPa"},
+        {8, 'F', 1, "Hum (%RH)", "Temp (°F)"},
         // Both of type 9's axes carry temperatures: no title left from another model.
-        {9, 'F', 1, "Temp(F)", "Temp(F)"},
-        {9, 'M', 1, "Temp(C)", "Temp(C)"},
-        {10, 'M', 1, "Dew(C)/Temp(C)/Hum(%)", "CO2(ppm)/Press(hPa)"},
-        {10, 'F', 1, "Dew(C)/Temp(F)/Hum(%)", "CO2(ppm)/Press(hPa)"},
-        {0, 'M', 1, "Hum(%)", "Temp(C)"},
-        {42, 'I', 1, "Hum(%)", "Temp(F)"},
+        {9, 'F', 1, "Temp (°F)", "Temp (°F)"},
+        {9, 'M', 1, "Temp (°C)", "Temp (°C)"},
+        {10, 'M', 1, "Wind (m/s)/Temp (°C)/Hum (%RH)", "CO2 (ppm)/Press (hPa)"},
+        {10, 'F', 1, "Wind (m/s)/Temp (°F)/Hum (%RH)", "CO2 (ppm)/Press (hPa)"},
+        {0, 'M', 1, "Hum (%RH)", "Temp (°C)"},
+        {42, 'I', 1, "Hum (%RH)", "Temp (°F)"},
     };
     const int chartControl = layout::MONITOR_CHART;
     for (const Case& c : cases) {
@@ -114,10 +113,11 @@ TEST_F(PanelLayoutTest, ReadoutCaptionsAndOperableSlots) {
         {4, {"Temp", "Hum", "CO2", keep, keep}, {0, 0, 0, 1, 1}},
         {5, {"", "Temp", "Hum", keep, keep}, {0, 0, 0, 1, 1}},
         {6, {"", keep, keep, keep, keep}, {0, 1, 1, 1, 1}},
-        {7, {"CO2(ppm)", "Dew(C)", "Temp(F)", "Hum(%)", "Press(hPa)"}, {0, 0, 0, 0, 0}},
-        {8, {"Temp", "Hum", "Temp", keep, keep}, {0, 0, 0, 1, 1}},
-        {9, {"Temp1", "Temp2", keep, keep, keep}, {0, 0, 1, 1, 1}},
-        {10, {"CO2(ppm)", "Dew(C)", "Temp(F)", "Hum(%)", "Press(hPa)"}, {0, 0, 0, 0, 0}},
+        {7, {"CO2 (ppm)", "Wind (m/s)", "Temp (°F)", "Hum (%RH)", "Press (hPa)"}, {0, 0, 0, 0, 0}},
+        // Two probes of one quantity are told apart.
+        {8, {"Temp 1", "Hum", "Temp 2", keep, keep}, {0, 0, 0, 1, 1}},
+        {9, {"Temp 1", "Temp 2", keep, keep, keep}, {0, 0, 1, 1, 1}},
+        {10, {"CO2 (ppm)", "Wind (m/s)", "Temp (°F)", "Hum (%RH)", "Press (hPa)"}, {0, 0, 0, 0, 0}},
         {0, {keep, keep, keep, keep, keep}, {-1, -1, -1, -1, -1}},
     };
     const int before[5] = {1, 0, 1, 0, 1};
@@ -143,24 +143,32 @@ TEST_F(PanelLayoutTest, SwitchingToFewerChannelsKeepsOldCaptions) {
     layOut(7, 'M');
     layOut(2, 'M');
     EXPECT_EQ(caption(layout::MONITOR_READOUT_2), "Hum");
-    EXPECT_EQ(caption(layout::MONITOR_READOUT_3), "Temp(C)");
-    EXPECT_EQ(caption(layout::MONITOR_READOUT_5), "Press(hPa)");
+    EXPECT_EQ(caption(layout::MONITOR_READOUT_3), "Temp (°C)");
+    EXPECT_EQ(caption(layout::MONITOR_READOUT_5), "Press (hPa)");
     EXPECT_EQ(dimmed(layout::MONITOR_READOUT_3), 1);
     EXPECT_EQ(dimmed(layout::MONITOR_COLOUR_5), 1);
 }
 
-TEST_F(PanelLayoutTest, TemperatureColumnsFollowTheUnit) {
+// Every value column carries its channel's unit; an unknown unit letter reads as metric, as on
+// the panel.
+TEST_F(PanelLayoutTest, ValueColumnsFollowTheUnit) {
     struct Case {
         int deviceType;
         char unit;
         const char* labels[5];  // columns 4 to 8
     };
     const Case cases[] = {
-        {1, 'F', {"Temp(F)", keep, keep, keep, keep}},      {4, 'M', {"Temp(C)", keep, keep, keep, keep}},
-        {5, 'I', {keep, "Temp(F)", keep, keep, keep}},      {6, 'I', {keep, keep, keep, keep, keep}},
-        {7, 'C', {keep, keep, "Temp(C)", keep, keep}},      {10, 'F', {keep, keep, "Temp(F)", keep, keep}},
-        {8, 'C', {"Temp(C)", keep, "Temp(C)", keep, keep}}, {8, 'X', {"Temp", keep, "Temp", keep, keep}},
-        {9, '\0', {"Temp", "Temp", keep, keep, keep}},      {0, 'M', {keep, keep, keep, keep, keep}},
+        {1, 'F', {"Temp (°F)", keep, keep, keep, keep}},
+        {4, 'M', {"Temp (°C)", "Hum (%RH)", "CO2 (ppm)", keep, keep}},
+        {5, 'I', {"", "Temp (°F)", "Hum (%RH)", keep, keep}},
+        {6, 'I', {"", keep, keep, keep, keep}},
+        {7, 'C', {"CO2 (ppm)", "Wind (m/s)", "Temp (°C)", "Hum (%RH)", "Press (hPa)"}},
+        {10, 'F', {"CO2 (ppm)", "Wind (m/s)", "Temp (°F)", "Hum (%RH)", "Press (hPa)"}},
+        {8, 'C', {"Temp 1 (°C)", "Hum (%RH)", "Temp 2 (°C)", keep, keep}},
+        {8, 'X', {"Temp 1 (°C)", "Hum (%RH)", "Temp 2 (°C)", keep, keep}},
+        {9, 'I', {"Temp 1 (°F)", "Temp 2 (°F)", keep, keep, keep}},
+        {0, 'M', {"Temp (°C)", "Hum (%RH)", keep, keep, keep}},
+        {42, 'M', {keep, keep, keep, keep, keep}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.deviceType) + " " + c.unit);

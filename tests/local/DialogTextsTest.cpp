@@ -99,7 +99,7 @@ TEST_F(DialogTextsTest, EachWindowReportsItsOwnFailures) {
         {"logger settings", [] { localLoggerSetWindow(0, linkState.deviceType, hasAlarmStart()); },
          "ERROR 628: Error reading ini file !", "ERROR 630: Error reading ini sections !",
          "ERROR 629: Error reading [General] items !"},
-        {"data table", [] { localTableWindow(app.tablePanel, linkState.deviceType); },
+        {"data table", [] { localTableWindow(app.tablePanel, linkState.deviceType, false); },
          "ERROR 619: Error reading ini file !", "ERROR 621: Error reading ini sections !",
          "ERROR 620: Error reading [TableWindows] items !"},
     };
@@ -155,31 +155,34 @@ TEST_F(DialogTextsTest, SerialPortDialogTakesItsTextsEachTimeItOpens) {
     EXPECT_EQ(caption(linkState.portPanel, layout::PORT_NUMBER), layoutPort);
 }
 
+// Value columns carry their channel's name and unit; type 8's two probes are told apart.
 TEST_F(DialogTextsTest, TableColumnsFollowTheDeviceType) {
     app.tablePanel = ui::LoadPanel(0, layout::PANEL_TABLE);
     ASSERT_GT(app.tablePanel, 0);
     ui::SetTableVisibleColumns(app.tablePanel, layout::TABLE_DATA, 8);
     struct Case {
         int deviceType;
+        bool imperial;
         std::vector<std::string> labels;  // columns 4 to 8
     };
     const Case cases[] = {
-        {0, {"S1", "S2"}},
-        {2, {"S1", "S2"}},
-        {4, {"S1", "S2", "S3"}},
-        {5, {"", "S1", "S2"}},
-        {7, {"S3", "S5", "S1", "S2", "S7"}},
-        {8, {"S1", "S2", "S1"}},
-        {9, {"S11", "S12"}},
-        {10, {"S3", "S5", "S1", "S2", "S7"}},
-        {11, {"First", "Second", "Third"}},
+        {0, false, {"S1 (°C)", "S2 (%RH)"}},
+        {1, true, {"S1 (°F)"}},
+        {2, false, {"S1 (°C)", "S2 (%RH)"}},
+        {4, false, {"S1 (°C)", "S2 (%RH)", "S3 (ppm)"}},
+        {5, true, {"", "S1 (°F)", "S2 (%RH)"}},
+        {7, true, {"S3 (ppm)", "S5 (m/s)", "S1 (°F)", "S2 (%RH)", "S7 (hPa)"}},
+        {8, false, {"S1 1 (°C)", "S2 (%RH)", "S1 2 (°C)"}},
+        {9, true, {"S1 1 (°F)", "S1 2 (°F)"}},
+        {10, false, {"S3 (ppm)", "S5 (m/s)", "S1 (°C)", "S2 (%RH)", "S7 (hPa)"}},
+        {11, false, {"First", "Second", "Third"}},
     };
     for (const Case& c : cases) {
         for (int column = 1; column <= 8; ++column) {
             ui::SetTableColumnLabel(app.tablePanel, layout::TABLE_DATA, column, "old");
         }
         linkState.deviceType = static_cast<uint8_t>(c.deviceType);
-        localTableWindow(app.tablePanel, linkState.deviceType);
+        localTableWindow(app.tablePanel, linkState.deviceType, c.imperial);
         std::vector<std::string> expected = {"Nr", "Day", "Clock"};
         expected.insert(expected.end(), c.labels.begin(), c.labels.end());
         expected.resize(8, "old");

@@ -6,6 +6,8 @@
 #include <bit>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "data/Store.h"
 #include "model/Models.h"
@@ -78,7 +80,6 @@ TEST(ModelTable, EverySlotOfTheModelHasFormatsAndCaptions) {
             }
             if (plot.channel != 0) {
                 EXPECT_EQ(plot.channel, slotChannel) << "chart slot " << k + 1;
-                EXPECT_NE(std::string(plot.nameKey), "");
             }
             // Slot k shows raw field k: a field the model has is read out live, by the cursor
             // and on the chart.
@@ -93,11 +94,11 @@ TEST(ModelTable, EverySlotOfTheModelHasFormatsAndCaptions) {
             for (const model::ChannelList& list : row.channelLists.list) listed |= list.mask == row.mask;
             EXPECT_TRUE(listed) << "no status channel list for all channels";
         }
-        // Every value column has a window title, a spreadsheet name and its decimals.
+        // Every value column shows a stored channel with its decimals.
+        const std::set<int> stored = storedChannels(row);
         for (int c = 0; c < row.channels; ++c) {
             const model::TableColumn& column = row.table.column[c];
-            EXPECT_NE(row.table.titles[c].key, nullptr) << "table title " << c + 4;
-            EXPECT_NE(column.name.key, nullptr) << "export name " << c + 1;
+            EXPECT_EQ(stored.count(column.channel), 1u) << "column " << c + 4;
             EXPECT_GE(column.decimals, 0) << "column " << c + 4;
         }
         if (row.type != 0) {
@@ -107,6 +108,83 @@ TEST(ModelTable, EverySlotOfTheModelHasFormatsAndCaptions) {
                 if ((row.mask & (1 << k)) == 0) continue;
                 EXPECT_NE(row.panel.readouts[k], nullptr) << "caption " << k + 1;
             }
+        }
+    }
+}
+
+// Every channel a model stores names its quantity and both units; only temperatures differ between
+// the unit systems, and two channels of one quantity are told apart. The data file's titles,
+// which keep their own layout, name the same quantities.
+TEST(ModelTable, EveryChannelHasAQuantityAndBothUnits) {
+    for (const Model& row : model::models) {
+        SCOPED_TRACE("type " + std::to_string(row.type));
+        const std::set<int> stored = storedChannels(row);
+        std::set<std::string> names;
+        for (int channel = 1; channel <= 5; ++channel) {
+            SCOPED_TRACE("channel " + std::to_string(channel));
+            const model::Quantity& q = model::quantityOf(row, channel);
+            if (stored.count(channel) == 0) {
+                EXPECT_EQ(q.name.key, nullptr);
+                continue;
+            }
+            ASSERT_NE(q.name.key, nullptr);
+            ASSERT_NE(q.name.suffix, nullptr);
+            ASSERT_NE(q.metric.symbol, nullptr);
+            ASSERT_NE(q.imperial.symbol, nullptr);
+            EXPECT_TRUE(names.insert(std::string(q.name.key) + "|" + q.name.suffix).second) << "named twice";
+            const std::string metric = q.metric.symbol, imperial = q.imperial.symbol;
+            if (model::isTemperature(row, channel)) {
+                EXPECT_EQ(metric, "°C");
+                EXPECT_EQ(imperial, "°F");
+            } else {
+                EXPECT_EQ(metric, imperial);
+            }
+            // Only the counter, which has no name of its own, counts without a unit.
+            EXPECT_EQ(metric.empty(), std::string(q.name.key) == "blankSensorName");
+        }
+        for (int t = 0; t < 5 && row.writer.columns[t].channel != 0; ++t) {
+            EXPECT_EQ(std::string(row.writer.titles[t].key),
+                      model::quantityOf(row, row.writer.columns[t].channel).name.key)
+                << "file title " << t;
+        }
+    }
+    EXPECT_EQ(model::quantityOf(model::modelOf(8), 0).name.key, nullptr);
+    EXPECT_EQ(model::quantityOf(model::modelOf(8), 6).name.key, nullptr);
+}
+
+// The panel's captions take names and units from the channels, never from a unit caption of the
+// language file: each {k} or {nk} is a channel the model stores, and a read-out names its own
+// slot's channel.
+TEST(ModelTable, PanelCaptionsNameStoredChannels) {
+    const auto channelsNamed = [](const char* caption) {
+        std::vector<int> channels;
+        for (std::string_view text = caption; !text.empty();) {
+            const std::size_t open = text.find('{'), close = text.find('}', open);
+            if (open == std::string_view::npos || close == std::string_view::npos) break;
+            std::string_view key = text.substr(open + 1, close - open - 1);
+            if (!key.empty() && key[0] == 'n') key.remove_prefix(1);
+            if (key.size() == 1 && key[0] >= '1' && key[0] <= '5') {
+                channels.push_back(key[0] - '0');
+            } else {
+                // A bare name may stand before letters of its own (type 7's pressure axis).
+                const std::string_view end = key.size() >= 2 ? key.substr(key.size() - 2) : key;
+                EXPECT_TRUE(end != "-M" && end != "-I" && end != "-U") << caption;
+            }
+            text.remove_prefix(close + 1);
+        }
+        return channels;
+    };
+    for (const Model& row : model::models) {
+        SCOPED_TRACE("type " + std::to_string(row.type));
+        const std::set<int> stored = storedChannels(row);
+        for (const char* axis : {row.panel.rightName, row.panel.leftName}) {
+            if (axis == nullptr) continue;
+            for (int channel : channelsNamed(axis)) EXPECT_EQ(stored.count(channel), 1u) << axis;
+        }
+        for (int k = 0; k < 5; ++k) {
+            if (row.panel.readouts[k] == nullptr) continue;
+            EXPECT_EQ(channelsNamed(row.panel.readouts[k]), std::vector<int>{row.slotChannels.channel[k]})
+                << "read-out " << k + 1;
         }
     }
 }

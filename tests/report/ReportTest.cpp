@@ -271,6 +271,32 @@ TEST_F(ReportFixture, ThePdfHoldsIdentityStatisticsAndVerdictsInEnglishAndGerman
     }
 }
 
+// Every channel is named and measured in the records' own unit: type 8's probes apart, the
+// humidity with its unit, and no temperature in °C from an imperial recording.
+TEST_F(ReportFixture, ChannelsAreNamedAndMeasuredFromTheModelRow) {
+    loadLanguage("english.lng");
+    fillStore(8, 0x07, 3, [](int32_t i, int channel) { return channel * 10.0 + i; });
+    store.recording.sampleInterval = 60;
+    store.unitCode = 'F';
+    const ReportData data = collectReport(RecordsOrigin::File, "", "", ReportSettings{});
+    ASSERT_EQ(data.channels.size(), 3u);
+    const std::pair<const char*, const char*> expected[] = {
+        {"Temperature 1", "°F"}, {"Humidity", "%RH"}, {"Temperature 2", "°F"}};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(data.channels[k].name, expected[k].first);
+        EXPECT_EQ(data.channels[k].unit, expected[k].second);
+    }
+    const std::string pdf = (folder / "probes.pdf").string();
+    std::string error;
+    ASSERT_TRUE(writeReport(data, ReportSettings{}, pdf, &error)) << error;
+    const std::string text = pdfText(pdf);
+    for (const char* line : {"Channel: Temperature 2", "32.0 °F", "22.0 %RH", "Temperature 1 (°F)",
+                             "Humidity (%RH)", "Temperature 2 (°F)"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+    EXPECT_EQ(text.find("°C"), std::string::npos);
+}
+
 TEST_F(ReportFixture, RecordsWithoutAFileAndLimitsMetSayPassAndNoFile) {
     loadLanguage("english.lng");
     fillTemperatures({2, 8, 5});

@@ -68,21 +68,51 @@ struct ColumnCase {
 };
 
 const ColumnCase columnCases[] = {
-    {"type1", 1, 0x01, 4, {"Temp", nullptr, nullptr, nullptr, nullptr}, {"21.5", "", "", "", ""}},
-    {"type2", 2, 0x03, 5, {"Temp", "Hum", nullptr, nullptr, nullptr}, {"21.5", "45.6", "", "", ""}},
-    {"type4", 4, 0x07, 6, {"Temp", "Hum", "CO2", nullptr, nullptr}, {"21.5", "45.6", "1200", "", ""}},
-    {"type4Channel1Only", 4, 0x01, 6, {"Temp", "Hum", "CO2", nullptr, nullptr}, {"21.5", "", "", "", ""}},
-    {"type5", 5, 0x07, 6, {"", "Temp", "Hum", nullptr, nullptr}, {"1200", "21.5", "45.6", "", ""}},
+    {"type1", 1, 0x01, 4, {"Temp (°C)", nullptr, nullptr, nullptr, nullptr}, {"21.5", "", "", "", ""}},
+    {"type2",
+     2,
+     0x03,
+     5,
+     {"Temp (°C)", "Hum (%RH)", nullptr, nullptr, nullptr},
+     {"21.5", "45.6", "", "", ""}},
+    {"type4",
+     4,
+     0x07,
+     6,
+     {"Temp (°C)", "Hum (%RH)", "CO2 (ppm)", nullptr, nullptr},
+     {"21.5", "45.6", "1200", "", ""}},
+    {"type4Channel1Only",
+     4,
+     0x01,
+     6,
+     {"Temp (°C)", "Hum (%RH)", "CO2 (ppm)", nullptr, nullptr},
+     {"21.5", "", "", "", ""}},
+    {"type5", 5, 0x07, 6, {"", "Temp (°C)", "Hum (%RH)", nullptr, nullptr}, {"1200", "21.5", "45.6", "", ""}},
     {"type6", 6, 0x01, 4, {"", nullptr, nullptr, nullptr, nullptr}, {"1200", "", "", "", ""}},
     {"type7",
      7,
      0x1F,
      8,
-     {"CO2", "Dew", "Temp", "Hum", "Press"},
+     {"CO2 (ppm)", "Dew (m/s)", "Temp (°C)", "Hum (%RH)", "Press (hPa)"},
      {"21.50", "45.6", "1200.0", "55.0", "1013"}},
-    {"type10", 10, 0x1F, 8, {"CO2", "Dew", "Temp", "Hum", "Press"}, {"21.50", "45.6", "1200.0", "55.0", "1"}},
-    {"type8", 8, 0x07, 6, {"Temp", "Hum", "Temp", nullptr, nullptr}, {"21.5", "45.6", "1200.0", "", ""}},
-    {"type9", 9, 0x03, 5, {"Temp1", "Temp2", nullptr, nullptr, nullptr}, {"21.5", "45.6", "", "", ""}},
+    {"type10",
+     10,
+     0x1F,
+     8,
+     {"CO2 (ppm)", "Dew (m/s)", "Temp (°C)", "Hum (%RH)", "Press (hPa)"},
+     {"21.50", "45.6", "1200.0", "55.0", "1"}},
+    {"type8",
+     8,
+     0x07,
+     6,
+     {"Temp 1 (°C)", "Hum (%RH)", "Temp 2 (°C)", nullptr, nullptr},
+     {"21.5", "45.6", "1200.0", "", ""}},
+    {"type9",
+     9,
+     0x03,
+     5,
+     {"Temp 1 (°C)", "Temp 2 (°C)", nullptr, nullptr, nullptr},
+     {"21.5", "45.6", "", "", ""}},
 };
 
 class TableColumns : public TableFixture, public ::testing::WithParamInterface<ColumnCase> {};
@@ -267,7 +297,7 @@ TEST_F(TableFixture, CtrlCCopiesTheSelectedRowsUnderTheirTitles) {
         QApplication::sendEvent(target, &event);
     };
     const std::string copied =
-        "No.\tDate\tTime\tTemp\tHum\n"
+        "No.\tDate\tTime\tTemp (°C)\tHum (%RH)\n"
         "2\t2010-01-01\t00:01:00\t11.0\t21.0\n"
         "4\t2010-01-01\t00:03:00\t13.0\t23.0\n";
 
