@@ -22,6 +22,7 @@
 #include "local/ChannelTexts.h"
 #include "local/Local.h"
 #include "model/Models.h"
+#include "platform/PdfDocument.h"
 #include "platform/Serial.h"
 #include "platform/Ui.h"
 #include "report/Report.h"
@@ -480,6 +481,9 @@ int reportCommand(const Options& o) {
         say(o.output + ": " + error);
         return EXIT_WRITE_ERROR;
     }
+    // As sha256sum prints it, so that a printed report can be matched with its PDF.
+    std::string sha256;
+    if (ui::FileSha256(o.output, &sha256, nullptr)) std::printf("%s  %s\n", sha256.c_str(), o.output.c_str());
     return EXIT_DONE;
 }
 

@@ -148,6 +148,21 @@ void drawChart(QCPPainter& painter, const PdfChart& chart, const QRectF& area) {
         QVector<double> values(curve.values.begin(), curve.values.end());
         values.resize(keys.size());
         graph->setData(keys, values, true);
+        // A single record has no line to draw: it shows as its point.
+        if (keys.size() < 2) {
+            graph->setLineStyle(QCPGraph::lsNone);
+            graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 5));
+        }
+    }
+    for (const PdfLimit& limit : chart.limits) {
+        right = right || limit.rightAxis;
+        auto* line = new QCPItemStraightLine(&plot);
+        line->setClipAxisRect(plot.axisRect());
+        line->point1->setAxes(plot.xAxis, limit.rightAxis ? plot.yAxis2 : plot.yAxis);
+        line->point2->setAxes(plot.xAxis, limit.rightAxis ? plot.yAxis2 : plot.yAxis);
+        line->point1->setCoords(0.0, limit.value);
+        line->point2->setCoords(1.0, limit.value);
+        line->setPen(QPen(QColor::fromRgb(static_cast<QRgb>(limit.colour)), 1.0, Qt::DashLine));
     }
     plot.yAxis2->setVisible(right);
     plot.rescaleAxes();
@@ -157,6 +172,29 @@ void drawChart(QCPPainter& painter, const PdfChart& chart, const QRectF& area) {
             axis->setRange(axis->range().lower - 1.0, axis->range().upper + 1.0);
         else
             axis->scaleRange(1.08, axis->range().center());
+    }
+    // Limits stay in view, with the curves.
+    for (const PdfLimit& limit : chart.limits) {
+        QCPAxis* axis = limit.rightAxis ? plot.yAxis2 : plot.yAxis;
+        QCPRange range = axis->range();
+        range.expand(limit.value);
+        axis->setRange(range);
+    }
+    if (keys.size() == 1) plot.xAxis->setRange(keys[0] - 1800.0, keys[0] + 1800.0);
+    for (const PdfSpan& span : chart.shaded) {
+        auto* rect = new QCPItemRect(&plot);
+        rect->setClipAxisRect(plot.axisRect());
+        rect->topLeft->setTypeX(QCPItemPosition::ptPlotCoords);
+        rect->topLeft->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        rect->bottomRight->setTypeX(QCPItemPosition::ptPlotCoords);
+        rect->bottomRight->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        rect->topLeft->setCoords(span.from, 0.0);
+        rect->bottomRight->setCoords(span.to, 1.0);
+        QColor colour = QColor::fromRgb(static_cast<QRgb>(span.colour));
+        colour.setAlpha(45);
+        rect->setPen(Qt::NoPen);
+        rect->setBrush(colour);
+        rect->setLayer(QStringLiteral("background"));
     }
     plot.legend->setVisible(!chart.curves.empty());
     plot.legend->setFont(font);
@@ -189,6 +227,7 @@ TableGeometry tableGeometry(const PdfTable& table, QPaintDevice* device, double 
     if (n > 0) widths[0] = 0.7;
     if (n > 1) widths[1] = 1.3;
     if (n > 2) widths[2] = 1.1;
+    for (size_t i = 0; i < n && i < table.widths.size(); ++i) widths[i] = table.widths[i];
     double sum = 0.0;
     for (double w : widths) sum += w;
     double right = margin;
@@ -286,7 +325,14 @@ bool WritePdfDocument(const PdfDocument& document, int fd, std::string* error) {
     const TableGeometry geometry = tableGeometry(document.table, &writer, width, bottom - margin);
     const int tablePages =
         document.table.rows > 0 ? (document.table.rows + geometry.rowsPerPage - 1) / geometry.rowsPerPage : 0;
-    const int pages = linePages + 1 + tablePages;
+    std::vector<TableGeometry> appendixGeometry;
+    int appendixPages = 0;
+    for (const PdfTable& appendix : document.appendices) {
+        appendixGeometry.push_back(tableGeometry(appendix, &writer, width, bottom - margin));
+        const int rowsPerPage = appendixGeometry.back().rowsPerPage;
+        appendixPages += std::max(1, (appendix.rows + rowsPerPage - 1) / rowsPerPage);
+    }
+    const int pages = linePages + 1 + tablePages + appendixPages + (document.closing.empty() ? 0 : 1);
 
     QCPPainter painter;
     if (!painter.begin(&writer)) {
@@ -324,6 +370,25 @@ bool WritePdfDocument(const PdfDocument& document, int fd, std::string* error) {
     for (int32_t first = 0; first < document.table.rows; first += geometry.rowsPerPage) {
         nextPage();
         drawTablePage(painter, document.table, geometry, first, width);
+    }
+    for (size_t a = 0; a < document.appendices.size(); ++a) {
+        const PdfTable& appendix = document.appendices[a];
+        const TableGeometry& g = appendixGeometry[a];
+        int32_t first = 0;
+        do {
+            nextPage();
+            drawTablePage(painter, appendix, g, first, width);
+            first += g.rowsPerPage;
+        } while (first < appendix.rows);
+    }
+    if (!document.closing.empty()) {
+        nextPage();
+        double top = margin;
+        for (const PdfLine& line : document.closing) {
+            const double height = lineHeight(line, &writer, width);
+            drawLine(painter, PlacedLine{&line, pageNumber - 1, top, height}, width);
+            top += height;
+        }
     }
     footer();
     painter.end();

@@ -1,7 +1,7 @@
 #pragma once
 // A PDF document of text lines, one chart and one long table (QPdfWriter, vector text), and the
 // SHA-256 of a file. Needs the toolkit to be running (the chart is drawn by an unshown chart
-// object), but no window.
+// object), but no window. Pages: the lines, the chart, the table, the appendices, the closing.
 
 #include <cstdint>
 #include <functional>
@@ -25,10 +25,24 @@ struct PdfCurve {
     std::vector<double> values;
 };
 
+// A limit drawn across the chart, and a stretch of time shaded behind the curves.
+struct PdfLimit {
+    double value = 0.0;
+    bool rightAxis = false;
+    int colour = 0;
+};
+struct PdfSpan {
+    double from = 0.0;  // keys, as the chart's
+    double to = 0.0;
+    int colour = 0;
+};
+
 struct PdfChart {
     std::string title;
     std::vector<double> keys;  // seconds since 1970-01-01, shown as UTC wall-clock time
     std::vector<PdfCurve> curves;
+    std::vector<PdfLimit> limits;
+    std::vector<PdfSpan> shaded;
     std::string leftLabel;
     std::string rightLabel;
     int dateOrder = 2;  // as the settings number it: 2 Y-M-D, 1 D-M-Y, 0 M-D-Y
@@ -38,6 +52,7 @@ struct PdfTable {
     std::string title;
     std::vector<std::string> headers;
     int32_t rows = 0;
+    std::vector<double> widths;  // relative column widths; empty: the records table's
     // Fills the cells of one row (0-based), one per header.
     std::function<void(int32_t row, std::vector<std::string>& cells)> row;
 };
@@ -49,8 +64,10 @@ struct PdfDocument {
     std::vector<PdfLine> lines;
     PdfChart chart;
     PdfTable table;
-    std::string footer;    // left under every page
-    std::string pageText;  // "Page %1 of %2"
+    std::vector<PdfTable> appendices;  // after the table, each from a new page
+    std::vector<PdfLine> closing;      // a last page of its own (review and approval)
+    std::string footer;                // left under every page
+    std::string pageText;              // "Page %1 of %2"
 };
 
 // Draws the document into the open descriptor `fd`, which stays open and is the caller's (saving

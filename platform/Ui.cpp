@@ -1877,6 +1877,17 @@ void SetClockOverride(std::function<LocalDateTime()> clock) {
     reg().clock = std::move(clock);
 }
 
+std::string UtcOffsetText() {
+    const std::time_t seconds = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const long offset = local.tm_gmtoff;
+    const long minutes = (offset < 0 ? -offset : offset) / 60;
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    return buffer;
+}
+
 std::string DateStr() {
     LocalDateTime t = Now();
     char buffer[32];

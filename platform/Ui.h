@@ -255,6 +255,8 @@ LocalDateTime Now();
 void SetClockOverride(std::function<LocalDateTime()> clock);
 std::string DateStr();  // today as "MM-DD-YYYY"
 std::string TimeStr();  // now as "HH:MM:SS"
+// The PC's offset from UTC now, "+01:00" or "-05:30" (tm_gmtoff of the local time).
+std::string UtcOffsetText();
 
 std::string GetProjectDir();  // directory of the program
 std::string MakePathname(const std::string& directory, const std::string& fileName);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <sstream>
 
 #include "analysis/ChartStatistics.h"
@@ -64,6 +65,35 @@ std::string valueWithUnit(double value, const ReportChannel& channel, int extraD
     return text;
 }
 
+// "%1 to %2 (%3), peak %4 at %5": one excursion in a line.
+std::string eventText(const ReportData& data, const ReportChannel& c, const Excursion& e) {
+    std::string text = textOr("RptEventText");
+    const std::string parts[5] = {
+        recordTime(store.recordTimes[e.first]),
+        recordTime(store.recordTimes[e.last] + static_cast<uint32_t>(data.interval)),
+        durationText(e.seconds(data.interval)), valueWithUnit(e.peak, c),
+        recordTime(store.recordTimes[e.peakIndex])};
+    for (int k = 0; k < 5; ++k) {
+        const std::string mark = "%" + std::to_string(k + 1);
+        const size_t at = text.find(mark);
+        if (at != std::string::npos) text.replace(at, mark.size(), parts[k]);
+    }
+    return text;
+}
+
+// The excursions of a long list told by three: the earliest, the longest and the furthest beyond.
+void addExcursionSummary(std::vector<ui::PdfLine>& lines, const ReportData& data, const ReportChannel& c) {
+    const ExcursionSummary summary = summarizeExcursions(c.excursions, c.limits);
+    if (summary.first < 0) return;
+    const std::pair<const char*, int> picks[] = {{"RptEventFirst", summary.first},
+                                                 {"RptEventLongest", summary.longest},
+                                                 {"RptEventWorst", summary.worst}};
+    for (const auto& [key, index] : picks) {
+        lines.push_back(
+            {ui::PdfStyle::Text, textOr(key), eventText(data, c, c.excursions[static_cast<size_t>(index)])});
+    }
+}
+
 void addChannelLines(std::vector<ui::PdfLine>& lines, const ReportData& data, const ReportChannel& c) {
     using ui::PdfStyle;
     const ChannelStatistics& s = c.statistics;
@@ -117,6 +147,7 @@ void addChannelLines(std::vector<ui::PdfLine>& lines, const ReportData& data, co
     lines.push_back({PdfStyle::Text, textOr("RptFirstExcursion"),
                      s.firstExcursionIndex >= 0 ? recordTime(store.recordTimes[s.firstExcursionIndex])
                                                 : textOr("RptNone")});
+    addExcursionSummary(lines, data, c);
     if (c.passed()) {
         lines.push_back({PdfStyle::Pass, textOr("RptPass"), ""});
     } else {
@@ -147,7 +178,8 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
     doc.creator = data.program;
     doc.letter = settings.paper == 2 || (settings.paper == 0 && ui::LocaleUsesLetter());
     doc.pageText = textOr("PageOf");
-    doc.footer = title + "  " + (data.loggerId.empty() ? "" : "ID1=" + data.loggerId + "  ") + data.created;
+    doc.footer = title + "  " + (data.loggerId.empty() ? "" : "ID1=" + data.loggerId + "  ") + data.program +
+                 "  " + data.created + " UTC" + data.timeZone;
 
     auto& lines = doc.lines;
     lines.push_back({PdfStyle::Title, title, ""});
@@ -177,6 +209,9 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
     }
     lines.push_back({PdfStyle::Text, textOr("RptProgram"), data.program});
     lines.push_back({PdfStyle::Text, textOr("RptCreated"), data.created});
+    lines.push_back(
+        {PdfStyle::Text, textOr("RptTimeZone"), "UTC" + data.timeZone + "  " + textOr("RptTimeZoneNote")});
+    if (!data.comment.empty()) lines.push_back({PdfStyle::Text, textOr("RptComment"), data.comment});
 
     lines.push_back({PdfStyle::Heading, textOr("RptSummary"), ""});
     if (data.records > 0) {
@@ -220,9 +255,16 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
         curve.colour = chart.slotColours[c.slot - 1];
         curve.rightAxis = slotOnRightAxis(c.slot);
         std::string& label = curve.rightAxis ? doc.chart.rightLabel : doc.chart.leftLabel;
-        label += (label.empty() ? "" : ", ") + c.name;
+        label += (label.empty() ? "" : ", ") + withUnit(c.name, c.unit);
         curve.values.reserve(data.records);
         for (int32_t i = 0; i < data.records; ++i) curve.values.push_back(slotValue(c, i));
+        // Each limit as a dashed line in the curve's colour, each excursion shaded behind it.
+        if (c.limits.hasHigh) doc.chart.limits.push_back({c.limits.high, curve.rightAxis, curve.colour});
+        if (c.limits.hasLow) doc.chart.limits.push_back({c.limits.low, curve.rightAxis, curve.colour});
+        for (const Excursion& e : c.excursions) {
+            const double from = store.recordTimes[e.first] + deviceEpoch;
+            doc.chart.shaded.push_back({from, from + std::max(1.0, e.seconds(data.interval)), curve.colour});
+        }
         doc.chart.curves.push_back(std::move(curve));
     }
 
@@ -242,6 +284,51 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
             cells[k + 3] = number(slotValue(channels[k], row), channels[k].decimals);
         }
     };
+
+    // Every excursion of every channel, in full.
+    struct Event {
+        const ReportChannel* channel;
+        const Excursion* excursion;
+    };
+    auto events = std::make_shared<std::vector<Event>>();
+    for (const ReportChannel& c : data.channels) {
+        for (const Excursion& e : c.excursions) events->push_back({&c, &e});
+    }
+    if (!events->empty()) {
+        ui::PdfTable appendix;
+        appendix.title = textOr("RptAppendix");
+        appendix.headers = {textOr("RptIndex"), textOr("RptChannel"),  textOr("RptLimit"),
+                            textOr("RptStart"), textOr("RptDuration"), textOr("RptPeak"),
+                            textOr("RptPeakAt")};
+        appendix.rows = static_cast<int32_t>(events->size());
+        appendix.widths = {0.4, 1.4, 1.1, 1.9, 0.9, 1.0, 1.9};
+        // The rows are drawn while `data` lives: writeReport holds it.
+        const ReportData* owner = &data;
+        appendix.row = [events, owner](int32_t row, std::vector<std::string>& cells) {
+            const Event& ev = (*events)[static_cast<size_t>(row)];
+            const Excursion& e = *ev.excursion;
+            const ReportChannel& c = *ev.channel;
+            cells[0] = std::to_string(row + 1);
+            cells[1] = c.name;
+            cells[2] = (e.above ? "> " : "< ") + valueWithUnit(e.above ? c.limits.high : c.limits.low, c);
+            cells[3] = recordTime(store.recordTimes[e.first]);
+            cells[4] = durationText(e.seconds(owner->interval));
+            cells[5] = valueWithUnit(e.peak, c);
+            cells[6] = recordTime(store.recordTimes[e.peakIndex]);
+        };
+        doc.appendices.push_back(std::move(appendix));
+    }
+
+    // The last page: who reviewed and approved the records, by hand.
+    doc.closing.push_back({PdfStyle::Heading, textOr("RptReview"), ""});
+    if (!data.comment.empty()) doc.closing.push_back({PdfStyle::Text, textOr("RptComment"), data.comment});
+    const std::string blank = "______________________";
+    for (const char* role : {"RptReviewedBy", "RptApprovedBy"}) {
+        doc.closing.push_back({PdfStyle::Heading, textOr(role), ""});
+        doc.closing.push_back({PdfStyle::Text, textOr("RptSignName"), blank});
+        doc.closing.push_back({PdfStyle::Text, textOr("RptSignDate"), blank});
+        doc.closing.push_back({PdfStyle::Text, textOr("RptSignature"), blank});
+    }
     return doc;
 }
 
@@ -329,6 +416,7 @@ ReportData collectReport(RecordsOrigin origin, const std::string& filePath, cons
     data.downloadTime = downloadTime;
     data.program = trimmed(versionText());
     data.created = dateTimeNow();
+    data.timeZone = ui::UtcOffsetText();
     data.records = std::clamp(store.recordCount, 0, std::min(store.recordLimit, maxStoreRecords));
     data.interval = store.recording.sampleInterval;
     data.imperial = imperial(store.unitCode);
@@ -369,6 +457,7 @@ ReportData collectReport(RecordsOrigin origin, const std::string& filePath, cons
         c.limitsTyped = analysis.limitsTyped[slot - 1];
         const double* values = store.channelData[channel - 1];
         c.statistics = computeStatistics(values, 0, data.records - 1, c.limits, slotScale(slot), c.decimals);
+        c.excursions = findExcursions(values, 0, data.records - 1, c.limits, slotScale(slot), c.decimals);
         if (c.temperature && data.records > 0) {
             // From the values as shown, as every other figure: a download and its file agree.
             std::vector<double> shown(values, values + data.records);
@@ -403,6 +492,11 @@ int cReportCallBack(int, int, int event, void*, int, int) {
     const int chosen =
         ui::FileSelectPopup(local.fileSavePath, "*.pdf", "PDF files (*.pdf)", title, true, &path);
     if ((chosen != ui::FILE_SELECT_EXISTING && chosen != ui::FILE_SELECT_NEW) || path.empty()) return 0;
+    // A comment stands in the report above the signatures; cancelling writes none, not no report.
+    std::string comment;
+    if (ui::PromptPopup(title, textOr("RptCommentPrompt"), reportCommentLength, &comment) != ui::PROMPT_OK) {
+        comment.clear();
+    }
 
     sendUserMessage(textOr("RptWriting"));
     ui::ProcessSystemEvents();
@@ -410,14 +504,18 @@ int cReportCallBack(int, int, int event, void*, int, int) {
     // Records that came after the file was written (a late record, live readings) are in no file.
     const std::string file =
         store.recording.fileRecords == store.recordCount ? store.recording.filePath : std::string();
-    const ReportData data =
-        collectReport(store.recording.origin, file, store.recording.downloadTime, settings);
+    ReportData data = collectReport(store.recording.origin, file, store.recording.downloadTime, settings);
+    data.comment = comment;
     std::string error;
     if (!writeReport(data, settings, path, &error)) {
         sendWarnMessage(textOr("RptFailed"));
         ui::MessagePopup(title, path + ": " + error);
         return 0;
     }
-    sendUserMessage(textOr("RptWritten") + " " + path);
+    // Its own hash, so that a printed report can be matched with its PDF.
+    std::string sha256;
+    if (!ui::FileSha256(path, &sha256, nullptr)) sha256.clear();
+    sendUserMessage(textOr("RptWritten") + " " + path +
+                    (sha256.empty() ? "" : "  " + textOr("RptOwnHash") + " " + sha256));
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Excursions.h"
 #include "analysis/Statistics.h"
 #include "data/Recording.h"
 
@@ -39,6 +40,7 @@ struct ReportChannel {
     ChannelLimits limits;
     bool limitsTyped = false;  // typed for the chart, not the alarm limits of the logger settings
     ChannelStatistics statistics;
+    std::vector<Excursion> excursions;  // in the order they begin
     bool passed() const { return statistics.recordsAbove == 0 && statistics.recordsBelow == 0; }
     bool hasLimits() const { return limits.hasLow || limits.hasHigh; }
 };
@@ -65,6 +67,8 @@ struct ReportData {
     std::string fileProblem;    // why it could not be read
     bool fileChanged = false;   // the file is no longer what the records were read from or written to
     std::string currentSha256;  // the file's hash now, when it changed and can be read
+    std::string timeZone;       // the PC's offset from UTC, "+01:00"
+    std::string comment;        // typed by the user before writing; may be empty
 };
 
 // Gathers the report of the store's records; `origin`, `filePath` and `downloadTime` say where
@@ -81,5 +85,9 @@ bool writeReport(const ReportData& data, const ReportSettings& settings, const s
 // "2d 3h 4min", "5min 6s": a span of time for the report.
 std::string durationText(double seconds);
 
-// The menu command: asks for the PDF's path and writes the report of the records in memory.
+// The longest comment a report takes.
+inline constexpr int reportCommentLength = 500;
+
+// The menu command: asks for the PDF's path and a comment, writes the report of the records in
+// memory and says the report's own SHA-256.
 int cReportCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

@@ -31,6 +31,7 @@
 #include "link/Link.h"
 #include "local/Local.h"
 #include "local/LocalLoad.h"
+#include "platform/Hash.h"
 #include "platform/Serial.h"
 #include "platform/Ui.h"
 #include "sim/Simulator.h"
@@ -520,6 +521,8 @@ TEST_F(CliTest, ReportWritesThePdfWithoutADisplay) {
     const Result r = cli({"report", in, "-o", pdf});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string bytes = readFile(pdf);
+    // The report's own hash, as sha256sum prints it, so that paper and PDF can be matched.
+    EXPECT_EQ(r.out, ui::Sha256Hex(bytes) + "  " + pdf + "\n");
     ASSERT_EQ(bytes.rfind("%PDF", 0), 0u);
     QProcess text;
     text.start("pdftotext", {QString::fromStdString(pdf), "-"});

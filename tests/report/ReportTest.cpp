@@ -198,6 +198,47 @@ TEST_F(ReportFixture, TheVerdictFailsWhenAnyChannelWithLimitsFailsWhicheverComes
     }
 }
 
+TEST_F(ReportFixture, EveryExcursionIsAnEventWithItsStartDurationAndPeakInEnglishAndGerman) {
+    // High limit 8: three excursions (12:01-12:03 peak 9.5, 12:06 peak 9.0, 12:08-12:09 peak
+    // 11.0); 8.00001 at 12:05 is a downloaded 8.0, on the limit and no excursion.
+    const std::vector<double> values = {5, 9, 9.5, 9, 5, 8.00001, 9, 5, 10, 11, 5};
+    const struct {
+        const char* language;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"english.lng",
+         {"First excursion", "2018-01-24 12:01:00 to 2018-01-24 12:04:00 (3min), peak 9.5 °C",
+          "2018-01-24 12:02:00", "Longest excursion", "Furthest beyond its limit",
+          "2018-01-24 12:08:00 to 2018-01-24 12:10:00 (2min), peak 11.0 °C", "Appendix: every excursion",
+          "2018-01-24 12:06:00", "Review and approval", "Reviewed by", "Approved by", "Signature",
+          "Time zone", "Comment", "door left open"}},
+        {"deutsch.lng",
+         {"Erste Überschreitung", "Längste Überschreitung",
+          "2018-01-24 12:01:00 bis 2018-01-24 12:04:00 (3min), Spitze 9.5 °C", "um 2018-01-24 12:02:00",
+          "Anhang: alle Überschreitungen", "Prüfung und Freigabe", "Geprüft von", "Freigegeben von",
+          "Unterschrift", "Zeitzone"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        loadLanguage(c.language);
+        fillTemperatures(values);
+        ASSERT_TRUE(setTypedLimits(3, "- 8"));
+        ReportData data = collectReport(RecordsOrigin::Download, "", "", ReportSettings{});
+        const ReportChannel* channel = channelOfSlot(data, 3);
+        ASSERT_NE(channel, nullptr);
+        ASSERT_EQ(channel->excursions.size(), 3u);
+        EXPECT_EQ(channel->excursions[1].first, 6);
+        data.comment = "door left open";
+        const std::string pdf = (folder / "events.pdf").string();
+        std::string error;
+        ASSERT_TRUE(writeReport(data, ReportSettings{}, pdf, &error)) << error;
+        std::string text = pdfText(pdf);
+        for (const std::string& expected : c.expected)
+            EXPECT_NE(text.find(expected), std::string::npos) << expected;
+        EXPECT_EQ(text.find("12:05:00 to"), std::string::npos) << "a reading on the limit is no excursion";
+    }
+}
+
 TEST_F(ReportFixture, ThePdfHoldsIdentityStatisticsAndVerdictsInEnglishAndGerman) {
     struct Case {
         const char* language;
