@@ -280,12 +280,15 @@ int statusCommand(const Options& o) {
         std::printf(
             "{\"port\": %d, \"device\": %s, \"identifier\": %s, \"model\": %s, \"deviceType\": %d, "
             "\"firmware\": %s, \"points\": %d, \"interval\": %d, \"unit\": %s, \"start\": %s, "
-            "\"channelMask\": %d, \"channels\": %s, \"summary\": %s, \"channelList\": %s}\n",
+            "\"channelMask\": %d, \"channels\": %s, \"summary\": %s, \"channelList\": %s, "
+            "\"startIso\": %s, \"timeZone\": %s}\n",
             linkState.comPort, jsonText(device).c_str(), jsonText(linkState.loggerId).c_str(),
             jsonText(linkState.modelCode).c_str(), linkState.deviceType,
             jsonText(linkState.versionTag).c_str(), linkState.reportedPointCount, linkState.sampleInterval,
             jsonText(unit).c_str(), jsonText(date + " " + time).c_str(), linkState.logChannelMask,
-            jsonText(channels).c_str(), jsonText(session.statusText).c_str(), channelListJson().c_str());
+            jsonText(channels).c_str(), jsonText(session.statusText).c_str(), channelListJson().c_str(),
+            jsonText(isoDateTime(linkState.logStartTime, ui::UtcOffsetText())).c_str(),
+            jsonText(ui::UtcOffsetText()).c_str());
         return EXIT_DONE;
     }
     std::printf("Port:        %s %s\n", comName(linkState.comPort).c_str(), device.c_str());

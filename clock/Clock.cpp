@@ -200,3 +200,11 @@ std::string dateTimeNow() {
     nowTexts(&date, &time);
     return date + " " + time;
 }
+
+std::string isoDateTime(uint32_t value, const std::string& offset) {
+    if (value > lastDecodableDeviceTime) return {};
+    int32_t year, month, day, hour, minute, second;
+    cRtc2BRtc(value, &year, &month, &day, &hour, &minute, &second);
+    return formatFields("%04d-%02d-%02d", year, month, day) + "T" +
+           formatFields("%02d:%02d:%02d", hour, minute, second) + offset;
+}

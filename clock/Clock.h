@@ -28,3 +28,6 @@ std::string dateStr(int order = -1);
 void nowTexts(std::string* dateText, std::string* timeText);
 // "<date> <time>" of now, from one reading of the clock.
 std::string dateTimeNow();
+// ISO 8601 "2017-02-27T22:00:00" of a DeviceTime, with `offset` ("+01:00") after it when given;
+// empty for a value the clock cannot decode.
+std::string isoDateTime(uint32_t value, const std::string& offset = {});

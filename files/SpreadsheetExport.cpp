@@ -137,14 +137,7 @@ void appendNumber(std::string& out, double value, int decimals) {
 
 // "2017-02-27T22:00:00"; empty for a clock value the logger cannot hold, which reads as missing.
 void appendTimestamp(std::string& out, uint32_t value) {
-    if (value > lastDecodableDeviceTime) return;
-    int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    cRtc2BRtc(value, &year, &month, &day, &hour, &minute, &second);
-    char buffer[32];
-    const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d",
-                                static_cast<int>(year), static_cast<int>(month), static_cast<int>(day),
-                                static_cast<int>(hour), static_cast<int>(minute), static_cast<int>(second));
-    if (n > 0) out.append(buffer, static_cast<std::size_t>(std::min(n, static_cast<int>(sizeof buffer) - 1)));
+    out += isoDateTime(value);
 }
 
 std::string jsonString(const std::string& text) {
@@ -231,7 +224,16 @@ std::string formatSpreadsheetMeta(const std::string& dataFileName) {
                ", \"unit\": " + jsonString(channelUnit(row, channel, imperial(store.unitCode))) + "}";
     }
     out += columns.empty() ? "],\n" : "\n  ],\n";
-    out += "  \"records\": " + std::to_string(recordsToExport()) + "\n";
+    // The time column is the PC's local time (the logger keeps the time of the PC that set its clock):
+    // the offset says which, and the first and last record carry it in ISO 8601.
+    const std::string offset = ui::UtcOffsetText();
+    const int32_t records = recordsToExport();
+    out += "  \"timeZone\": " + jsonString(offset) + ",\n";
+    if (records > 0) {
+        out += "  \"firstRecord\": " + jsonString(isoDateTime(store.recordTimes[0], offset)) + ",\n";
+        out += "  \"lastRecord\": " + jsonString(isoDateTime(store.recordTimes[records - 1], offset)) + ",\n";
+    }
+    out += "  \"records\": " + std::to_string(records) + "\n";
     out += "}\n";
     return out;
 }

@@ -167,7 +167,19 @@ TEST_F(ExportTest, SideFileNamesLoggerModelIntervalAndUnit) {
     store.recording.modelCode = "403918X";
     store.recording.loggerId = "LAB\"1\"\t\xB5";
     store.unitCode = 'I';
-    EXPECT_EQ(formatSpreadsheetMeta("run.csv"),
+    // A zone without summer time, half an hour off, so that the offset is this one all year.
+    const char* zone = std::getenv("TZ");
+    const std::string savedZone = zone != nullptr ? zone : "";
+    ::setenv("TZ", "MTX-01:30", 1);
+    ::tzset();
+    const std::string meta = formatSpreadsheetMeta("run.csv");
+    if (zone != nullptr) {
+        ::setenv("TZ", savedZone.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+    EXPECT_EQ(meta,
               "{\n"
               "  \"dataFile\": \"run.csv\",\n"
               "  \"identifier\": \"LAB\\\"1\\\"\\u0009\xC2\xB5\",\n"
@@ -181,6 +193,9 @@ TEST_F(ExportTest, SideFileNamesLoggerModelIntervalAndUnit) {
               "    {\"title\": \"Temp (°F)\", \"quantity\": \"Temp\", \"unit\": \"°F\"},\n"
               "    {\"title\": \"Humidity (%RH)\", \"quantity\": \"Humidity\", \"unit\": \"%RH\"}\n"
               "  ],\n"
+              "  \"timeZone\": \"+01:30\",\n"
+              "  \"firstRecord\": \"2017-02-27T22:00:00+01:30\",\n"
+              "  \"lastRecord\": \"2017-03-02T10:00:50+01:30\",\n"
               "  \"records\": 6\n"
               "}\n");
     // A file's records of another type than the attached logger: the catalogue's code.
