@@ -220,7 +220,8 @@ TableGeometry tableGeometry(const PdfTable& table, QPaintDevice* device, double 
     const QFontMetricsF metrics(g.font, device);
     g.rowHeight = metrics.height() * 1.15;
     const double titleHeight = QFontMetricsF(fontFor(PdfStyle::Heading), device).height() * 1.4;
-    g.rowsPerPage = std::max(1, static_cast<int>((height - titleHeight - 2 * g.rowHeight) / g.rowHeight));
+    // The header takes two lines: a long title ("Air velocity (m/s)") wraps instead of being cut.
+    g.rowsPerPage = std::max(1, static_cast<int>((height - titleHeight - 3 * g.rowHeight) / g.rowHeight));
     const size_t n = table.headers.size();
     // First column narrow (record number), date and time wider, values share the rest.
     std::vector<double> widths(n, 1.0);
@@ -248,18 +249,20 @@ void drawTablePage(QPainter& painter, const PdfTable& table, const TableGeometry
     painter.setFont(g.font);
     const QFontMetricsF metrics(g.font, painter.device());
     const double pad = metrics.averageCharWidth();
-    auto drawRow = [&](const std::vector<std::string>& cells) {
+    auto drawRow = [&](const std::vector<std::string>& cells, int lines) {
+        const int flags = lines > 1 ? Qt::AlignRight | Qt::AlignBottom | Qt::TextWordWrap
+                                    : Qt::AlignRight | Qt::AlignVCenter;
         for (size_t c = 0; c < cells.size() && c < g.columnRight.size(); ++c) {
             const double left = c == 0 ? margin : g.columnRight[c - 1];
-            painter.drawText(QRectF(left, y, g.columnRight[c] - left - pad, g.rowHeight),
-                             Qt::AlignRight | Qt::AlignVCenter, qs(cells[c]));
+            painter.drawText(QRectF(left, y, g.columnRight[c] - left - pad, g.rowHeight * lines), flags,
+                             qs(cells[c]));
         }
-        y += g.rowHeight;
+        y += g.rowHeight * lines;
     };
     QFont bold = g.font;
     bold.setBold(true);
     painter.setFont(bold);
-    drawRow(table.headers);
+    drawRow(table.headers, 2);
     painter.drawLine(QPointF(margin, y), QPointF(margin + width, y));
     painter.setFont(g.font);
     std::vector<std::string> cells(table.headers.size());
@@ -267,7 +270,7 @@ void drawTablePage(QPainter& painter, const PdfTable& table, const TableGeometry
     for (int32_t row = first; row < last; ++row) {
         std::fill(cells.begin(), cells.end(), std::string());
         table.row(row, cells);
-        drawRow(cells);
+        drawRow(cells, 1);
     }
 }
 
