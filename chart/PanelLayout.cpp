@@ -74,6 +74,13 @@ void updatePanelMonitor() {
             ui::SetCtrlAttribute(panel, readoutControls[slot], ui::Attr::Caption,
                                  expand(row.readouts[slot], device, unit));
         }
+        // The colour box has no label: it is the colour of its read-out's curve.
+        std::string caption;
+        ui::GetCtrlAttribute(panel, readoutControls[slot], ui::Attr::Caption, &caption);
+        std::string name = textOr("A11yColour");
+        const std::size_t at = name.find("%1");
+        name = at == std::string::npos ? name + " " + caption : name.replace(at, 2, caption);
+        ui::SetCtrlAttribute(panel, layout::MONITOR_COLOUR_1 + slot, ui::Attr::AccessibleName, name);
     }
     if (row.operableSlots != 0) {
         for (int slot = 0; slot < 5; ++slot) {

@@ -258,6 +258,29 @@ void localLoggerSetWindow(int loggerSetPanel, int deviceType, bool firmwareAlarm
     tipWithKey(texts, "TIPIdCancel", clockPage, ID_CANCEL);
     tipWithKey(texts, "TIPLogOk", loggingPage, LOGGING_OK, "Enter");
     tipWithKey(texts, "TIPLogCancel", loggingPage, LOGGING_CANCEL, "Esc");
+
+    // Three OKs and two Cancels on one page: a screen reader tells them apart by their section.
+    const auto heading = [](int page, int control) {
+        std::string text;
+        ui::GetCtrlVal(page, control, &text);
+        return text;
+    };
+    const struct {
+        int page, control, heading;
+    } buttons[] = {{clockPage, CLOCK_OK, CLOCK_HEADING},
+                   {clockPage, CLOCK_CANCEL, CLOCK_HEADING},
+                   {clockPage, SLEEP_OK, SLEEP_HEADING},
+                   {clockPage, ID_OK, ID_HEADING},
+                   {clockPage, ID_CANCEL, ID_HEADING},
+                   {loggingPage, LOGGING_OK, LOGGING_HEADING},
+                   {loggingPage, LOGGING_CANCEL, LOGGING_HEADING}};
+    for (const auto& b : buttons) {
+        std::string text;
+        ui::GetCtrlAttribute(b.page, b.control, ui::Attr::Caption, &text);
+        std::erase(text, '&');
+        ui::SetCtrlAttribute(b.page, b.control, ui::Attr::AccessibleName,
+                             text + " \u2014 " + heading(b.page, b.heading));
+    }
 }
 
 void localTableWindow(int tablePanel, int deviceType, bool imperial) {

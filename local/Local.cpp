@@ -373,6 +373,13 @@ void applyMainWindowTipsAndMnemonics(const MainWindow& window) {
     }
     ui::AssignMenuMnemonics(window.menuBar);
     ui::SetChartIdleText(window.panel, layout::MONITOR_CHART, textOr("MSGIdleChart"));
+    // The fields without a label of their own, as a screen reader should call them.
+    const std::pair<int, const char*> unlabelled[] = {{layout::MONITOR_ID_DISPLAY, "A11yIdentifier"},
+                                                      {layout::MONITOR_STATUS_DISPLAY, "A11yStatus"},
+                                                      {layout::MONITOR_MESSAGE_LINE, "A11yMessages"}};
+    for (const auto& [control, key] : unlabelled) {
+        ui::SetCtrlAttribute(window.panel, control, ui::Attr::AccessibleName, textOr(key));
+    }
 }
 
 void loadMainWindowTexts(const std::string& path, const MainWindow& window);

@@ -420,6 +420,11 @@ void resolveControls(Panel& p, QWidget* root, const std::vector<layout::qt::Cont
         }
         c.object = w;
         c.caption = root->findChild<QLabel*>(QString::fromLatin1(def.name) + QStringLiteral("Caption"));
+        // A screen reader names a control by its label (and the label's mnemonic moves to it).
+        if (c.caption) {
+            c.caption->setBuddy(w);
+            w->setAccessibleName(c.caption->text().remove(QLatin1Char('&')));
+        }
         if (qobject_cast<QLineEdit*>(w) && w->property("throttledPaint").toBool())
             c.throttle = std::make_shared<Throttle>();
         c.colour = isColourControl(w);
@@ -1507,12 +1512,18 @@ int SetCtrlAttribute(int panel, int control, Attr attribute, int value) {
 
 int SetCtrlAttribute(int panel, int control, Attr attribute, const std::string& value) {
     Control* c = findControl(panel, control);
-    if (!c || attribute != Attr::Caption) return -1;
+    if (!c || (attribute != Attr::Caption && attribute != Attr::AccessibleName)) return -1;
     QWidget* w = widgetOfControl(c);
     if (!w) return -2;
+    if (attribute == Attr::AccessibleName) {
+        w->setAccessibleName(qs(value));
+        return 0;
+    }
     QString text = qs(value);
     if (c->caption) {
         c->caption->setText(text);
+        // A list would be named by its value, a field left nameless: the label says what it is.
+        w->setAccessibleName(QString(text).remove(QLatin1Char('&')));
     } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && !isColourControl(w)) {
         b->setText(text);
     } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
@@ -1883,7 +1894,7 @@ std::string UtcOffsetText() {
     localtime_r(&seconds, &local);
     const long offset = local.tm_gmtoff;
     const long minutes = (offset < 0 ? -offset : offset) / 60;
-    char buffer[16];
+    char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
     return buffer;
 }

@@ -166,6 +166,7 @@ enum class Attr {
     TimerInterval,     // int milliseconds (timer controls)
     MaxTextLength,     // int (text fields)
     Precision,         // int: decimals shown by a numeric control
+    AccessibleName,    // text: what a screen reader calls a control that has no label of its own
 };
 int SetCtrlAttribute(int panel, int control, Attr attribute, int value);
 int SetCtrlAttribute(int panel, int control, Attr attribute, const std::string& value);

@@ -1,0 +1,126 @@
+// What a screen reader hears: every control a user can operate in the program's windows has a
+// name in the user's language, and no two buttons of one window share one.
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QLabel>
+#include <QWidget>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/Vrel.h"
+#include "chart/Chart.h"
+#include "layout/Layout.h"
+#include "link/Link.h"
+#include "local/Local.h"
+#include "local/LocalLoad.h"
+#include "output/Table.h"
+#include "platform/Ini.h"
+#include "platform/QtAccess.h"
+#include "platform/Ui.h"
+#include "settings/LoggerSettings.h"
+#include "tests/support/MainWindows.h"
+
+namespace {
+
+bool operable(QAccessible::Role role) {
+    switch (role) {
+        case QAccessible::EditableText:
+        case QAccessible::SpinBox:
+        case QAccessible::ComboBox:
+        case QAccessible::CheckBox:
+        case QAccessible::RadioButton:
+        case QAccessible::PushButton:
+        case QAccessible::Slider:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Every interactive control under `interface` that is shown and has no name (or is named by its
+// value), and every button name used twice.
+void walk(QAccessibleInterface* interface, std::vector<std::string>& faults,
+          std::map<std::string, int>& buttons, int depth = 0) {
+    if (interface == nullptr || depth > 40) return;
+    const QAccessible::State state = interface->state();
+    if (state.invisible) return;
+    const QAccessible::Role role = interface->role();
+    if (operable(role)) {
+        const QString name = interface->text(QAccessible::Name).trimmed();
+        const QString value = interface->text(QAccessible::Value);
+        QObject* object = interface->object();
+        const std::string id = object ? object->objectName().toStdString() : std::string("?");
+        // On Linux a list's name is its value by the toolkit's design; a screen reader takes what
+        // it is from the label that labels it.
+        bool labelled = false;
+        for (const auto& [other, relation] : interface->relations(QAccessible::Label)) {
+            labelled = labelled || !other->text(QAccessible::Name).trimmed().isEmpty();
+        }
+        if (name.isEmpty() && !labelled) {
+            faults.push_back(id + ": no name");
+        } else if (role == QAccessible::ComboBox && name == value && !labelled) {
+            faults.push_back(id + ": named only by its value \"" + name.toStdString() + "\"");
+        }
+        if (role == QAccessible::PushButton && !name.isEmpty()) ++buttons[name.toStdString()];
+    }
+    if (role == QAccessible::Window && depth > 0) return;  // a window of its own is checked apart
+    for (int i = 0; i < interface->childCount(); ++i) walk(interface->child(i), faults, buttons, depth + 1);
+}
+
+std::vector<std::string> faultsOf(QWidget* window) {
+    std::vector<std::string> faults;
+    std::map<std::string, int> buttons;
+    walk(QAccessible::queryAccessibleInterface(window), faults, buttons);
+    for (const auto& [name, count] : buttons) {
+        if (count > 1) faults.push_back("\"" + name + "\" names " + std::to_string(count) + " buttons");
+    }
+    return faults;
+}
+
+class Accessibility : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(resetProgramWithMainWindows());
+        ui::SetPopupResponder([](const ui::PopupRequest&) { return ui::PopupAnswer{}; });
+    }
+    void TearDown() override {
+        closeDialogWindows();
+        // The windows live on for the next tests, in the words they expect.
+        localMainWindowFrom(std::string(MELTRIX_SOURCE_DIR) + "/lang/english.lng", app.monitorPanel, app.menuBar);
+        ui::SetPopupResponder({});
+    }
+};
+
+TEST_F(Accessibility, EveryOperableControlOfEveryWindowHasItsOwnName) {
+    for (const char* language : {"english.lng", "deutsch.lng"}) {
+        SCOPED_TRACE(language);
+        localMainWindowFrom(std::string(MELTRIX_SOURCE_DIR) + "/lang/" + language, app.monitorPanel, app.menuBar);
+        updatePanelMonitor();  // as start-up lays it out
+        ui::DisplayPanel(app.monitorPanel);
+        MMenuCommPortCallBack(app.menuBar, layout::MENU_COMM_PORT, nullptr, app.monitorPanel);
+        MMenuLogCallBack(app.menuBar, layout::MENU_LOGGER, nullptr, app.monitorPanel);
+        MMenuDataTableCallBack(app.menuBar, layout::MENU_DATA_TABLE, nullptr, app.monitorPanel);
+        ui::ProcessEventsFor(20);
+        const struct {
+            const char* window;
+            int panel;
+        } windows[] = {{"main window", app.monitorPanel},
+                       {"serial settings", linkState.portPanel},
+                       {"logger settings", loggerSettings.panel},
+                       {"table", app.tablePanel}};
+        for (const auto& w : windows) {
+            SCOPED_TRACE(w.window);
+            QWidget* widget = ui::qt::panelWidget(w.panel);
+            ASSERT_NE(widget, nullptr);
+            for (const std::string& fault : faultsOf(widget)) ADD_FAILURE() << fault;
+        }
+        closeDialogWindows();
+    }
+}
+
+}  // namespace
