@@ -8,6 +8,7 @@
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
+#include "platform/Chart.h"
 #include "platform/Ini.h"
 #include "platform/Serial.h"
 #include "platform/Ui.h"
@@ -263,6 +264,11 @@ void showLoggerAttached(bool attached) {
     if (!attached) {
         showIdentifier("ID1=");
         showStatusText(textOr("MSGNoLogger"));
+    }
+    // An empty chart says what to do next: with a logger there, there is nothing to connect.
+    if (app.monitorPanel > 0) {
+        ui::SetChartIdleText(app.monitorPanel, layout::MONITOR_CHART,
+                             textOr(attached ? "MSGIdleChartAttached" : "MSGIdleChart"));
     }
     for (int control : {layout::MONITOR_ID_DISPLAY, layout::MONITOR_STATUS_DISPLAY,
                         layout::MONITOR_DATE_DISPLAY, layout::MONITOR_TIME_DISPLAY}) {

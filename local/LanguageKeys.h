@@ -166,6 +166,7 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {"Message", "RptFailed", kMessageTextCapacity, true},
     {"Message", "RptWritten", kMessageTextCapacity, true},
     {"Message", "MSGIdleChart", kMessageTextCapacity, true},
+    {"Message", "MSGIdleChartAttached", kExplanationTextCapacity, true},
 
     {"Others", "File", kNameTextCapacity, true},
     {"Others", "Notes", kNameTextCapacity, true},

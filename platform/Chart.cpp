@@ -655,6 +655,7 @@ class ChartExtras : public QObject {
     // With nothing plotted the chart shows what to do instead of axes that mean nothing.
     void setIdleText(const QString& text) {
         idleText_ = text;
+        if (idleElement_) idleElement_->setText(text);  // the next paint shows it, records or not
         changed(false);
     }
 

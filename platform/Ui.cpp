@@ -1749,6 +1749,29 @@ int MessagePopup(const std::string& title, const std::string& message, const std
     return 0;
 }
 
+std::vector<std::string> withMnemonics(const std::vector<std::string>& labels) {
+    std::vector<std::string> out = labels;
+    QString taken;
+    for (const std::string& label : labels) {
+        const QString text = qs(label);
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        if (amp >= 0 && amp + 1 < text.size()) taken += text[amp + 1].toLower();
+    }
+    for (std::string& label : out) {
+        QString text = qs(label);
+        if (text.contains(QLatin1Char('&'))) continue;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i].toLower();
+            if (!c.isLetterOrNumber() || taken.contains(c)) continue;
+            taken += c;
+            text.insert(i, QLatin1Char('&'));
+            break;
+        }
+        label = ss(text);
+    }
+    return out;
+}
+
 int GenericMessagePopup(const std::string& title, const std::string& message,
                         const std::vector<std::string>& buttons) {
     PopupRequest request;
@@ -1766,10 +1789,11 @@ int GenericMessagePopup(const std::string& title, const std::string& message,
     if (!widgetsReady()) return count;
     QMessageBox box(QMessageBox::Question, qs(title), qs(message), QMessageBox::NoButton, dialogParent());
     std::vector<QPushButton*> pushButtons;
+    const std::vector<std::string> labels = withMnemonics(buttons);
     for (int i = 0; i < count; ++i) {
         const auto role = i == 0 ? QMessageBox::AcceptRole
                                  : (i == count - 1 ? QMessageBox::RejectRole : QMessageBox::DestructiveRole);
-        pushButtons.push_back(box.addButton(qs(buttons[static_cast<std::size_t>(i)]), role));
+        pushButtons.push_back(box.addButton(qs(labels[static_cast<std::size_t>(i)]), role));
     }
     box.setDefaultButton(pushButtons.front());
     box.setEscapeButton(pushButtons.back());

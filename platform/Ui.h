@@ -188,6 +188,10 @@ int GetListItem(int panel, int control, int index, std::string* text, int* value
 
 // ---- Pop-ups ---------------------------------------------------------------------------------
 
+// Each label with a letter of its own to press with Alt ("&Save", "&Discard", "&Cancel"); labels
+// that bring one keep it, and other labels take the first letter not yet taken.
+std::vector<std::string> withMnemonics(const std::vector<std::string>& labels);
+
 enum : int {
     FILE_SELECT_CANCELLED = 0,
     FILE_SELECT_EXISTING = 1,

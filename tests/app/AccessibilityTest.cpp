@@ -19,6 +19,7 @@
 #include "local/Local.h"
 #include "local/LocalLoad.h"
 #include "output/Table.h"
+#include "platform/Chart.h"
 #include "platform/Ini.h"
 #include "platform/QtAccess.h"
 #include "platform/Ui.h"
@@ -91,7 +92,8 @@ class Accessibility : public ::testing::Test {
     void TearDown() override {
         closeDialogWindows();
         // The windows live on for the next tests, in the words they expect.
-        localMainWindowFrom(std::string(MELTRIX_SOURCE_DIR) + "/lang/english.lng", app.monitorPanel, app.menuBar);
+        localMainWindowFrom(std::string(MELTRIX_SOURCE_DIR) + "/lang/english.lng", app.monitorPanel,
+                            app.menuBar);
         ui::SetPopupResponder({});
     }
 };
@@ -99,7 +101,8 @@ class Accessibility : public ::testing::Test {
 TEST_F(Accessibility, EveryOperableControlOfEveryWindowHasItsOwnName) {
     for (const char* language : {"english.lng", "deutsch.lng"}) {
         SCOPED_TRACE(language);
-        localMainWindowFrom(std::string(MELTRIX_SOURCE_DIR) + "/lang/" + language, app.monitorPanel, app.menuBar);
+        localMainWindowFrom(std::string(MELTRIX_SOURCE_DIR) + "/lang/" + language, app.monitorPanel,
+                            app.menuBar);
         updatePanelMonitor();  // as start-up lays it out
         ui::DisplayPanel(app.monitorPanel);
         MMenuCommPortCallBack(app.menuBar, layout::MENU_COMM_PORT, nullptr, app.monitorPanel);
@@ -121,6 +124,35 @@ TEST_F(Accessibility, EveryOperableControlOfEveryWindowHasItsOwnName) {
         }
         closeDialogWindows();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Mnemonics, EveryButtonOfAQuestionHasALetterOfItsOwn) {
+    const struct {
+        std::vector<std::string> labels;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{"Save", "Discard", "Cancel"}, {"&Save", "&Discard", "&Cancel"}},
+        {{"Speichern", "Verwerfen", "Abbrechen"}, {"&Speichern", "&Verwerfen", "&Abbrechen"}},
+        {{"Save", "Store", "Cancel"}, {"&Save", "S&tore", "&Cancel"}},  // S taken: the next letter
+        {{"E&xit", "Exit"}, {"E&xit", "&Exit"}},                        // a given one stays and counts
+    };
+    for (const auto& c : cases) EXPECT_EQ(ui::withMnemonics(c.labels), c.expected);
+}
+
+TEST_F(Accessibility, TheEmptyChartSaysWhatToDoWithOrWithoutALogger) {
+    localMainWindowFrom(std::string(MELTRIX_SOURCE_DIR) + "/lang/english.lng", app.monitorPanel, app.menuBar);
+    showLoggerAttached(true);
+    ui::ProcessEventsFor(20);  // the chart takes the text when it is next drawn
+    EXPECT_EQ(ui::GetChartIdleText(app.monitorPanel, layout::MONITOR_CHART),
+              "Press Start to download the logger's records, or open a file.");
+    showLoggerAttached(false);
+    ui::ProcessEventsFor(20);
+    EXPECT_EQ(ui::GetChartIdleText(app.monitorPanel, layout::MONITOR_CHART),
+              "Connect a logger and press Start, or open a file.");
 }
 
 }  // namespace

@@ -274,9 +274,10 @@ TEST_F(ChartFixture, CurveNamesStandInALegendRowAboveThePlotOnlyWhileThereAreNam
         EXPECT_GT(at.height(), 8);
         EXPECT_FALSE(at.intersects(plotArea));
         EXPECT_LE(at.bottom(), plotArea.top());
-        if (i > 0)
+        if (i > 0) {
             EXPECT_TRUE(entries[i - 1]->outerRect().left() < at.left() ||
                         entries[i - 1]->outerRect().top() < at.top());
+        }
         auto* legendItem = static_cast<QCPAbstractLegendItem*>(entries[i]);
         EXPECT_EQ(legendItem->textColor(), names[i]->color());
     }

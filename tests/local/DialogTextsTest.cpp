@@ -244,7 +244,9 @@ TEST_F(DialogTextsTest, DialogButtonsAndPortSettingsExplainThemselvesInEachLangu
             const std::string* text = file.rawValue(t.section, t.key);
             ASSERT_NE(text, nullptr);
             ASSERT_FALSE(text->empty());
-            if (std::string(name) != "english.lng") EXPECT_NE(*text, *english.rawValue(t.section, t.key));
+            if (std::string(name) != "english.lng") {
+                EXPECT_NE(*text, *english.rawValue(t.section, t.key));
+            }
             const std::string expected = t.shortcut ? *text + " (" + t.shortcut + ")" : *text;
             EXPECT_EQ(ui::GetCtrlToolTip(panels[t.page], t.control), expected);
         }
