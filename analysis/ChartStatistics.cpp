@@ -12,6 +12,7 @@
 #include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
+#include "local/ChannelTexts.h"
 #include "local/Local.h"
 #include "model/Models.h"
 #include "platform/ChartView.h"
@@ -351,27 +352,72 @@ int cStatisticsCallBack(int panel, int control, int event, void*, int, int) {
     return 0;
 }
 
+namespace {
+
+std::string limitText(bool has, double value) {
+    if (!has) return {};
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << value;
+    return out.str();
+}
+
+}  // namespace
+
+// One form for every channel of the records: its low and high limit, or the alarm limits of the
+// logger settings, or none.
 int cLimitsCallBack(int, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT) return 0;
-    std::string answer;
-    const std::string title = textOr("StatLimitsTitle");
-    if (ui::PromptPopup(title, textOr("StatLimitsChannel"), 2, &answer) != ui::PROMPT_OK) {
+    const model::Model& row = model::modelOf(store.recording.deviceType);
+    std::vector<int> slots;
+    std::vector<ui::FormRow> rows;
+    for (int slot = 1; slot <= 5; ++slot) {
+        if (!slotCharted(slot) || (store.logChannelMask & (1 << (slot - 1))) == 0) continue;
+        ui::FormRow form;
+        form.label = withUnit(slotName(slot), channelUnit(row, displaySlot(slot), imperial(store.unitCode)));
+        const ChannelLimits& typed = analysis.typedLimits[slot - 1];
+        if (!analysis.limitsTyped[slot - 1]) {
+            form.choice = 1;
+        } else if (!typed.hasLow && !typed.hasHigh) {
+            form.choice = 2;
+        } else {
+            form.first = limitText(typed.hasLow, typed.low);
+            form.second = limitText(typed.hasHigh, typed.high);
+        }
+        slots.push_back(slot);
+        rows.push_back(form);
+    }
+    if (rows.empty()) {
+        sendWarnMessage(textOr("StatLimitsNoChannel"));
         return 0;
     }
-    const int slot = std::atoi(answer.c_str());
-    if (!slotCharted(slot)) {
-        sendWarnMessage(textOr("StatLimitsRefused"));
+    const std::vector<std::string> fields = {textOr("RptLowLimit"), textOr("RptHighLimit")};
+    const std::vector<std::string> choices = {textOr("StatLimitsOwn"), textOr("StatLimitsFromAlarm"),
+                                              textOr("StatLimitsNone")};
+    std::vector<std::string> labels;
+    for (const ui::FormRow& form : rows) labels.push_back(form.label);
+    if (ui::FormPopup(textOr("StatLimitsTitle"), textOr("StatLimitsForm"), fields, choices, &rows) !=
+        ui::PROMPT_OK) {
         return 0;
     }
-    answer.clear();
-    const std::string message = slotName(slot) + ": " + textOr("StatLimitsPrompt");
-    if (ui::PromptPopup(title, message, 40, &answer) != ui::PROMPT_OK) return 0;
-    if (!setTypedLimits(slot, answer)) {
-        sendWarnMessage(textOr("StatLimitsRefused"));
-        return 0;
+    std::string refused;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const ui::FormRow& form = rows[k];
+        std::string text;
+        if (form.choice == 0) {
+            text = (form.first.empty() ? "-" : form.first) + " " + (form.second.empty() ? "-" : form.second);
+        } else if (form.choice == 2) {
+            text = "- -";
+        }
+        // A row that is not understood keeps what it had; the others take effect.
+        if (!setTypedLimits(slots[k], text)) refused += (refused.empty() ? "" : ", ") + labels[k];
     }
     drawLimitLines();
     refreshStatistics();
+    if (!refused.empty()) {
+        sendWarnMessage(textOr("StatLimitsRefused"));
+        ui::MessagePopup(textOr("StatLimitsTitle"), textOr("StatLimitsRefused") + "\n\n" + refused);
+    }
     return 0;
 }
 

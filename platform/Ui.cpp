@@ -16,12 +16,15 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
@@ -50,6 +53,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QVariant>
 #include <array>
 #include <atomic>
@@ -1846,6 +1850,83 @@ int FileSelectPopup(const std::string& defaultDirectory, const std::string& defa
     }
     if (path) *path = ss(chosen);
     return QFileInfo::exists(chosen) ? FILE_SELECT_EXISTING : FILE_SELECT_NEW;
+}
+
+int FormPopup(const std::string& title, const std::string& message,
+              const std::vector<std::string>& fieldTitles, const std::vector<std::string>& choices,
+              std::vector<FormRow>* rows) {
+    if (rows == nullptr) return PROMPT_CANCELLED;
+    PopupRequest request;
+    request.kind = PopupRequest::Kind::Form;
+    request.title = title;
+    request.message = message;
+    request.buttons = choices;
+    request.fieldTitles = fieldTitles;
+    request.rows = *rows;
+    RecordPopup(request);
+    if (HasPopupResponder()) {
+        PopupAnswer a = AskResponder(request);
+        if (a.result != PROMPT_OK || a.rows.size() != rows->size()) return PROMPT_CANCELLED;
+        *rows = a.rows;
+        return PROMPT_OK;
+    }
+    if (!widgetsReady()) return PROMPT_CANCELLED;
+    QDialog dialog(dialogParent());
+    dialog.setWindowTitle(qs(title));
+    auto* layout = new QVBoxLayout(&dialog);
+    if (!message.empty()) {
+        auto* text = new QLabel(qs(message), &dialog);
+        text->setWordWrap(true);
+        layout->addWidget(text);
+    }
+    auto* grid = new QGridLayout;
+    layout->addLayout(grid);
+    for (size_t f = 0; f < fieldTitles.size() && f < 2; ++f) {
+        grid->addWidget(new QLabel(qs(fieldTitles[f]), &dialog), 0, static_cast<int>(f) + 1);
+    }
+    struct Widgets {
+        QLineEdit* first;
+        QLineEdit* second;
+        QComboBox* choice;
+    };
+    std::vector<Widgets> widgets;
+    for (size_t r = 0; r < rows->size(); ++r) {
+        const FormRow& row = (*rows)[r];
+        const int line = static_cast<int>(r) + 1;
+        auto* label = new QLabel(qs(row.label), &dialog);
+        Widgets w{new QLineEdit(qs(row.first), &dialog), new QLineEdit(qs(row.second), &dialog),
+                  new QComboBox(&dialog)};
+        label->setBuddy(w.first);
+        for (size_t f = 0; f < fieldTitles.size() && f < 2; ++f) {
+            (f == 0 ? w.first : w.second)->setAccessibleName(qs(row.label + " " + fieldTitles[f]));
+        }
+        w.choice->setAccessibleName(qs(row.label));
+        for (const std::string& c : choices) w.choice->addItem(qs(c));
+        w.choice->setCurrentIndex(row.choice);
+        const auto follow = [w] {
+            const bool own = w.choice->currentIndex() == 0;
+            w.first->setEnabled(own);
+            w.second->setEnabled(own);
+        };
+        QObject::connect(w.choice, QOverload<int>::of(&QComboBox::currentIndexChanged), &dialog, follow);
+        follow();
+        grid->addWidget(label, line, 0);
+        grid->addWidget(w.first, line, 1);
+        grid->addWidget(w.second, line, 2);
+        grid->addWidget(w.choice, line, 3);
+        widgets.push_back(w);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return PROMPT_CANCELLED;
+    for (size_t r = 0; r < rows->size(); ++r) {
+        (*rows)[r].first = ss(widgets[r].first->text());
+        (*rows)[r].second = ss(widgets[r].second->text());
+        (*rows)[r].choice = widgets[r].choice->currentIndex();
+    }
+    return PROMPT_OK;
 }
 
 int PromptPopup(const std::string& title, const std::string& message, int maxLength, std::string* answer) {

@@ -216,10 +216,23 @@ int FileSelectPopup(const std::string& defaultDirectory, const std::string& defa
 // Text prompt with an answer of at most maxLength characters. PROMPT_OK or PROMPT_CANCELLED.
 int PromptPopup(const std::string& title, const std::string& message, int maxLength, std::string* answer);
 
+// One row of a form: a label, two fields and a choice that says whether the fields count.
+struct FormRow {
+    std::string label;
+    std::string first;
+    std::string second;
+    int choice = 0;  // index into the form's choices; the fields are editable with choice 0 only
+};
+// A modal form of rows under two field titles; PROMPT_OK with the rows as edited, else
+// PROMPT_CANCELLED and the rows unchanged.
+int FormPopup(const std::string& title, const std::string& message,
+              const std::vector<std::string>& fieldTitles, const std::vector<std::string>& choices,
+              std::vector<FormRow>* rows);
+
 // Every pop-up request is recorded. A responder, when installed, answers instead of a real modal
 // dialog, so tests never block.
 struct PopupRequest {
-    enum class Kind { Message, FileSelect, Prompt, Print, Choice };
+    enum class Kind { Message, FileSelect, Prompt, Print, Choice, Form };
     Kind kind = Kind::Message;
     std::string title;
     std::string message;
@@ -230,11 +243,16 @@ struct PopupRequest {
     std::string typeList;
     bool saveDialog = false;
     int maxLength = 0;
-    std::vector<std::string> buttons;  // a Choice's button captions
+    std::vector<std::string> buttons;  // a Choice's button captions, a Form's choices
+    std::vector<std::string> fieldTitles;
+    std::vector<FormRow> rows;  // a Form's rows as offered
 };
 struct PopupAnswer {
-    int result = 0;    // FILE_SELECT_*, PROMPT_*, or a print result
-    std::string text;  // chosen path or prompt answer
+    PopupAnswer() = default;
+    PopupAnswer(int r, std::string t = {}) : result(r), text(std::move(t)) {}
+    int result = 0;             // FILE_SELECT_*, PROMPT_*, or a print result
+    std::string text;           // chosen path or prompt answer
+    std::vector<FormRow> rows;  // a Form's rows as edited
 };
 using PopupResponder = std::function<PopupAnswer(const PopupRequest&)>;
 void SetPopupResponder(PopupResponder responder);  // empty: real dialogs

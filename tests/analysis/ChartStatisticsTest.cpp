@@ -152,6 +152,57 @@ TEST_F(ChartStatisticsFixture, TwoProbesOfOneQuantityHaveFiguresUnderTheirOwnNam
     EXPECT_LT(text.find("12.0"), second);
 }
 
+TEST_F(ChartStatisticsFixture, OneFormSetsTheLimitsOfEveryChannelOfTheRecords) {
+    // Type 2 recording only channel 1: one row, named with its unit.
+    fillStore(2, 0x01, 10, [](int32_t i, int) { return 5.0 + i; });
+    updateMonitorChart();
+    std::vector<ui::PopupRequest> asked;
+    std::vector<ui::FormRow> answer;
+    ui::SetPopupResponder([&](const ui::PopupRequest& request) {
+        asked.push_back(request);
+        ui::PopupAnswer a;
+        a.result = request.kind == ui::PopupRequest::Kind::Form ? ui::PROMPT_OK : 0;
+        a.rows = answer;
+        return a;
+    });
+    answer = {{"", "7", "", 0}};
+    cLimitsCallBack(app.monitorPanel, layout::MONITOR_LIMITS_BUTTON, ui::EVENT_COMMIT, nullptr, 0, 0);
+    ASSERT_EQ(asked.size(), 1u);
+    ASSERT_EQ(asked[0].rows.size(), 1u);
+    EXPECT_EQ(asked[0].rows[0].label, "Temp (°C)");
+    EXPECT_EQ(asked[0].rows[0].choice, 1) << "at first the alarm limits count";
+    EXPECT_EQ(asked[0].buttons.size(), 3u);
+    ChannelLimits limits = slotLimits(1);
+    EXPECT_TRUE(limits.hasLow);
+    EXPECT_FALSE(limits.hasHigh);
+    EXPECT_DOUBLE_EQ(limits.low, 7.0);
+    EXPECT_EQ(analysis.slotStatistics[0].recordsBelow, 2);
+
+    // Offered again as typed; then none, and a refused row that changes nothing.
+    asked.clear();
+    answer = {{"", "", "", 2}};
+    cLimitsCallBack(app.monitorPanel, layout::MONITOR_LIMITS_BUTTON, ui::EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(asked[0].rows[0].first, "7");
+    EXPECT_EQ(asked[0].rows[0].choice, 0);
+    limits = slotLimits(1);
+    EXPECT_FALSE(limits.hasLow || limits.hasHigh);
+    EXPECT_TRUE(analysis.limitsTyped[0]);
+
+    ui::ClearPopupLog();
+    answer = {{"", "9", "3", 0}};  // low above high
+    cLimitsCallBack(app.monitorPanel, layout::MONITOR_LIMITS_BUTTON, ui::EVENT_COMMIT, nullptr, 0, 0);
+    ASSERT_EQ(ui::PopupLog().size(), 2u);
+    EXPECT_EQ(ui::PopupLog()[1].kind, ui::PopupRequest::Kind::Message);
+    EXPECT_NE(ui::PopupLog()[1].message.find("Temp (°C)"), std::string::npos);
+    limits = slotLimits(1);
+    EXPECT_FALSE(limits.hasLow || limits.hasHigh);
+
+    // From the alarm limits again.
+    answer = {{"", "", "", 1}};
+    cLimitsCallBack(app.monitorPanel, layout::MONITOR_LIMITS_BUTTON, ui::EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_FALSE(analysis.limitsTyped[0]);
+}
+
 TEST_F(ChartStatisticsFixture, AlarmLimitsConfirmedInTheSettingsDialogAppearOnTheChart) {
     fillStore(7, 0x1F, 10, [](int32_t i, int channel) { return channel * 10.0 + i; });
     store.recording.sampleInterval = 60;

@@ -293,7 +293,9 @@ TEST_F(Recording, AFahrenheitFileOpensInFahrenheitBesideAMetricLogger) {
     const ReportData data = collectReport(RecordsOrigin::File, file, "", ReportSettings{});
     ASSERT_FALSE(data.channels.empty());
     for (const ReportChannel& c : data.channels) {
-        if (c.temperature) EXPECT_NEAR(c.meanKinetic, mkt, 0.05);
+        if (c.temperature) {
+            EXPECT_NEAR(c.meanKinetic, mkt, 0.05);
+        }
     }
     const std::string text = report();
     EXPECT_NE(text.find("°F"), std::string::npos);
