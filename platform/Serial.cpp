@@ -62,6 +62,7 @@ struct SerialState {
     PortHolder holder;
     std::array<std::string, maxPorts + 1> openedPaths;
     std::function<std::vector<SystemPort>()> systemPorts;
+    std::function<std::optional<int>(int)> modemLines;
     std::string byIdDirectory;
     std::string lockDirectory;
 };
@@ -370,6 +371,9 @@ void CloseAllPorts() {
 void setSystemPortSource(std::function<std::vector<SystemPort>()> source) {
     st().systemPorts = std::move(source);
 }
+void setModemLineSource(std::function<std::optional<int>(int port)> source) {
+    st().modemLines = std::move(source);
+}
 void setByIdDirectory(const std::string& directory) {
     st().byIdDirectory = directory;
 }
@@ -559,11 +563,18 @@ int GetComLineStatus(int port) {
     Port* p = openPort(port);
     if (!p) return -1;
     if (st().ignoreDsr) return LINE_STATUS_DSR;
-    QSerialPort::PinoutSignals pins = p->device->pinoutSignals();
-    if (p->device->error() == QSerialPort::UnsupportedOperationError) {
-        // Pseudo-terminals and some cables cannot report modem lines: assume the logger is there.
-        p->device->clearError();
-        return LINE_STATUS_DSR;
+    QSerialPort::PinoutSignals pins;
+    if (st().modemLines) {
+        const std::optional<int> lines = st().modemLines(port);
+        if (!lines) return LINE_STATUS_DSR;
+        pins = QSerialPort::PinoutSignals(QFlag(*lines));
+    } else {
+        pins = p->device->pinoutSignals();
+        if (p->device->error() == QSerialPort::UnsupportedOperationError) {
+            // Pseudo-terminals and some cables cannot report modem lines: assume the logger is there.
+            p->device->clearError();
+            return LINE_STATUS_DSR;
+        }
     }
     int status = 0;
     if (pins & QSerialPort::DataSetReadySignal) status |= LINE_STATUS_DSR;

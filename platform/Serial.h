@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,10 @@ void setLockDirectory(const std::string& directory);  // empty: the first usable
 // Modem-status bits; LINE_STATUS_DSR when the logger is present. A device that cannot report its
 // modem lines (a pseudo-terminal) counts as present. Negative when the port is not open.
 int GetComLineStatus(int port);
+// What the device reports of its modem lines, as QSerialPort::PinoutSignals bits; nullopt for a
+// device that cannot report them. Tests drive the lines here, since pseudo-terminals have none; an
+// empty function restores the device's own.
+void setModemLineSource(std::function<std::optional<int>(int port)> source);
 int SetComTime(int port, double seconds);
 int FlushInQ(int port);
 // Reading rests a little after each wake-up so that a trickle of lines costs few wake-ups. Harnesses
