@@ -343,6 +343,51 @@ TEST_F(Connection, TwentyUnplugsReconnectByThemselvesWithoutLeaksOrLostRecords) 
     EXPECT_TRUE(ui::PopupLog().empty()) << "no pop-up for a logger that comes back";
 }
 
+// Two loggers on one desk: A is unplugged and B is plugged in, taking A's old device name. B is
+// not taken for A (the next command would go to the wrong logger); A is followed by its by-id name
+// to wherever it comes back.
+TEST_F(Connection, AnotherLoggerOnTheLostOnesPathIsNotTakenForIt) {
+    const fs::path byId = folder / "by-id";
+    auto plugIn = [&](const std::string& id, const fs::path& device, const std::string& name) {
+        sim::Config config;
+        config.loggerId = id;
+        config.link = device.string();
+        auto logger = std::make_unique<sim::Simulator>(config);
+        std::string error;
+        EXPECT_TRUE(logger->start(&error)) << error;
+        // What udev does: a stable name for the adapter, leading to its device node.
+        fs::create_symlink(logger->state().slavePath, byId / name);
+        return logger;
+    };
+    const std::string nameA = "usb-Acme_Logger_Cable_A1-if00";
+    const std::string nameB = "usb-Acme_Logger_Cable_B2-if00";
+    serial::setPortDevice(1, (folder / "ttyUSB0").string());
+    serial::setPortDevice(2, (folder / "ttyUSB1").string());
+    auto loggerA = plugIn("LOGGER-A", folder / "ttyUSB0", nameA);
+    comPortInit(false);
+    ASSERT_TRUE(tickUntilIdentified(3));
+    ASSERT_EQ(linkState.loggerId, "LOGGER-A");
+    EXPECT_EQ(linkState.deviceById, nameA);
+
+    loggerA->hangUp();
+    ASSERT_TRUE(waitUntil([] { return !linkState.portOpen; }));
+    fs::remove(byId / nameA);
+    auto loggerB = plugIn("LOGGER-B", folder / "ttyUSB0", nameB);
+    for (int i = 0; i < 3; ++i) tick();
+    EXPECT_FALSE(linkState.portOpen) << "logger B, on A's old device, was taken for A";
+    EXPECT_NE(linkState.comPort, 0);
+
+    // A is back, on the next device name.
+    auto returnedA = plugIn("LOGGER-A", folder / "ttyUSB1", nameA);
+    tick();
+    ASSERT_TRUE(linkState.portOpen);
+    EXPECT_EQ(linkState.comPort, 2);
+    ASSERT_TRUE(waitUntil([] { return (app.linkStatus & LINK_IDENTIFIED) != 0; }, 2000));
+    EXPECT_EQ(linkState.loggerId, "LOGGER-A");
+    EXPECT_GE(returnedA->state().commandLines, 1u);
+    EXPECT_EQ(loggerB->state().commandLines, 0u) << "logger B was spoken to as A";
+}
+
 TEST_F(Connection, AFruitlessTitleClickWhileUnpluggedKeepsWatchingForTheDevice) {
     sim::Config config;
     config.link = (folder / "ttyLOGGER").string();
