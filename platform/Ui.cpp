@@ -120,6 +120,9 @@ struct Registry {
     std::vector<PopupRequest> popupLog;
     std::function<LocalDateTime()> clock;
     int quitCode = 0;
+    // A quit asked for before or outside the loop it ends (a signal during a start-up pop-up):
+    // it still ends the next loop, and no pop-up waits for an answer meanwhile.
+    bool quitRequested = false;
     WiringFaultHandler wiringFault;
 };
 
@@ -649,11 +652,18 @@ std::string GetClipboardText() {
 
 int RunUserInterface() {
     if (!QCoreApplication::instance()) return -1;
-    return QCoreApplication::exec();
+    if (reg().quitRequested) {
+        reg().quitRequested = false;
+        return reg().quitCode;
+    }
+    const int code = QCoreApplication::exec();
+    reg().quitRequested = false;
+    return code;
 }
 
 void QuitUserInterface(int code) {
     reg().quitCode = code;
+    reg().quitRequested = true;
     QCoreApplication::exit(code);
 }
 
@@ -1621,6 +1631,11 @@ QWidget* dialogParent() {
     return widgetsReady() ? QApplication::activeWindow() : nullptr;
 }
 
+// The program is ending: a pop-up would only hold it up, and its answer would go unused.
+bool quitting() {
+    return reg().quitRequested;
+}
+
 // The extension is added by the dialog itself, before it asks whether to replace a file, so that
 // the question is about the file really written. A name that exists as typed (a device such as
 // /dev/full, a file without extension) is taken as typed and asked about as such.
@@ -1663,6 +1678,7 @@ int MessagePopup(const std::string& title, const std::string& message, const std
     RecordPopup(request);
     if (HasPopupResponder()) return AskResponder(request).result;
     if (!widgetsReady()) return -1;
+    if (quitting()) return 0;
     QMessageBox box(QMessageBox::Information, qs(title), qs(message), QMessageBox::Ok, dialogParent());
     if (!details.empty()) box.setDetailedText(qs(details));
     box.exec();
@@ -1683,7 +1699,7 @@ int GenericMessagePopup(const std::string& title, const std::string& message,
         const int result = AskResponder(request).result;
         return result >= 1 && result <= count ? result : count;
     }
-    if (!widgetsReady()) return count;
+    if (!widgetsReady() || quitting()) return count;
     QMessageBox box(QMessageBox::Question, qs(title), qs(message), QMessageBox::NoButton, dialogParent());
     std::vector<QPushButton*> pushButtons;
     for (int i = 0; i < count; ++i) {
@@ -1717,7 +1733,7 @@ int FileSelectPopup(const std::string& defaultDirectory, const std::string& defa
         if (path) *path = answer.result == FILE_SELECT_CANCELLED ? std::string() : answer.text;
         return answer.result;
     }
-    if (!widgetsReady()) return FILE_SELECT_CANCELLED;
+    if (!widgetsReady() || quitting()) return FILE_SELECT_CANCELLED;
     QString filter = qs(typeList);
     if (!filter.contains(QLatin1Char('('))) filter = qs(defaultPattern);
     // Qt's own words for it, so the entry follows the language of the dialog around it.
@@ -1757,7 +1773,7 @@ int PromptPopup(const std::string& title, const std::string& message, int maxLen
         PopupAnswer a = AskResponder(request);
         result = a.result;
         text = a.text;
-    } else if (widgetsReady()) {
+    } else if (widgetsReady() && !quitting()) {
         QInputDialog dialog(dialogParent());
         dialog.setWindowTitle(qs(title));
         dialog.setLabelText(qs(message));
