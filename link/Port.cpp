@@ -106,6 +106,13 @@ std::string openFailureText(const std::string& device) {
             }
             return text;
         }
+        case serial::OpenFailure::StaleLock: {
+            const serial::StaleLockFile lock = serial::lastStaleLock();
+            return textOr("ERRPortStaleLock") + " " + lock.path + " (" + textOr("PortLockRemovableBy") + " " +
+                   lock.removableBy + "). " + textOr("PortDevice") + ": " + device;
+        }
+        case serial::OpenFailure::NotSerial:
+            return textOr("ERRPortNotSerial") + " " + device;
         case serial::OpenFailure::Other:
             return textOr("ERRPortOpen") + " " + device;
         default:
@@ -118,7 +125,9 @@ int failureWeight(serial::OpenFailure failure) {
         case serial::OpenFailure::PermissionDenied:
             return 3;
         case serial::OpenFailure::Busy:
+        case serial::OpenFailure::StaleLock:
             return 2;
+        case serial::OpenFailure::NotSerial:
         case serial::OpenFailure::Other:
             return 1;
         default:

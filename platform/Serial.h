@@ -37,7 +37,9 @@ int OpenComConfig(int port, const std::string& deviceName, long baudRate, int pa
                   int stopBits, int inputQueueSize, int outputQueueSize);
 int CloseCom(int port);
 bool ComIsOpen(int port);
-enum class OpenFailure { None, NotFound, PermissionDenied, Busy, Other };
+// StaleLock: a lock file left by a program that has ended, which we may not remove.
+// NotSerial: the path is something else (a file, /dev/null), whoever has it open.
+enum class OpenFailure { None, NotFound, PermissionDenied, Busy, StaleLock, NotSerial, Other };
 OpenFailure lastOpenFailure();
 std::string lastOpenError();  // the system's own words, for logs and details
 // The program that holds a busy device, when it can be found (lock file, open descriptors).
@@ -46,6 +48,12 @@ struct PortHolder {
     std::string name;
 };
 PortHolder lastOpenHolder();
+// The lock file in the way after a StaleLock failure, and the users who may remove it.
+struct StaleLockFile {
+    std::string path;
+    std::string removableBy;  // "root", or e.g. "alice, root"
+};
+StaleLockFile lastStaleLock();
 PortHolder findPortHolder(const std::string& devicePath);
 // Where the lock file of a device lives, e.g. /var/lock/LCK..ttyUSB0.
 std::string lockFilePath(const std::string& devicePath);

@@ -1663,6 +1663,28 @@ class SaveFileDialog : public QFileDialog {
   private:
     QString suffix_;
 };
+
+// Qt's own check answers a name that is a link leading nowhere (a loop, a lost target) with "File
+// not found"; such a name is taken, so that the reader says why, in the words meltrix-cli uses.
+class OpenFileDialog : public QFileDialog {
+  public:
+    OpenFileDialog(QWidget* parent, const QString& title, const QString& directory, const QString& filter)
+        : QFileDialog(parent, title, directory, filter) {
+        setAcceptMode(QFileDialog::AcceptOpen);
+        setFileMode(QFileDialog::ExistingFile);
+        setOption(QFileDialog::DontUseNativeDialog);
+    }
+
+  protected:
+    void accept() override {
+        const QStringList typed = selectedFiles();
+        if (typed.size() == 1 && QFileInfo(typed.first()).isSymLink() && !QFileInfo::exists(typed.first())) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
 }  // namespace
 
 int MessagePopup(const std::string& title, const std::string& message) {
@@ -1750,7 +1772,10 @@ int FileSelectPopup(const std::string& defaultDirectory, const std::string& defa
             chosen = dialog.selectedFiles().first();
         }
     } else {
-        chosen = QFileDialog::getOpenFileName(dialogParent(), qs(title), dir, filter);
+        OpenFileDialog dialog(dialogParent(), qs(title), dir, filter);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            chosen = dialog.selectedFiles().first();
+        }
     }
     if (chosen.isEmpty()) {
         if (path) path->clear();
