@@ -144,6 +144,7 @@ int exitOfFailure(serial::OpenFailure failure) {
         case serial::OpenFailure::PermissionDenied:
             return EXIT_PERMISSION;
         case serial::OpenFailure::Busy:
+        case serial::OpenFailure::StaleLock:
             return EXIT_PORT_BUSY;
         default:
             return EXIT_NO_LOGGER;

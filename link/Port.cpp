@@ -107,6 +107,13 @@ std::string openFailureText(const std::string& device) {
             }
             return text;
         }
+        case serial::OpenFailure::StaleLock: {
+            const serial::StaleLockFile lock = serial::lastStaleLock();
+            return textOr("ERRPortStaleLock") + " " + lock.path + " (" + textOr("PortLockRemovableBy") + " " +
+                   lock.removableBy + "). " + textOr("PortDevice") + ": " + device;
+        }
+        case serial::OpenFailure::NotSerial:
+            return textOr("ERRPortNotSerial") + " " + device;
         case serial::OpenFailure::Other:
             return textOr("ERRPortOpen") + " " + device;
         default:
@@ -119,7 +126,9 @@ int failureWeight(serial::OpenFailure failure) {
         case serial::OpenFailure::PermissionDenied:
             return 3;
         case serial::OpenFailure::Busy:
+        case serial::OpenFailure::StaleLock:
             return 2;
+        case serial::OpenFailure::NotSerial:
         case serial::OpenFailure::Other:
             return 1;
         default:
@@ -174,22 +183,19 @@ void startSearch(int firstPort) {
     searchNext();
 }
 
-// The lost device is back when its by-id name leads somewhere again, else when its path exists.
-// Returns the port number to reopen it on, 0 while it is away.
+// The lost device is back when a port shows its by-id name again (wherever the adapter reappears,
+// and whatever now sits on its old path), else, for a device without one, when its path exists.
+// Returns the port number to reopen it on, the one it had when it still fits; 0 while it is away.
 int returnedPort() {
-    std::string device = linkState.devicePath;
-    if (!linkState.deviceById.empty()) {
-        const std::string target = serial::byIdTarget(linkState.deviceById);
-        if (target.empty()) return 0;
-        device = target;
-    }
+    int found = 0;
     for (const serial::PortListing& p : serial::listPorts()) {
-        if (p.present && (p.device == device || p.device == linkState.devicePath) &&
-            (linkState.deviceById.empty() || p.byId == linkState.deviceById)) {
-            return p.number;
-        }
+        const bool same =
+            !linkState.deviceById.empty() ? p.byId == linkState.deviceById : p.device == linkState.devicePath;
+        if (!p.present || !same) continue;
+        if (p.number == linkState.comPort) return p.number;
+        if (found == 0) found = p.number;
     }
-    return 0;
+    return found;
 }
 
 struct PortChoice {

@@ -16,6 +16,8 @@ std::string fileProblemText(fileopen::Problem problem, int error) {
             return textOr("ERRFilePermission");
         case fileopen::Problem::NotRegularFile:
             return textOr("ERRFileNotRegular");
+        case fileopen::Problem::LinkLoop:
+            return textOr("ERRFileLinkLoop");
         case fileopen::Problem::Other:
             break;
     }

@@ -2,18 +2,60 @@
 
 #include "platform/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 namespace atomicfile {
 namespace {
 
 Outcome refused(Refusal refusal, int error = 0) {
     return Outcome{refusal, error};
+}
+
+// Our temporaries are ".<name>.meltrix-XXXXXX"; the marker keeps a user's own ".bashrc.backup"
+// from ever looking like one.
+constexpr char temporaryMarker[] = ".meltrix-";
+constexpr std::size_t randomLength = 6;  // mkstemp's XXXXXX
+// A temporary this old is no write in progress (ours take seconds): its writer was killed.
+constexpr time_t leftoverAge = 60 * 60;
+
+bool isOurTemporaryName(const char* name) {
+    const std::size_t length = std::strlen(name);
+    const std::size_t marker = sizeof temporaryMarker - 1;
+    if (length < 2 + marker + randomLength || name[0] != '.') return false;
+    const char* tail = name + length - randomLength - marker;
+    if (std::strncmp(tail, temporaryMarker, marker) != 0) return false;
+    for (const char* c = tail + marker; *c != '\0'; ++c) {
+        const bool alphanumeric =
+            (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
+        if (!alphanumeric) return false;
+    }
+    return true;
+}
+
+// Removes temporaries that a killed write of ours left in `folder`: only regular files of our name
+// pattern, owned by us, untouched for an hour. Nothing else is ever looked at twice.
+void removeLeftovers(const std::string& folder) {
+    DIR* directory = ::opendir(folder.c_str());
+    if (directory == nullptr) return;
+    const int folderFd = ::dirfd(directory);
+    const time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(directory)) {
+        if (!isOurTemporaryName(entry->d_name)) continue;
+        struct stat info {};
+        if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+        if (now - info.st_mtime <= leftoverAge) continue;
+        ::unlinkat(folderFd, entry->d_name, 0);
+    }
+    ::closedir(directory);
 }
 
 mode_t newFileMode() {
@@ -48,7 +90,7 @@ Outcome write(const std::string& path, const std::function<bool(int fd)>& fill) 
         slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     // Short enough to stay within a file-name limit whatever the target's name.
-    std::string temporary = folder + "/." + base.substr(0, 100) + ".XXXXXX";
+    std::string temporary = folder + "/." + base.substr(0, 100) + temporaryMarker + "XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return refused(Refusal::System, errno);
     const auto discard = [&](int err, bool open) {
@@ -69,6 +111,7 @@ Outcome write(const std::string& path, const std::function<bool(int fd)>& fill) 
         ::fsync(folderFd);
         ::close(folderFd);
     }
+    removeLeftovers(folder);
     return {};
 }
 

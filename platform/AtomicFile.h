@@ -7,7 +7,9 @@
 // - a symbolic link is written through: the file it points at is replaced, the link stays;
 // - a target that is not a regular file (folder, device, FIFO) is refused, never swapped;
 // - a target the user may not write is refused: a write-protected file stays as it is;
-// - the new file keeps the mode of the file it replaces, else gets 0644 minus the umask.
+// - the new file keeps the mode of the file it replaces, else gets 0644 minus the umask;
+// - a temporary that a killed write left behind (".<name>.meltrix-XXXXXX", ours, over an hour
+//   old) is removed by the next write into its folder; nothing else there is touched.
 
 #include <functional>
 #include <string>

@@ -21,6 +21,8 @@ Problem problemOf(int error) {
         case EISDIR:
         case ENXIO:
             return Problem::NotRegularFile;
+        case ELOOP:
+            return Problem::LinkLoop;
         default:
             return Problem::Other;
     }

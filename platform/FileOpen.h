@@ -11,7 +11,8 @@ enum class Problem {
     NoSuchFile,
     PermissionRefused,
     NotRegularFile,
-    Other,  // `error` holds the errno
+    LinkLoop,  // symbolic links that lead round in a circle
+    Other,     // `error` holds the errno
 };
 
 struct Opened {

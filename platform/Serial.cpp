@@ -7,6 +7,9 @@
 
 #include "platform/Serial.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -60,8 +63,10 @@ struct SerialState {
     OpenFailure failure = OpenFailure::None;
     std::string failureText;
     PortHolder holder;
+    StaleLockFile staleLock;
     std::array<std::string, maxPorts + 1> openedPaths;
     std::function<std::vector<SystemPort>()> systemPorts;
+    std::function<std::optional<int>(int)> modemLines;
     std::string byIdDirectory;
     std::string lockDirectory;
 };
@@ -176,12 +181,47 @@ void removeStaleLock(const std::string& devicePath) {
     if (pid > 0 && !processAlive(pid)) fs::remove(lock, error);
 }
 
+std::string userName(uid_t uid) {
+    const passwd* user = ::getpwuid(uid);
+    return user != nullptr ? std::string(user->pw_name) : std::to_string(uid);
+}
+
+// A lock whose program has ended that we could not remove: whoever owns it (or root) can.
+bool staleLockInTheWay(const std::string& devicePath) {
+    const std::string lock = lockFilePath(devicePath);
+    struct stat info {};
+    if (lock.empty() || ::stat(lock.c_str(), &info) != 0) return false;
+    const pid_t pid = lockFilePid(lock);
+    if (pid <= 0 || processAlive(pid)) return false;
+    const std::string owner = userName(info.st_uid);
+    st().staleLock = {lock, owner == "root" ? owner : owner + ", root"};
+    return true;
+}
+
+// Only a terminal is a serial port. A path we may not open counts as one: its refusal says more
+// than this would.
+bool isTerminalDevice(const std::string& path) {
+    if (::access(path.c_str(), R_OK | W_OK) != 0) return true;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return true;
+    const bool terminal = ::isatty(fd) != 0;
+    ::close(fd);
+    return terminal;
+}
+
 // Why an open failed, found out from the system rather than from Qt, which calls a lock held by
 // another program a permission error.
 void explainFailure(const std::string& path, QSerialPort::SerialPortError error) {
     std::error_code ec;
     if (error == QSerialPort::DeviceNotFoundError || !fs::exists(path, ec)) {
         st().failure = OpenFailure::NotFound;
+        return;
+    }
+    // Whoever else has /dev/null open does not make it a port in use.
+    if (!isTerminalDevice(path)) {
+        st().failure = OpenFailure::NotSerial;
         return;
     }
     PortHolder holder = findPortHolder(path);
@@ -315,6 +355,9 @@ std::string lastOpenError() {
 PortHolder lastOpenHolder() {
     return st().holder;
 }
+StaleLockFile lastStaleLock() {
+    return st().staleLock;
+}
 
 std::string lockFilePath(const std::string& devicePath) {
     // The same place and name QSerialPort uses, so that we read the lock it writes.
@@ -369,6 +412,9 @@ void CloseAllPorts() {
 
 void setSystemPortSource(std::function<std::vector<SystemPort>()> source) {
     st().systemPorts = std::move(source);
+}
+void setModemLineSource(std::function<std::optional<int>(int port)> source) {
+    st().modemLines = std::move(source);
 }
 void setByIdDirectory(const std::string& directory) {
     st().byIdDirectory = directory;
@@ -445,6 +491,7 @@ int OpenComConfig(int port, const std::string& deviceName, long baudRate, int pa
     st().failure = OpenFailure::None;
     st().failureText.clear();
     st().holder = {};
+    st().staleLock = {};
     if (!validPort(port) || !QCoreApplication::instance()) {
         st().failure = OpenFailure::Other;
         return -1;
@@ -460,6 +507,13 @@ int OpenComConfig(int port, const std::string& deviceName, long baudRate, int pa
         st().holder = {locker, processName(locker)};
         st().failureText =
             path + ": locked by process " + std::to_string(locker) + " (" + lockFilePath(path) + ")";
+        return -2;
+    }
+    // Qt would call it a port in use, and name nobody.
+    if (staleLockInTheWay(path)) {
+        st().failure = OpenFailure::StaleLock;
+        st().failureText = path + ": stale lock " + st().staleLock.path + " (process " +
+                           std::to_string(lockFilePid(st().staleLock.path)) + " has ended)";
         return -2;
     }
     auto device = std::make_unique<QSerialPort>();
@@ -559,11 +613,18 @@ int GetComLineStatus(int port) {
     Port* p = openPort(port);
     if (!p) return -1;
     if (st().ignoreDsr) return LINE_STATUS_DSR;
-    QSerialPort::PinoutSignals pins = p->device->pinoutSignals();
-    if (p->device->error() == QSerialPort::UnsupportedOperationError) {
-        // Pseudo-terminals and some cables cannot report modem lines: assume the logger is there.
-        p->device->clearError();
-        return LINE_STATUS_DSR;
+    QSerialPort::PinoutSignals pins;
+    if (st().modemLines) {
+        const std::optional<int> lines = st().modemLines(port);
+        if (!lines) return LINE_STATUS_DSR;
+        pins = QSerialPort::PinoutSignals(QFlag(*lines));
+    } else {
+        pins = p->device->pinoutSignals();
+        if (p->device->error() == QSerialPort::UnsupportedOperationError) {
+            // Pseudo-terminals and some cables cannot report modem lines: assume the logger is there.
+            p->device->clearError();
+            return LINE_STATUS_DSR;
+        }
     }
     int status = 0;
     if (pins & QSerialPort::DataSetReadySignal) status |= LINE_STATUS_DSR;

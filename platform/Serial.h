@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,9 @@ int OpenComConfig(int port, const std::string& deviceName, long baudRate, int pa
                   int stopBits, int inputQueueSize, int outputQueueSize);
 int CloseCom(int port);
 bool ComIsOpen(int port);
-enum class OpenFailure { None, NotFound, PermissionDenied, Busy, Other };
+// StaleLock: a lock file left by a program that has ended, which we may not remove.
+// NotSerial: the path is something else (a file, /dev/null), whoever has it open.
+enum class OpenFailure { None, NotFound, PermissionDenied, Busy, StaleLock, NotSerial, Other };
 OpenFailure lastOpenFailure();
 std::string lastOpenError();  // the system's own words, for logs and details
 // The program that holds a busy device, when it can be found (lock file, open descriptors).
@@ -45,6 +48,12 @@ struct PortHolder {
     std::string name;
 };
 PortHolder lastOpenHolder();
+// The lock file in the way after a StaleLock failure, and the users who may remove it.
+struct StaleLockFile {
+    std::string path;
+    std::string removableBy;  // "root", or e.g. "alice, root"
+};
+StaleLockFile lastStaleLock();
 PortHolder findPortHolder(const std::string& devicePath);
 // Where the lock file of a device lives, e.g. /var/lock/LCK..ttyUSB0.
 std::string lockFilePath(const std::string& devicePath);
@@ -85,6 +94,10 @@ void setLockDirectory(const std::string& directory);  // empty: the first usable
 // Modem-status bits; LINE_STATUS_DSR when the logger is present. A device that cannot report its
 // modem lines (a pseudo-terminal) counts as present. Negative when the port is not open.
 int GetComLineStatus(int port);
+// What the device reports of its modem lines, as QSerialPort::PinoutSignals bits; nullopt for a
+// device that cannot report them. Tests drive the lines here, since pseudo-terminals have none; an
+// empty function restores the device's own.
+void setModemLineSource(std::function<std::optional<int>(int port)> source);
 int SetComTime(int port, double seconds);
 int FlushInQ(int port);
 // Reading rests a little after each wake-up so that a trickle of lines costs few wake-ups. Harnesses

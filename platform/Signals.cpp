@@ -10,6 +10,8 @@
 #include <QSocketNotifier>
 #include <csignal>
 
+#include "platform/Ui.h"
+
 namespace termination {
 namespace {
 
@@ -30,7 +32,8 @@ void quitOnTerminationSignals() {
         char buffer[16];
         while (::read(wakePipe[0], buffer, sizeof buffer) > 0) {
         }
-        QCoreApplication::exit(0);
+        // Also ends a start-up pop-up's loop, and the main loop that would follow it.
+        ui::QuitUserInterface(0);
     });
     struct sigaction action = {};
     action.sa_handler = &onSignal;

@@ -128,6 +128,9 @@ struct Registry {
     std::vector<PopupRequest> popupLog;
     std::function<LocalDateTime()> clock;
     int quitCode = 0;
+    // A quit asked for before or outside the loop it ends (a signal during a start-up pop-up):
+    // it still ends the next loop, and no pop-up waits for an answer meanwhile.
+    bool quitRequested = false;
     WiringFaultHandler wiringFault;
 };
 
@@ -662,11 +665,18 @@ std::string GetClipboardText() {
 
 int RunUserInterface() {
     if (!QCoreApplication::instance()) return -1;
-    return QCoreApplication::exec();
+    if (reg().quitRequested) {
+        reg().quitRequested = false;
+        return reg().quitCode;
+    }
+    const int code = QCoreApplication::exec();
+    reg().quitRequested = false;
+    return code;
 }
 
 void QuitUserInterface(int code) {
     reg().quitCode = code;
+    reg().quitRequested = true;
     QCoreApplication::exit(code);
 }
 
@@ -1705,6 +1715,11 @@ QWidget* dialogParent() {
     return widgetsReady() ? QApplication::activeWindow() : nullptr;
 }
 
+// The program is ending: a pop-up would only hold it up, and its answer would go unused.
+bool quitting() {
+    return reg().quitRequested;
+}
+
 // The extension is added by the dialog itself, before it asks whether to replace a file, so that
 // the question is about the file really written. A name that exists as typed (a device such as
 // /dev/full, a file without extension) is taken as typed and asked about as such.
@@ -1732,6 +1747,28 @@ class SaveFileDialog : public QFileDialog {
   private:
     QString suffix_;
 };
+
+// Qt's own check answers a name that is a link leading nowhere (a loop, a lost target) with "File
+// not found"; such a name is taken, so that the reader says why, in the words meltrix-cli uses.
+class OpenFileDialog : public QFileDialog {
+  public:
+    OpenFileDialog(QWidget* parent, const QString& title, const QString& directory, const QString& filter)
+        : QFileDialog(parent, title, directory, filter) {
+        setAcceptMode(QFileDialog::AcceptOpen);
+        setFileMode(QFileDialog::ExistingFile);
+        setOption(QFileDialog::DontUseNativeDialog);
+    }
+
+  protected:
+    void accept() override {
+        const QStringList typed = selectedFiles();
+        if (typed.size() == 1 && QFileInfo(typed.first()).isSymLink() && !QFileInfo::exists(typed.first())) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
 }  // namespace
 
 int MessagePopup(const std::string& title, const std::string& message) {
@@ -1747,6 +1784,7 @@ int MessagePopup(const std::string& title, const std::string& message, const std
     RecordPopup(request);
     if (HasPopupResponder()) return AskResponder(request).result;
     if (!widgetsReady()) return -1;
+    if (quitting()) return 0;
     QMessageBox box(QMessageBox::Information, qs(title), qs(message), QMessageBox::Ok, dialogParent());
     if (!details.empty()) box.setDetailedText(qs(details));
     box.exec();
@@ -1790,7 +1828,7 @@ int GenericMessagePopup(const std::string& title, const std::string& message,
         const int result = AskResponder(request).result;
         return result >= 1 && result <= count ? result : count;
     }
-    if (!widgetsReady()) return count;
+    if (!widgetsReady() || quitting()) return count;
     QMessageBox box(QMessageBox::Question, qs(title), qs(message), QMessageBox::NoButton, dialogParent());
     std::vector<QPushButton*> pushButtons;
     const std::vector<std::string> labels = withMnemonics(buttons);
@@ -1825,7 +1863,7 @@ int FileSelectPopup(const std::string& defaultDirectory, const std::string& defa
         if (path) *path = answer.result == FILE_SELECT_CANCELLED ? std::string() : answer.text;
         return answer.result;
     }
-    if (!widgetsReady()) return FILE_SELECT_CANCELLED;
+    if (!widgetsReady() || quitting()) return FILE_SELECT_CANCELLED;
     QString filter = qs(typeList);
     if (!filter.contains(QLatin1Char('('))) filter = qs(defaultPattern);
     // Qt's own words for it, so the entry follows the language of the dialog around it.
@@ -1842,7 +1880,10 @@ int FileSelectPopup(const std::string& defaultDirectory, const std::string& defa
             chosen = dialog.selectedFiles().first();
         }
     } else {
-        chosen = QFileDialog::getOpenFileName(dialogParent(), qs(title), dir, filter);
+        OpenFileDialog dialog(dialogParent(), qs(title), dir, filter);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            chosen = dialog.selectedFiles().first();
+        }
     }
     if (chosen.isEmpty()) {
         if (path) path->clear();
@@ -1942,7 +1983,7 @@ int PromptPopup(const std::string& title, const std::string& message, int maxLen
         PopupAnswer a = AskResponder(request);
         result = a.result;
         text = a.text;
-    } else if (widgetsReady()) {
+    } else if (widgetsReady() && !quitting()) {
         QInputDialog dialog(dialogParent());
         dialog.setWindowTitle(qs(title));
         dialog.setLabelText(qs(message));

@@ -58,7 +58,9 @@ bool RunTimeReady();  // the widget run time is up
 // Needs no display and no platform plugin. 0 on success.
 int InitHeadlessRunTime(int argc, char** argv);
 bool HeadlessRunTime();
-// Dispatches events until QuitUserInterface; returns the code given to it.
+// Dispatches events until QuitUserInterface; returns the code given to it. A quit that came
+// while no loop ran (during a start-up pop-up) ends the next run at once, and until that run ends
+// pop-ups return their cancel answer without showing.
 int RunUserInterface();
 void QuitUserInterface(int code);
 // Runs pending events once (for long loops and tests).

@@ -381,8 +381,9 @@ TEST_F(PollCycle, TicksWithoutAPanelTimerRunTheSameScheduler) {
     pendingSettings.newLoggerId = "NEW";
     pollSoon();
     ASSERT_TRUE(simulatorReceived("I\rM\rQ\r", 2000)) << simulator->received();
-    ui::ProcessEventsFor(300);
-    EXPECT_EQ(simulator->received(), "I\rM\rQ\r") << "two requests, one early tick";
+    // The early tick has run (it sent Q): the other request waits, and no second one is queued.
+    EXPECT_TRUE(app.idPending) << "two requests, one early tick";
+    EXPECT_FALSE(app.tickBroughtForward);
     pollSoon();
     EXPECT_TRUE(simulatorReceived("I\rM\rQ\rJ NEW 0\r", 2000)) << simulator->received();
 
@@ -393,12 +394,20 @@ TEST_F(PollCycle, TicksWithoutAPanelTimerRunTheSameScheduler) {
     pendingSettings.clockTimeText = "05:06:07";
     EXPECT_TRUE(ui::ProcessEventsFor(2000, [] { return !app.clockPending; }));
     stopPollWithoutPanel();
-    EXPECT_TRUE(
-        ui::ProcessEventsFor(2000, [&] { return simulator->received().find("\rC ") != std::string::npos; }));
+    // The whole clock command, not just its start: the rest of it would pass for a stray send.
+    EXPECT_TRUE(ui::ProcessEventsFor(2000, [&] {
+        const std::string received = simulator->received();
+        const size_t at = received.find("\rC ");
+        return at != std::string::npos && received.find('\r', at + 1) != std::string::npos;
+    }));
     const std::string sent = simulator->received();
     app.quitPending = true;
     pollSoon();
-    ui::ProcessEventsFor(300);
+    EXPECT_FALSE(app.tickBroughtForward) << "a stopped poll brings nothing forward";
+    // A callback due after the chain's next tick: once it has run, that tick had its chance.
+    bool later = false;
+    ui::CallLater(4 * 50, [&later] { later = true; });
+    ASSERT_TRUE(ui::ProcessEventsFor(5000, [&later] { return later; }));
+    EXPECT_TRUE(app.quitPending) << "a stopped poll ticked";
     EXPECT_EQ(simulator->received(), sent);
-    EXPECT_TRUE(app.quitPending);
 }

@@ -37,6 +37,13 @@ const ReadoutCase readoutCases[] = {
      0x1F,
      {1234.0, 8.10001, 21.00001, 55.00001, 1013.00001},
      {"01234", "8.1", "21.0", "55.0", "1013"}},
+    // The zeros that fill the width go after the minus sign.
+    {"type10Negative",
+     10,
+     0x1F,
+     0x1F,
+     {-12.0, -8.10001, -0.5, 55.00001, 1013.00001},
+     {"-0012", "-8.1", "-0.5", "55.0", "1013"}},
     // Slots follow the channels the model has, not those the download recorded.
     {"type4RecordedChannel1Only",
      4,

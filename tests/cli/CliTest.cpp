@@ -582,6 +582,7 @@ TEST_F(CliTest, EachFailureHasItsExitCode) {
         ::geteuid() == 0
             ? std::vector<std::string>{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}
             : std::vector<std::string>{};
+    fs::create_symlink(path("loop.csv"), path("loop.csv"));
     fs::create_directories(dir_ / "readonly");
     fs::permissions(dir_ / "readonly", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                            fs::perms::group_exec | fs::perms::others_read |
@@ -598,6 +599,7 @@ TEST_F(CliTest, EachFailureHasItsExitCode) {
         {"no such device", {"--port", "/dev/ttyNOSUCH9", "status"}, {}, 3, "not present"},
         {"nothing answers", {"--port", mute, "status"}, {}, 3, "No logger answers"},
         {"port busy", {"--port", busy.port(), "status"}, {}, 4, "in use by another program"},
+        {"not a serial device", {"--port", "/dev/null", "status"}, {}, 3, "This is not a serial port."},
         {"permission", {"--port", locked, "status"}, asUser, 5, "dialout"},
         {"no records", {"--port", empty.port(), "download", "-o", path("e.csv")}, {}, 1, "holds no records"},
         {"write to a device", {"--port", good.port(), "download", "-o", "/dev/full"}, {}, 7, "/dev/full"},
@@ -612,6 +614,11 @@ TEST_F(CliTest, EachFailureHasItsExitCode) {
          7,
          "readonly/out.csv"},
         {"unreadable input", {"convert", path("nothing.csv"), "-o", path("out.csv")}, {}, 9, "nothing.csv"},
+        {"link loop",
+         {"convert", path("loop.csv"), "-o", path("out.csv")},
+         {},
+         9,
+         "Too many levels of symbolic links"},
         {"logger falls silent",
          {"--port", silent.port(), "--timeout", "1", "download", "-o", path("s.csv")},
          {},

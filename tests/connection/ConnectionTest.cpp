@@ -5,8 +5,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <pty.h>
+#include <pwd.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +107,27 @@ void writeLock(const std::string& devicePath, pid_t pid) {
     std::ofstream lock(serial::lockFilePath(devicePath));
     lock << "      " << pid << "\n";
 }
+
+// Root may remove any file; while this lives, the calling thread (and only it) is held to file
+// modes like an ordinary user.
+class HeldToFileModes {
+  public:
+    HeldToFileModes() {
+        if (::syscall(SYS_capget, &header_, kept_) != 0) return;
+        __user_cap_data_struct held[2] = {kept_[0], kept_[1]};
+        held[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        held_ = ::syscall(SYS_capset, &header_, held) == 0;
+    }
+    ~HeldToFileModes() {
+        if (held_) ::syscall(SYS_capset, &header_, kept_);
+    }
+    bool held() const { return held_; }
+
+  private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct kept_[2] = {};
+    bool held_ = false;
+};
 
 class Connection : public ::testing::Test {
   protected:
@@ -284,6 +309,65 @@ TEST_F(Connection, BusyPortNamesItsHolderAndAStaleLockDoesNotBlock) {
     EXPECT_FALSE(fs::exists(lock)) << "closing removes our lock";
 }
 
+// A lock whose program has ended, in a lock folder the user may not write (root's, as after a
+// crash of a program run with sudo): the user is told of a stale lock file, where it is and who
+// may remove it, not of a program that does not exist.
+TEST_F(Connection, AStaleLockTheUserCannotRemoveIsNamedAsSuch) {
+    SilentPort port;
+    const fs::path locks = folder / "locks";
+    fs::create_directories(locks);
+    serial::setLockDirectory(locks.string());
+    serial::setPortDevice(1, port.path);
+    const pid_t ended = spawn({"true"});
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    writeLock(port.path, ended);
+    const std::string lock = serial::lockFilePath(port.path);
+    ::chmod(locks.c_str(), 0555);
+    {
+        HeldToFileModes asUser;
+        ASSERT_TRUE(asUser.held());
+        comPortSearch();
+    }
+    ::chmod(locks.c_str(), 0755);
+    EXPECT_FALSE(linkState.portOpen);
+    ASSERT_EQ(ui::PopupLog().size(), 1u);
+    const std::string told = ui::PopupLog()[0].message;
+    const std::string owner =
+        ::geteuid() == 0 ? "root" : std::string(::getpwuid(::geteuid())->pw_name) + ", root";
+    EXPECT_NE(told.find("A stale lock file is in the way"), std::string::npos) << told;
+    EXPECT_NE(told.find(lock + " (can be removed by " + owner + ")"), std::string::npos) << told;
+    EXPECT_NE(told.find(port.path), std::string::npos) << told;
+    EXPECT_EQ(told.find("in use"), std::string::npos) << told;
+    EXPECT_EQ(linkState.searchFailure, serial::OpenFailure::StaleLock);
+
+    // Once it may be removed, it stops nobody.
+    ui::ClearPopupLog();
+    comPortSearch();
+    EXPECT_TRUE(linkState.portOpen);
+    EXPECT_TRUE(ui::PopupLog().empty());
+    serial::CloseCom(1);
+    serial::setLockDirectory("");
+}
+
+// Whoever else has /dev/null open, it is no port in use: it is no serial port at all.
+TEST_F(Connection, APathThatIsNoSerialDeviceIsRefusedAsSuch) {
+    const std::string file = (folder / "notes.txt").string();
+    std::ofstream(file) << "not a port";
+    for (const std::string& device : {std::string("/dev/null"), file}) {
+        SCOPED_TRACE(device);
+        serial::setPortDevice(1, device);
+        ui::ClearPopupLog();
+        comPortSearch();
+        EXPECT_FALSE(linkState.portOpen);
+        ASSERT_EQ(ui::PopupLog().size(), 1u);
+        const std::string told = ui::PopupLog()[0].message;
+        EXPECT_NE(told.find("This is not a serial port."), std::string::npos) << told;
+        EXPECT_NE(told.find("Device: " + device), std::string::npos) << told;
+        EXPECT_EQ(told.find("in use"), std::string::npos) << told;
+    }
+}
+
 TEST_F(Connection, AHolderWithoutLockIsFoundAmongTheOpenFiles) {
     const std::string device = (folder / "ttyHELD").string();
     std::ofstream(device).put('x');
@@ -341,6 +425,51 @@ TEST_F(Connection, TwentyUnplugsReconnectByThemselvesWithoutLeaksOrLostRecords) 
         }
     }
     EXPECT_TRUE(ui::PopupLog().empty()) << "no pop-up for a logger that comes back";
+}
+
+// Two loggers on one desk: A is unplugged and B is plugged in, taking A's old device name. B is
+// not taken for A (the next command would go to the wrong logger); A is followed by its by-id name
+// to wherever it comes back.
+TEST_F(Connection, AnotherLoggerOnTheLostOnesPathIsNotTakenForIt) {
+    const fs::path byId = folder / "by-id";
+    auto plugIn = [&](const std::string& id, const fs::path& device, const std::string& name) {
+        sim::Config config;
+        config.loggerId = id;
+        config.link = device.string();
+        auto logger = std::make_unique<sim::Simulator>(config);
+        std::string error;
+        EXPECT_TRUE(logger->start(&error)) << error;
+        // What udev does: a stable name for the adapter, leading to its device node.
+        fs::create_symlink(logger->state().slavePath, byId / name);
+        return logger;
+    };
+    const std::string nameA = "usb-Acme_Logger_Cable_A1-if00";
+    const std::string nameB = "usb-Acme_Logger_Cable_B2-if00";
+    serial::setPortDevice(1, (folder / "ttyUSB0").string());
+    serial::setPortDevice(2, (folder / "ttyUSB1").string());
+    auto loggerA = plugIn("LOGGER-A", folder / "ttyUSB0", nameA);
+    comPortInit(false);
+    ASSERT_TRUE(tickUntilIdentified(3));
+    ASSERT_EQ(linkState.loggerId, "LOGGER-A");
+    EXPECT_EQ(linkState.deviceById, nameA);
+
+    loggerA->hangUp();
+    ASSERT_TRUE(waitUntil([] { return !linkState.portOpen; }));
+    fs::remove(byId / nameA);
+    auto loggerB = plugIn("LOGGER-B", folder / "ttyUSB0", nameB);
+    for (int i = 0; i < 3; ++i) tick();
+    EXPECT_FALSE(linkState.portOpen) << "logger B, on A's old device, was taken for A";
+    EXPECT_NE(linkState.comPort, 0);
+
+    // A is back, on the next device name.
+    auto returnedA = plugIn("LOGGER-A", folder / "ttyUSB1", nameA);
+    tick();
+    ASSERT_TRUE(linkState.portOpen);
+    EXPECT_EQ(linkState.comPort, 2);
+    ASSERT_TRUE(waitUntil([] { return (app.linkStatus & LINK_IDENTIFIED) != 0; }, 2000));
+    EXPECT_EQ(linkState.loggerId, "LOGGER-A");
+    EXPECT_GE(returnedA->state().commandLines, 1u);
+    EXPECT_EQ(loggerB->state().commandLines, 0u) << "logger B was spoken to as A";
 }
 
 TEST_F(Connection, AFruitlessTitleClickWhileUnpluggedKeepsWatchingForTheDevice) {

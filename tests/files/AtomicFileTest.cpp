@@ -1,11 +1,15 @@
 // The one atomic writer: its policy for links, protected files, odd targets and modes.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -36,6 +40,18 @@ class AtomicFileTest : public ::testing::Test {
         return info.st_mode & 0777;
     }
     int entries() const { return static_cast<int>(std::distance(fs::directory_iterator(dir), {})); }
+    std::set<std::string> names(const fs::path& folder) const {
+        std::set<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            found.insert(entry.path().filename().string());
+        }
+        return found;
+    }
+    // Dates a file (not what a link points at) back by `seconds`.
+    static void age(const fs::path& p, int seconds) {
+        const struct timespec times[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+        ::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
     fs::path dir;
 };
 
@@ -77,6 +93,59 @@ TEST_F(AtomicFileTest, RefusalsLeaveEverythingAsItWas) {
     EXPECT_FALSE(atomicfile::write(path("locked"), [](int) { return false; }));
     EXPECT_EQ(read(path("locked")), "keep");
     EXPECT_EQ(entries(), 3);
+}
+
+// A write killed half-way (SIGKILL, a power cut) leaves its hidden temporary; the next write into
+// that folder removes it once it is clearly abandoned, and nothing that only looks like it.
+TEST_F(AtomicFileTest, AKilledWritesTemporaryIsRemovedByALaterWriteAndNothingElse) {
+    atomicfile::writeText(path("t.pdf"), "old report");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        atomicfile::write(path("t.pdf"), [](int fd) {
+            [[maybe_unused]] ssize_t n = ::write(fd, "half", 4);
+            ::raise(SIGKILL);
+            return true;
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::set<std::string> left = names(dir);
+    left.erase("t.pdf");
+    ASSERT_EQ(left.size(), 1u);
+    const std::string leftover = *left.begin();
+    EXPECT_EQ(leftover.rfind(".t.pdf.", 0), 0u) << leftover;
+    EXPECT_EQ(read(path("t.pdf")), "old report");
+
+    // Beside it: what must stay. Everything but the fresh temporary is old.
+    fs::create_directory(dir / "sub");
+    const char* const kept[] = {
+        ".bashrc.backup",         // a user's own file of the same shape without our marker
+        ".t.pdf.meltrix-Ab12C",   // not our length of random letters
+        ".t.pdf.meltrix-Ab_2Cd",  // not our letters
+        "t.pdf.meltrix-Ab12Cd",   // not hidden
+        ".meltrix-Ab12Cd",        // no name before the marker
+    };
+    for (const char* name : kept) std::ofstream(dir / name) << "mine";
+    std::ofstream(dir / ".u.csv.meltrix-Fresh1") << "a write in progress";
+    fs::create_directory(dir / ".d.meltrix-Ab12Cd");
+    fs::create_symlink(path("t.pdf"), dir / ".l.meltrix-Ab12Cd");
+    std::ofstream(dir / "sub" / ".s.csv.meltrix-Ab12Cd") << "another folder";
+    for (const std::string& name : names(dir)) {
+        if (name != ".u.csv.meltrix-Fresh1") age(dir / name, 2 * 60 * 60);
+    }
+    age(dir / "sub" / ".s.csv.meltrix-Ab12Cd", 2 * 60 * 60);
+    const std::set<std::string> before = names(dir);
+
+    EXPECT_TRUE(atomicfile::writeText(path("x.csv"), "new"));
+    std::set<std::string> expected = before;
+    expected.erase(leftover);
+    expected.insert("x.csv");
+    EXPECT_EQ(names(dir), expected);
+    EXPECT_EQ(names(dir / "sub").size(), 1u);
+    EXPECT_EQ(read(path("t.pdf")), "old report");
 }
 
 }  // namespace

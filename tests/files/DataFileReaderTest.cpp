@@ -400,6 +400,7 @@ TEST_F(ReaderTest, FileWithoutReadableRecordsIsRefusedWithItsReason) {
     ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_ID_DISPLAY, "ID1=ROOM12");
     sendUserMessage("Download complete.");
     std::filesystem::create_directory(dir + "/folder");
+    std::filesystem::create_symlink(dir + "/loop.csv", dir + "/loop.csv");
     const std::string noSuchFile = "no such file";
     const std::string notRegular = "not a regular file (a folder, device or pipe)";
     const std::string noRecord = "no record in it could be read";
@@ -411,6 +412,8 @@ TEST_F(ReaderTest, FileWithoutReadableRecordsIsRefusedWithItsReason) {
         {dir + "/missing.csv", nullptr, noSuchFile},
         {dir + "/folder", nullptr, notRegular},
         {"/dev/zero", nullptr, notRegular},
+        // The Open dialog takes a link that leads nowhere; the reason is the command line's.
+        {dir + "/loop.csv", nullptr, "Too many levels of symbolic links"},
         {dir + "/empty.csv", "", noRecord},
         {dir + "/header.csv", typeSevenHeader, noRecord},
         {dir + "/words.csv", "  #4\tDate\tTime\nnot a record\n    2\t2017-03-05\t10:20:30\t1\n", noRecord},
@@ -462,6 +465,8 @@ TEST_F(ReaderTest, ReasonsAreTheUsersWordsFromTheLanguageFile) {
     }
     setUiText("ERRFilePermission", "Zugriff verweigert");
     EXPECT_EQ(fileProblemText(fileopen::Problem::PermissionRefused, EACCES), "Zugriff verweigert");
+    setUiText("ERRFileLinkLoop", "Zu viele Ebenen aus symbolischen Links");
+    EXPECT_EQ(fileProblemText(fileopen::problemOf(ELOOP), ELOOP), "Zu viele Ebenen aus symbolischen Links");
 }
 
 TEST_F(ReaderTest, DatesAreReadInTheOrderTheFileWasSavedIn) {

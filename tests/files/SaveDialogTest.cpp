@@ -1,5 +1,6 @@
 // The save dialogs add the extension before they ask about replacing a file, so the question is
-// about the file really written. Driven as a user would: a name typed, Save pressed, Yes answered.
+// about the file really written; the Open dialog takes a link that leads nowhere, so that the
+// reader says why. Driven as a user would: a name typed, Save or Open pressed, Yes answered.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -87,6 +88,49 @@ TEST_F(SaveDialogTest, ReplaceQuestionIsAboutTheFileReallyWritten) {
     EXPECT_FALSE(saveDataFile("/dev/full", &error));
     EXPECT_EQ(error, "not a regular file (a folder, device or pipe)");
     EXPECT_FALSE(std::filesystem::exists("/dev/full.csv"));
+}
+
+// The Open dialog, a name typed and Open pressed. Qt's own refusal ("File not found") is a message
+// box; it is noted and the dialog then given up.
+DialogRun typeIntoOpenDialog(const std::string& folder, const std::string& typed) {
+    DialogRun run;
+    bool typedIn = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            run.questions.push_back(box->text().toStdString());
+            box->done(0);
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog != nullptr && !typedIn) {
+            typedIn = true;
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setText(QString::fromStdString(typed));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        } else if (modal != nullptr && (!run.questions.empty() || clock.elapsed() > 10000)) {
+            qobject_cast<QDialog*>(modal)->reject();
+        }
+    });
+    driver.start();
+    ui::SetPopupResponder({});
+    run.result = ui::FileSelectPopup(folder, "*.csv", "files(*.csv)", "Open", false, &run.path);
+    return run;
+}
+
+TEST_F(SaveDialogTest, OpenTakesALinkThatLeadsNowhereSoTheReaderCanSayWhy) {
+    writeFile(dir + "/run12.csv", "records\n");
+    std::filesystem::create_symlink(dir + "/loop.csv", dir + "/loop.csv");
+    std::filesystem::create_symlink(dir + "/gone.csv", dir + "/lost.csv");
+    for (const char* typed : {"run12.csv", "loop.csv", "lost.csv"}) {
+        SCOPED_TRACE(typed);
+        const DialogRun run = typeIntoOpenDialog(dir, typed);
+        EXPECT_TRUE(run.questions.empty()) << run.questions.front();
+        EXPECT_NE(run.result, ui::FILE_SELECT_CANCELLED);
+        EXPECT_EQ(run.path, dir + "/" + typed);
+    }
 }
 
 }  // namespace

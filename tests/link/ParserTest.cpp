@@ -231,6 +231,22 @@ TEST_F(ParserTest, LongLinesThroughThePort) {
     EXPECT_EQ(linkState.rawReading[0], 0);
 }
 
+// The 1023rd byte without a carriage return ends a line by itself: the logger's line must not
+// wait for a terminator that a broken cable may never send, nor be cut a byte early.
+TEST_F(ParserTest, TheThousandAndTwentyThirdByteEndsALineWithoutACarriageReturn) {
+    LoggerLine logger;
+    ASSERT_TRUE(logger.opened());
+    store.logChannelMask = 1;
+    const std::string line = std::string(1019, ' ') + "d 42";
+    ASSERT_EQ(line.size(), 1023u);
+    // The last byte comes on its own: a line handed over at 1022 bytes would read "d 4".
+    logger.send(line.substr(0, 1022), [] { return serial::GetInQLen(1) == 1022; });
+    ASSERT_EQ(serial::GetInQLen(1), 1022) << "1022 bytes are not yet a line";
+    logger.send(line.substr(1022), [] { return linkState.rawReading[0] != 0; });
+    EXPECT_EQ(linkState.rawReading[0], 42);
+    EXPECT_EQ(serial::GetInQLen(1), 0);
+}
+
 TEST_F(ParserTest, SurvivesAnyInput) {
     std::mt19937 random(20240611);
     const std::string keywords[] = {"d", "'", "v", "m", "i", ">", " ", "\t", "\r", "\n", "-", "9"};

@@ -159,20 +159,34 @@ TEST(SimulatorDownload, SendsEveryRecordOfTheMaskThenStops) {
 }
 
 TEST(SimulatorDownload, QuitStopsAThrottledDownloadAfterWholeLines) {
-    Config config = withType(2);  // 600 records
-    config.baud = 115200;
+    Config config = withType(2);  // 600 records, some seconds at this rate
+    config.baud = 9600;
     Session session(config);
     session.peer->send("D\r");
     ASSERT_TRUE(session.peer->readLines(5));
+    // The answer to "I" queues behind whatever the quit still lets through, so its arrival marks
+    // the end of the download's lines however slowly either side runs.
     session.peer->send("Q\r");
-    session.peer->readQuiet(200ms);
-    const std::vector<std::string> lines = splitLines(session.peer->buffer);
-    EXPECT_LT(lines.size(), 100u);
-    EXPECT_EQ(session.peer->buffer.back(), '\r');
+    session.peer->send("I\r");
+    const std::string answer = "i ROOM12 ";
+    ASSERT_TRUE(session.peer->readUntil(
+        [&](const std::string& bytes) {
+            const size_t at = bytes.find(answer);
+            return at != std::string::npos && bytes.find('\r', at) != std::string::npos;
+        },
+        10000ms))
+        << session.peer->buffer;
+    const std::string download = session.peer->buffer.substr(0, session.peer->buffer.find(answer));
+    const std::vector<std::string> lines = splitLines(download);
+    EXPECT_LT(lines.size(), 600u) << "the quit did not stop the download";
+    ASSERT_FALSE(download.empty());
+    EXPECT_EQ(download.back(), '\r') << "the download stopped inside a line";
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i], expectedRecord(config, static_cast<uint32_t>(i), 3));
     }
-    EXPECT_FALSE(session.simulator.state().downloading);
+    const SimulatorState state = session.simulator.state();
+    EXPECT_FALSE(state.downloading);
+    EXPECT_EQ(state.recordsSent, lines.size());
 
     // A new download starts again at the first record.
     const std::string first = expectedRecord(config, 0, 3) + "\r";
