@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
 #include "files/DataFile.h"
 #include "link/Link.h"
 #include "local/Local.h"
+#include "platform/AtomicFile.h"
 #include "platform/Ui.h"
 
 KeptDownloadsState keptDownloads;
@@ -26,18 +29,44 @@ namespace {
 
 constexpr std::size_t idPartLimit = 40;
 
-// Oldest first beyond the limit; only our own data files are touched.
-void trimFolder(const fs::path& folder) {
-    std::error_code ec;
-    std::vector<std::pair<fs::file_time_type, fs::path>> files;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        if (!entry.is_regular_file(ec) || entry.path().extension() != ".csv") continue;
-        files.emplace_back(entry.last_write_time(ec), entry.path());
+bool plainName(const std::string& name) {
+    return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos;
+}
+
+std::vector<std::string> indexNames(const std::string& text) {
+    std::vector<std::string> names;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string name = text.substr(pos, end - pos);
+        if (plainName(name) && std::find(names.begin(), names.end(), name) == names.end()) {
+            names.push_back(std::move(name));
+        }
+        pos = end + 1;
     }
-    if (files.size() <= keptDownloadsLimit) return;
-    std::sort(files.begin(), files.end());
-    const std::size_t surplus = files.size() - keptDownloadsLimit;
-    for (std::size_t i = 0; i < surplus; ++i) fs::remove(files[i].second, ec);
+    return names;
+}
+
+// The index names every file this program kept, oldest first. Only those are ever deleted: the
+// folder may also hold files a user saved there, and those are not ours to remove.
+void recordAndTrim(const fs::path& folder, const std::string& kept) {
+    atomicfile::update(keptDownloadsIndexPath(), [&](std::string& text) {
+        std::vector<std::string> names = indexNames(text);
+        std::error_code ec;
+        // Copies the user deleted by hand leave the index, so they do not count against the limit.
+        names.erase(std::remove_if(names.begin(), names.end(),
+                                   [&](const std::string& name) {
+                                       return name == kept || !fs::is_regular_file(folder / name, ec);
+                                   }),
+                    names.end());
+        names.push_back(kept);
+        const std::size_t surplus = names.size() > keptDownloadsLimit ? names.size() - keptDownloadsLimit : 0;
+        for (std::size_t i = 0; i < surplus; ++i) fs::remove(folder / names[i], ec);
+        names.erase(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(surplus));
+        text.clear();
+        for (const std::string& name : names) text += name + '\n';
+    });
 }
 
 }  // namespace
@@ -50,8 +79,37 @@ std::string keptDownloadsFolder() {
     return std::string(home != nullptr ? home : "") + "/.local/share/meltrix/downloads";
 }
 
+std::string keptDownloadsIndexPath() {
+    return keptDownloadsFolder() + "/.kept-index";
+}
+
+std::vector<std::string> keptDownloadPaths() {
+    std::ifstream in(keptDownloadsIndexPath(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const fs::path folder = keptDownloadsFolder();
+    std::vector<std::string> paths;
+    std::error_code ec;
+    const std::vector<std::string> names = indexNames(text);
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        if (fs::is_regular_file(folder / *name, ec)) paths.push_back((folder / *name).string());
+    }
+    return paths;
+}
+
+bool inKeptDownloadsFolder(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(keptDownloadsFolder(), ec);
+    fs::path candidate = fs::weakly_canonical(path, ec);
+    if (ec) return false;
+    for (; !candidate.empty() && candidate != candidate.root_path(); candidate = candidate.parent_path()) {
+        if (candidate == folder) return true;
+    }
+    return false;
+}
+
 std::string keptDownloadFileName(const std::string& loggerId, int year, int month, int day, int hour,
-                                 int minute, int second) {
+                                 int minute, int second, bool partial) {
     std::string id;
     for (char c : loggerId) {
         if (id.size() == idPartLimit) break;
@@ -64,10 +122,10 @@ std::string keptDownloadFileName(const std::string& loggerId, int year, int mont
     char when[40];
     std::snprintf(when, sizeof when, "_%04d-%02d-%02d_%02d-%02d-%02d", year, month, day, hour, minute,
                   second);
-    return id + when + ".csv";
+    return id + when + (partial ? "_partial" : "") + ".csv";
 }
 
-bool keepDownload(std::string* path, std::string* error) {
+bool keepDownloadCopy(bool partial, std::string* path, std::string* error) {
     path->clear();
     error->clear();
     if (!local.keepDownloads) return false;
@@ -80,7 +138,7 @@ bool keepDownload(std::string* path, std::string* error) {
     }
     const ui::LocalDateTime now = ui::Now();
     const std::string name = keptDownloadFileName(linkState.loggerId, now.year, now.month, now.day, now.hour,
-                                                  now.minute, now.second);
+                                                  now.minute, now.second, partial);
     // Two downloads within one second must not overwrite each other.
     fs::path target = folder / name;
     for (int n = 2; fs::exists(target, ec) && n < 1000; ++n) {
@@ -91,8 +149,16 @@ bool keepDownload(std::string* path, std::string* error) {
         *error = target.string() + ": " + reason;
         return false;
     }
-    trimFolder(folder);
+    recordAndTrim(folder, target.filename().string());
     *path = target.string();
     keptDownloads.lastKeptPath = *path;
     return true;
+}
+
+bool keepDownload(std::string* path, std::string* error) {
+    return keepDownloadCopy(false, path, error);
+}
+
+bool keepPartialDownload(std::string* path, std::string* error) {
+    return keepDownloadCopy(true, path, error);
 }

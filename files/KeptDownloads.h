@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct KeptDownloadsState {
     std::string lastKeptPath;  // the file of the latest kept download
@@ -15,11 +16,19 @@ constexpr std::size_t keptDownloadsLimit = 200;  // the newest are kept, older o
 
 // $XDG_DATA_HOME/meltrix/downloads, else ~/.local/share/meltrix/downloads.
 std::string keptDownloadsFolder();
-// "<identifier>_<YYYY-MM-DD_HH-MM-SS>.csv"; the identifier comes from the logger, so everything
-// but letters, digits, '-', '_' and '.' becomes '_' and it never starts with a dot.
+// The index of the files this program kept there, oldest first (only those are ever trimmed).
+std::string keptDownloadsIndexPath();
+// The kept copies that still exist, newest first.
+std::vector<std::string> keptDownloadPaths();
+// True for the kept folder itself and anything in it: no dialog should start there.
+bool inKeptDownloadsFolder(const std::string& path);
+// "<identifier>_<YYYY-MM-DD_HH-MM-SS>[_partial].csv"; the identifier comes from the logger, so
+// everything but letters, digits, '-', '_' and '.' becomes '_' and it never starts with a dot.
 std::string keptDownloadFileName(const std::string& loggerId, int year, int month, int day, int hour,
-                                 int minute, int second);
+                                 int minute, int second, bool partial = false);
 // Writes the store atomically in the data file format into the folder (unless local.ini switched
-// keeping off) and trims the folder to the newest files. True and the path on success; false
-// with `error` set on failure; false with both empty when keeping is off.
+// keeping off), names it in the index and trims the oldest indexed copies beyond the limit. True
+// and the path on success; false with `error` set on failure; false with both empty when keeping
+// is off. The partial form names a download that ended before all its records came.
 bool keepDownload(std::string* path, std::string* error);
+bool keepPartialDownload(std::string* path, std::string* error);
