@@ -306,6 +306,27 @@ TEST_F(CliTest, DownloadWritesTheFileTheWindowProgramSaves) {
     }
 }
 
+// A cron job's download and an open window share the recent list: the tool adds to it as it
+// stands in the file, it does not replace it.
+TEST_F(CliTest, DownloadAddsToTheWindowsRecentFilesInsteadOfReplacingThem) {
+    std::vector<std::string> earlier;
+    std::string list;
+    for (int i = 1; i <= 6; ++i) {
+        earlier.push_back(path("run" + std::to_string(i) + ".csv"));
+        list += earlier.back() + "\n";
+    }
+    std::ofstream(dir_ / "config" / "RecentFiles.txt") << list;
+    Logger logger(loggerConfig(2, 100));
+    ASSERT_TRUE(logger.started);
+    const Result r = cli({"--port", logger.port(), "download", "-o", path("night.csv")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream lines(readFile((dir_ / "config" / "RecentFiles.txt").string()));
+    std::vector<std::string> now;
+    for (std::string line; std::getline(lines, line);) now.push_back(line);
+    ASSERT_EQ(now.size(), 7u) << readFile((dir_ / "config" / "RecentFiles.txt").string());
+    EXPECT_EQ(std::vector<std::string>(now.begin() + 1, now.end()), earlier);
+}
+
 TEST_F(CliTest, DownloadAsSpreadsheetWritesTheExportAndItsSideFile) {
     Logger logger(loggerConfig(4, 300));
     ASSERT_TRUE(logger.started);

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/AtomicFile.h"
 
@@ -77,6 +80,43 @@ TEST_F(AtomicFileTest, RefusalsLeaveEverythingAsItWas) {
     EXPECT_FALSE(atomicfile::write(path("locked"), [](int) { return false; }));
     EXPECT_EQ(read(path("locked")), "keep");
     EXPECT_EQ(entries(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Programs that add to one shared list at the same moment each keep their entry: without the lock
+// the second to read would write the list back without the first one's line.
+TEST_F(AtomicFileTest, UpdatesFromSeveralProgramsAtOnceAllStay) {
+    const std::string list = path("list.txt");
+    constexpr int programs = 4;
+    constexpr int entriesEach = 40;
+    std::vector<pid_t> children;
+    for (int p = 0; p < programs; ++p) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            bool ok = true;
+            for (int i = 0; i < entriesEach; ++i) {
+                const std::string line = std::to_string(p) + "-" + std::to_string(i) + "\n";
+                ok = ok && atomicfile::update(list, [&](std::string& text) { text += line; });
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string text = read(list);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), programs * entriesEach);
+    for (int p = 0; p < programs; ++p) {
+        EXPECT_NE(text.find(std::to_string(p) + "-" + std::to_string(entriesEach - 1) + "\n"),
+                  std::string::npos);
+    }
 }
 
 }  // namespace
