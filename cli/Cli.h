@@ -20,10 +20,15 @@ enum Exit : int {
     EXIT_READ_ERROR = 9,   // the input file could not be read
 };
 
+// An interval as the dialog's three fields hold it.
+struct IntervalFields {
+    int hours = 0, minutes = 0, seconds = 0;
+};
+
 // The recording plan options of `program`; unset ones take the settings dialog's defaults.
 struct PlanOptions {
     std::optional<int> points;
-    std::optional<int> intervalSeconds;
+    std::optional<IntervalFields> interval;
     std::optional<int> startMode;  // 1, 2, 3, 5, 21
     std::string startDate;         // with start mode 21
     std::string startTime;
@@ -54,8 +59,10 @@ struct Options {
 // --version: 0, on a usage error: 2, with the reason on standard error).
 bool parseOptions(int argc, char** argv, Options* options);
 std::string usageText();
-// An interval as seconds from "SECONDS" or "H:MM:SS" / "MM:SS"; nullopt when malformed.
-std::optional<int> parseInterval(const std::string& text);
+// An interval from "SECONDS" (spread over the fields) or "H:MM:SS" / "MM:SS" (each field as
+// typed, so that "1:60:00" is refused as the dialog would, not taken as 2:00:00); nullopt when
+// malformed.
+std::optional<IntervalFields> parseInterval(const std::string& text);
 
 // Runs the subcommand; returns the exit code.
 int run(const Options& options, int argc, char** argv);

@@ -345,7 +345,9 @@ std::string planRefusalText(const PlanRefusal& r) {
             return "--points must be " + std::to_string(planPointsMin) + " to " +
                    std::to_string(planPointsMax);
         case PlanField::Interval:
-            return "--interval must be at most 99:59:59";
+            return "--interval must be 0:00:01 to 99:59:59, minutes and seconds 0 to 59";
+        case PlanField::Channels:
+            return "--channels must name at least one channel this logger has";
         case PlanField::StartMode:
             return "this logger has no start on alarm";
         case PlanField::Unit:
@@ -360,6 +362,23 @@ std::string planRefusalText(const PlanRefusal& r) {
         default:
             return {};
     }
+}
+
+std::string channelsMissingText(int missing) {
+    std::string list;
+    for (int i = 0; i < 3; ++i) {
+        if (missing & (1 << i)) list += (list.empty() ? "" : ", ") + std::to_string(i + 1);
+    }
+    int has = 0;
+    std::string present;
+    for (int i = 0; i < 3; ++i) {
+        if (store.liveChannelMask & (1 << i)) {
+            present += (present.empty() ? "" : ",") + std::to_string(i + 1);
+            ++has;
+        }
+    }
+    return "--channels: this logger (type " + std::to_string(linkState.deviceType) + ") has no channel " +
+           list + "; it has " + (has == 1 ? "channel " : "channels ") + present;
 }
 
 int programCommand(const Options& o) {
@@ -379,11 +398,10 @@ int programCommand(const Options& o) {
         RecordingChoice c;
         const PlanOptions& p = o.plan;
         if (p.points) c.points = *p.points;
-        if (p.intervalSeconds) {
-            const int s = *p.intervalSeconds;
-            c.hours = s / 3600;
-            c.minutes = s / 60 % 60;
-            c.seconds = s % 60;
+        if (p.interval) {
+            c.hours = p.interval->hours;
+            c.minutes = p.interval->minutes;
+            c.seconds = p.interval->seconds;
         }
         if (p.startMode) c.startMode = *p.startMode;
         c.startDate = p.startDate;
@@ -391,6 +409,12 @@ int programCommand(const Options& o) {
         // The dialog shows the logger's own unit until the user changes it.
         c.unit = p.unit.value_or(imperial(store.unitCode) ? 'I' : 'M');
         if (p.channels) {
+            // The dialog offers only the channels the model has; one it lacks is no choice to drop.
+            const int missing = *p.channels & ~(store.liveChannelMask & 0x07) & 0x07;
+            if (missing != 0) {
+                say(channelsMissingText(missing));
+                return EXIT_REFUSED;
+            }
             for (int i = 0; i < 3; ++i) c.recordChannel[i] = (*p.channels & (1 << i)) != 0;
         }
         for (int i = 0; i < 4; ++i) {

@@ -165,6 +165,8 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {"Message", "RptFailed", kMessageTextCapacity, true},
     {"Message", "RptWritten", kMessageTextCapacity, true},
     {"Message", "MSGIdleChart", kMessageTextCapacity, true},
+    {"Message", "ERRIntervalZero", kExplanationTextCapacity, true},
+    {"Message", "ERRChannelsNone", kExplanationTextCapacity, true},
 
     {"Others", "File", kNameTextCapacity, true},
     {"Others", "Notes", kNameTextCapacity, true},

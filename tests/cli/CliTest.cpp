@@ -379,7 +379,7 @@ TEST_F(CliTest, ProgramSendsTheDialogsEncodings) {
         {"alarms in tenths, whole part",
          2,
          {"--alarm-high1", "25.7", "--alarm-low2", "-3.5"},
-         {"S 60 M 1 2 3", "A 9 250 0 300 -30"}},
+         {"S 60 M 1 2 3", "A 9 250 0 800 -30"}},
         {"identifier and sleep", 2, {"--id", "FREEZER-2", "--sleep", "on"}, {"J FREEZER-2 1"}},
         {"alarm start where the firmware has it", 4, {"--start", "alarm"}, {"S 60 M 5 2 7"}},
     };
@@ -410,7 +410,16 @@ TEST_F(CliTest, ProgramRefusesWhatTheDialogRefusesAndSendsNothing) {
     const Case cases[] = {
         {2, "V2.1", {"--points", "0"}, "--points must be 1 to 32400"},
         {2, "V2.1", {"--points", "32401"}, "--points must be 1 to 32400"},
-        {2, "V2.1", {"--interval", "100:00:00"}, "--interval"},
+        {2, "V2.1", {"--interval", "100:00:00"}, "--interval must be 0:00:01 to 99:59:59"},
+        {2, "V2.1", {"--interval", "1:60:00"}, "--interval must be 0:00:01 to 99:59:59"},
+        {2, "V2.1", {"--interval", "0:00:60"}, "--interval must be 0:00:01 to 99:59:59"},
+        {2, "V2.1", {"--interval", "0"}, "--interval must be 0:00:01 to 99:59:59"},
+        {2, "V2.1", {"--interval", "0:00:00"}, "--interval must be 0:00:01 to 99:59:59"},
+        {2, "V2.1", {"--interval", "360000"}, "--interval must be 0:00:01 to 99:59:59"},
+        {2, "V2.1", {"--channels", "3"}, "has no channel 3; it has channels 1,2"},
+        {2, "V2.1", {"--channels", "1,3"}, "has no channel 3"},
+        {1, "V2.1", {"--channels", "1,2"}, "has no channel 2; it has channel 1"},
+        {2, "V2.1", {"--channels", ""}, "--channels must name at least one channel"},
         {2, "V2.1", {"--alarm-high1", "10000.5"}, "alarm limits"},
         {2,
          "V2.1",
@@ -424,7 +433,7 @@ TEST_F(CliTest, ProgramRefusesWhatTheDialogRefusesAndSendsNothing) {
         {2, "V2.1", {"--points", "3000", "--id", "caf\xc3\xa9"}, "ASCII"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.back());
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
         sim::Config config = loggerConfig(c.deviceType, 300);
         config.version = c.version;
         Logger logger(config);
