@@ -44,5 +44,6 @@ void connectHooks() {
     };
     h.confirmDiscard = &confirmUnsavedRecords;
     h.keepDownload = &keepDownload;
+    h.keepPartialDownload = &keepPartialDownload;
     h.rememberFile = &addRecentFile;
 }

@@ -36,7 +36,8 @@ struct Session {
     bool progressOnTerminal = false;  // standard error is a terminal
     bool downloading = false;
     bool progressDrawn = false;
-    std::string statusText;  // what the window's status field would show
+    std::string statusText;   // what the window's status field would show
+    std::string lastMessage;  // what the window's message line would show
 };
 Session session;
 
@@ -90,6 +91,7 @@ void endProgress() {
 // the tool says what came of the command itself.
 void installTextFace(bool verbose) {
     app.face.message = [verbose](const std::string& text) {
+        session.lastMessage = text;
         if (verbose && !text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
     };
     app.face.progress = [](const std::string&) { drawProgress(); };
@@ -292,11 +294,36 @@ int writeRecords(const Options& o) {
     return EXIT_DONE;
 }
 
+// Ctrl+C or SIGTERM in a download: the logger would go on sending into the next call, which
+// would read the rest as records. The stop command goes out at once, ahead of the poll tick.
+void stopLoggerNow() {
+    const int port = linkState.comPort;
+    if (!linkState.portOpen || port < 1) return;
+    app.quitPending = false;
+    const std::string stop = encodeCommand('Q');
+    serial::ComWrt(port, stop.data(), static_cast<int>(stop.size()));
+    ui::WaitForEvents(2000, [port] { return !linkState.portOpen || serial::GetOutQLen(port) <= 0; });
+}
+
+// A download that ended before its last record: the core has kept what arrived as a partial copy
+// and said so; that is the line to print. The logger is told to stop, so the next call finds it
+// ready; no file is written under the name asked for.
+int downloadEndedEarly(const Options& o) {
+    endProgress();
+    session.downloading = false;
+    const std::string told = session.lastMessage;
+    if (linkState.portOpen && app.quitPending) sendPending(o);
+    say(told.empty() ? textOr("WARN2") : told);
+    return EXIT_TIMEOUT;
+}
+
 int downloadCommand(const Options& o) {
     int rc = connect(o);
     if (rc == EXIT_DONE) rc = readStatus(o);
     if (rc != EXIT_DONE) return rc;
     session.downloading = true;
+    // The window's rule for a logger that stopped answering, with this run's time limit.
+    downloadTuning.silenceLimitMs = static_cast<int>(o.timeoutSeconds * 1000.0);
     cStartCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
     if (!app.downloadPending) {
         say(textOr("WARNNoLogger"));
@@ -310,11 +337,15 @@ int downloadCommand(const Options& o) {
     while (!finished()) {
         const int32_t before = store.recordCount;
         if (!waitFor(o.timeoutSeconds, [&] { return finished() || store.recordCount != before; })) {
-            endProgress();
-            say(textOr("WARN2") + " (" + std::to_string(store.recordCount) + " " + uiText("Records") + ")");
-            return EXIT_TIMEOUT;
+            if (stopSignal != 0) {
+                stopLoggerNow();
+                return EXIT_FAILED;
+            }
+            endDownloadEarly(DownloadEnd::Silent);
+            return downloadEndedEarly(o);
         }
     }
+    if (download.partial) return downloadEndedEarly(o);
     endProgress();
     session.downloading = false;
     if (!(app.linkStatus & LINK_DOWNLOAD_DONE)) {

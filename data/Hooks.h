@@ -22,6 +22,7 @@ struct DataHooks {
     // remember the copy among the recent files.
     bool (*confirmDiscard)() = nullptr;
     bool (*keepDownload)(std::string* path, std::string* error) = nullptr;
+    bool (*keepPartialDownload)(std::string* path, std::string* error) = nullptr;
     void (*rememberFile)(const std::string& path) = nullptr;
 };
 // Wiring, not state: no reset empties it.

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "clock/Clock.h"
+#include "data/Download.h"
 #include "data/Origin.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
@@ -280,7 +281,7 @@ int cSaveFileCallBack(int, int, int event, void*, int, int) {
     app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);
     noteRecordsFile(path, false);
     // The full path: the user sees where the file went, also when the dialog offered the name.
-    sendUserMessage(uiText("MSG5") + " " + path);
+    sendUserMessage(uiText("MSG5") + " " + path + incompleteDownloadNote());
     dataFile.lastFolder = std::filesystem::path(path).parent_path().string();
     addRecentFile(path);
     return 0;

@@ -165,6 +165,12 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {"Message", "RptFailed", kMessageTextCapacity, true},
     {"Message", "RptWritten", kMessageTextCapacity, true},
     {"Message", "MSGIdleChart", kMessageTextCapacity, true},
+    {"Message", "WARNLoggerSilent", kExplanationTextCapacity, true},
+    {"Message", "WARNPartialEnded", kExplanationTextCapacity, true},
+    {"Message", "WARNPartialLineLost", kExplanationTextCapacity, true},
+    {"Message", "MSGPartialKept", kMessageTextCapacity, true},
+    {"Message", "WARNPartialNotKept", kMessageTextCapacity, true},
+    {"Message", "MSGIncomplete", kExplanationTextCapacity, true},
     {"Message", "ERRIntervalZero", kExplanationTextCapacity, true},
     {"Message", "ERRChannelsNone", kExplanationTextCapacity, true},
 

@@ -518,6 +518,9 @@ TEST_F(CliTest, AStopSignalEndsTheDownloadAndFreesThePort) {
     EXPECT_EQ(process.readAllStandardError().toStdString(), "meltrix-cli: stopped by signal 15\n");
     EXPECT_FALSE(fs::exists(lock));
     EXPECT_FALSE(fs::exists(file));
+    // The logger was told to stop, so the next call does not find it still sending.
+    EXPECT_TRUE(logger.sim.waitFor([](const sim::SimulatorState& s) { return !s.downloading; }, 5000ms));
+    EXPECT_EQ(commandsAfterStatus(logger.sim).back(), "Q");
 }
 
 // Every failure has its own exit code and one line on standard error.
@@ -580,7 +583,7 @@ TEST_F(CliTest, EachFailureHasItsExitCode) {
          {"--port", silent.port(), "--timeout", "1", "download", "-o", path("s.csv")},
          {},
          8,
-         "No logger answers"},
+         "The logger stopped answering: 20 of 1500 records arrived. The download is incomplete."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "../chart/ChartFixture.h"
 #include "clock/Clock.h"
@@ -216,8 +217,11 @@ TEST_F(DownloadFixture, EndChartsWhatArrivedAndAsksTheLoggerToStop) {
 
     EXPECT_TRUE(app.quitPending);
     EXPECT_TRUE(app.downloadPending);
-    EXPECT_FALSE(done());
-    EXPECT_EQ(message(), "Download stopped.");
+    // Two records that arrived are unsaved records like those of a complete download.
+    EXPECT_TRUE(done());
+    EXPECT_EQ(message().rfind("Download stopped: 2 of 100 records arrived. The download is incomplete.", 0),
+              0u)
+        << message();
     ASSERT_EQ(plot()->graphCount(), 2);
     EXPECT_EQ(plot()->graph(0)->data()->size(), 2);
     // Lines still on their way are appended.
@@ -532,6 +536,117 @@ TEST_F(DownloadFixture, OneChannelOfAMultiChannelLoggerDownloadsAndSavesInFull) 
         std::remove(path.c_str());
     }
     ::rmdir(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// A download cut short three ways: the records that arrived are unsaved records like any other
+// (Exit asks), a copy named partial is kept, the message line says how many of how many came,
+// and a logger that can still hear is told to stop.
+TEST_F(DownloadFixture, ADownloadEndedEarlyIsGuardedKeptAndTold) {
+    namespace sim = meltrix::sim;
+    enum class Way { End, HangUp, Silent };
+    const struct {
+        const char* name;
+        Way way;
+        const char* told;  // in the message line
+        bool stopSent;
+    } cases[] = {
+        {"End", Way::End, "Download stopped: ", true},
+        {"hang-up", Way::HangUp, "The line to the logger was lost: 5 of 40 records", false},
+        {"silent logger", Way::Silent, "The logger stopped answering: 5 of 40 records", true},
+    };
+    const int savedLimit = downloadTuning.silenceLimitMs;
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!std::exchange(first, false)) {
+            TearDown();
+            SetUp();
+        }
+        downloadTuning.silenceLimitMs = 400;
+        sim::Config config;
+        config.deviceType = 2;
+        config.points = 80;  // 40 records of two channels
+        if (c.way == Way::End) config.baud = 2400;
+        if (c.way == Way::HangUp) config.faults.hangupAfter = 5;
+        if (c.way == Way::Silent) config.faults.silenceAfter = 5;
+        sim::Simulator logger(config);
+        std::string error;
+        ASSERT_TRUE(logger.start(&error)) << error;
+        ASSERT_NO_FATAL_FAILURE(testsupport::identifySimulatedLogger(logger));
+        cStartCallBack(app.monitorPanel, layout::MONITOR_START_BUTTON, ui::EVENT_COMMIT, nullptr, 0, 0);
+        tick();
+        if (c.way == Way::End) {
+            ASSERT_TRUE(ui::ProcessEventsFor(20000, [] { return store.recordCount >= 3; }));
+            cEndCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+        }
+        ASSERT_TRUE(ui::ProcessEventsFor(20000, [] {
+            return done() && message().find("incomplete") != std::string::npos;
+        })) << message();
+        const int32_t arrived = store.recordCount;
+        const std::string told = message();
+        EXPECT_NE(told.find(c.told), std::string::npos) << told;
+        EXPECT_NE(told.find("incomplete"), std::string::npos) << told;
+        ASSERT_GT(arrived, 0);
+        EXPECT_LT(arrived, 40);
+
+        const std::string kept = keptDownloads.lastKeptPath;
+        EXPECT_NE(kept.find("_partial"), std::string::npos) << kept;
+        EXPECT_NE(told.find(kept), std::string::npos) << told;
+        std::ifstream in(kept);
+        int lines = 0;
+        for (std::string line; std::getline(in, line);) ++lines;
+        EXPECT_EQ(lines, arrived + 1);
+
+        if (c.stopSent) {
+            tick();
+            ASSERT_TRUE(ui::ProcessEventsFor(10000, [&] {
+                const auto lines = logger.commandLines();
+                return std::find(lines.begin(), lines.end(), "Q") != lines.end();
+            }));
+        }
+
+        // Exit asks first; Cancel keeps the program and the records.
+        ui::ClearPopupLog();
+        ui::SetPopupResponder([](const ui::PopupRequest& request) {
+            ui::PopupAnswer answer;
+            answer.result = request.kind == ui::PopupRequest::Kind::Choice ? 3 : 0;
+            return answer;
+        });
+        const int32_t records = store.recordCount;
+        requestExit();
+        ui::SetPopupResponder([](const ui::PopupRequest&) { return ui::PopupAnswer{}; });
+        ASSERT_EQ(ui::PopupLog().size(), 1u);
+        EXPECT_EQ(ui::PopupLog()[0].kind, ui::PopupRequest::Kind::Choice);
+        EXPECT_EQ(ui::PopupLog()[0].buttons.size(), 3u);
+        EXPECT_EQ(store.recordCount, records);
+        EXPECT_TRUE(done());
+        // Records still on their way do not overwrite what the message line says.
+        EXPECT_EQ(message(), told);
+
+        // Saved, the file's message says it holds an incomplete download.
+        const std::string saved = keptDownloadsFolder() + "/../saved-partial.csv";
+        ui::SetPopupResponder([&saved](const ui::PopupRequest& request) {
+            ui::PopupAnswer answer;
+            if (request.kind == ui::PopupRequest::Kind::FileSelect) {
+                answer.result = ui::FILE_SELECT_NEW;
+                answer.text = saved;
+            }
+            return answer;
+        });
+        cSaveFileCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+        ui::SetPopupResponder([](const ui::PopupRequest&) { return ui::PopupAnswer{}; });
+        EXPECT_NE(
+            message().find("(incomplete download: " + std::to_string(store.recordCount) + " of 40 records)"),
+            std::string::npos)
+            << message();
+        EXPECT_FALSE(done());
+        testsupport::closeSimulatedLogger(&logger);
+    }
+    downloadTuning.silenceLimitMs = savedLimit;
 }
 
 }  // namespace
