@@ -18,6 +18,7 @@ enum Exit : int {
     EXIT_WRITE_ERROR = 7,  // the output file could not be written
     EXIT_TIMEOUT = 8,      // the logger stopped answering
     EXIT_READ_ERROR = 9,   // the input file could not be read
+    EXIT_TOO_MANY = 10,    // more records than one recording holds (32,400); nothing was written
 };
 
 // An interval as the dialog's three fields hold it.

@@ -63,6 +63,7 @@ std::string usageText() {
            "  2 usage error               7 write error\n"
            "  3 no logger                 8 timeout\n"
            "  4 port busy                 9 input file unreadable\n"
+           "  10 more than 32400 records, nothing written\n"
            "  128+N stopped by signal N (Ctrl+C: 130); nothing half done is written\n"
            "\n"
            "Needs no display. Settings: ~/.config/meltrix/local.ini. See meltrix-cli(1).\n";

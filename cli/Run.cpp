@@ -348,6 +348,14 @@ int downloadCommand(const Options& o) {
     if (download.partial) return downloadEndedEarly(o);
     endProgress();
     session.downloading = false;
+    if (const int32_t notKept = downloadRecordsNotKept(); notKept > 0) {
+        // The logger would go on sending the rest into the next call.
+        app.quitPending = true;
+        sendPending(o);
+        say(filledText("ERRLoggerTooMany", maxStoreRecords, int64_t{store.recordCount} + notKept) + " " +
+            textOr("MSGNothingWritten"));
+        return EXIT_TOO_MANY;
+    }
     if (!(app.linkStatus & LINK_DOWNLOAD_DONE)) {
         if (!linkState.portOpen) {
             say(textOr("ERRPortHangUp"));
@@ -500,13 +508,23 @@ int loadInput(const Options& o) {
     return EXIT_DONE;
 }
 
+// A file with more records than the store holds is refused whole: a converted file or a report
+// of its first part would pass for all of it.
+int refuseRecordsBeyondLimit(const Options& o) {
+    if (dataFile.recordsBeyondLimit <= 0) return EXIT_DONE;
+    say(o.input + ": " + recordsBeyondLimitText() + " " + textOr("MSGNothingWritten"));
+    return EXIT_TOO_MANY;
+}
+
 int convertCommand(const Options& o) {
-    const int rc = loadInput(o);
+    int rc = loadInput(o);
+    if (rc == EXIT_DONE) rc = refuseRecordsBeyondLimit(o);
     return rc != EXIT_DONE ? rc : writeRecords(o);
 }
 
 int reportCommand(const Options& o) {
-    const int rc = loadInput(o);
+    int rc = loadInput(o);
+    if (rc == EXIT_DONE) rc = refuseRecordsBeyondLimit(o);
     if (rc != EXIT_DONE) return rc;
     const ReportSettings settings = readReportSettings();
     const ReportData data = collectReport(RecordsOrigin::File, o.input, std::string(), settings);

@@ -303,3 +303,7 @@ std::string incompleteDownloadNote() {
     if (!download.partial || recordsOrigin.origin != RecordsOrigin::Download) return {};
     return " " + countsText("MSGIncomplete");
 }
+
+int32_t downloadRecordsNotKept() {
+    return std::max({0, download.droppedRecords, reportedRecords() - store.recordCount});
+}

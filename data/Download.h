@@ -43,6 +43,8 @@ enum class DownloadEnd { EndButton, LineLost, Silent };
 // arrived; the logger is asked to stop sending unless the line is gone. Nothing when no download
 // runs.
 void endDownloadEarly(DownloadEnd why);
+// Records the logger holds, by its report or by what it sent, that the full store did not take.
+int32_t downloadRecordsNotKept();
 // " (incomplete download: 5 of 40 records)" while the records in memory are such a download,
 // else empty: what a message about saving or keeping them adds.
 std::string incompleteDownloadNote();

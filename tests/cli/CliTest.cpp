@@ -481,6 +481,46 @@ TEST_F(CliTest, ConvertWritesWhatTheWindowProgramWritesForTheFile) {
     }
 }
 
+// More records than one recording holds: refused whole with its own exit code, never a file of the
+// first part with exit 0. An output that existed stays as it was.
+TEST_F(CliTest, RecordsBeyondWhatOneRecordingHoldsAreRefusedWhole) {
+    const std::string big = path("big.csv");
+    {
+        std::ofstream out(big);
+        out << "  #2\t      Date\t    Time\tTemp\tHumidity\n";
+        char line[80];
+        for (int i = 1; i <= 64800; ++i) {
+            std::snprintf(line, sizeof line, "%5d\t2017-02-27\t22:00:00\t 20.9\t  0.4\t\n", i);
+            out << line;
+        }
+    }
+    for (const char* command : {"convert", "report"}) {
+        SCOPED_TRACE(command);
+        const std::string out = path(std::string("out-") + command);
+        std::ofstream(out) << "old";
+        const Result r = cli({command, big, "-o", out});
+        EXPECT_EQ(r.exitCode, 10) << r.err;
+        EXPECT_NE(
+            r.err.find(
+                "holds 32400 records beyond the 32400 that one recording can hold. Nothing was written."),
+            std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("meltrix-cli:"), r.err.rfind("meltrix-cli:")) << r.err;
+        EXPECT_TRUE(readFile(out) == "old") << "the old file was replaced";
+    }
+
+    // A logger holding more than that: refused, and told to stop sending the rest.
+    Logger logger(loggerConfig(1, 64800));
+    ASSERT_TRUE(logger.started);
+    const std::string file = path("huge.csv");
+    const Result r = cli({"--port", logger.port(), "download", "-o", file});
+    EXPECT_EQ(r.exitCode, 10) << r.err;
+    EXPECT_NE(r.err.find("The logger holds 64800 records, more than the 32400"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(logger.sim.waitFor([](const sim::SimulatorState& s) { return !s.downloading; }, 10000ms));
+    EXPECT_EQ(commandsAfterStatus(logger.sim).back(), "Q");
+}
+
 TEST_F(CliTest, ReportWritesThePdfWithoutADisplay) {
     const std::string in = MELTRIX_FIXTURES_DIR "/files/type4.csv";
     const std::string pdf = path("report.pdf");
