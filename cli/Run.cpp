@@ -38,6 +38,7 @@ struct Session {
     bool progressDrawn = false;
     std::string statusText;   // what the window's status field would show
     std::string lastMessage;  // what the window's message line would show
+    bool written = false;     // the output file is in place: a stop signal after that changes nothing
 };
 Session session;
 
@@ -87,10 +88,19 @@ void endProgress() {
     session.progressDrawn = false;
 }
 
+// The window's words that do not hold for the tool: it has no title to click, does not stay to
+// reconnect, and saves the records itself.
+std::string toolWords(const std::string& text) {
+    if (text == textOr("ERRPortLost") || text == textOr("ERRPortHangUp")) return textOr("ERRLineLostTool");
+    if (text == uiText("MSG3")) return textOr("MSGDownloadCompleteTool");
+    return text;
+}
+
 // The core's messages, fields and pop-ups as text: the message line only when asked for, since
 // the tool says what came of the command itself.
 void installTextFace(bool verbose) {
-    app.face.message = [verbose](const std::string& text) {
+    app.face.message = [verbose](const std::string& raw) {
+        const std::string text = toolWords(raw);
         session.lastMessage = text;
         if (verbose && !text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
     };
@@ -170,6 +180,8 @@ int connect(const Options& o) {
     } else {
         comPortInit(true);
     }
+    // A run before this one may have left a download streaming in: none of it is an answer.
+    if (linkState.portOpen) serial::FlushInQ(linkState.comPort);
     startPollWithoutPanel(pollIntervalMs);
     const bool settled =
         waitFor(o.timeoutSeconds, [] { return (app.linkStatus & LINK_IDENTIFIED) != 0 || searchOver(); });
@@ -282,12 +294,15 @@ int statusCommand(const Options& o) {
 }
 
 int writeRecords(const Options& o) {
+    // A stop signal before the file is replaced leaves the old one; after it, the run succeeded.
+    if (stopSignal != 0) return EXIT_FAILED;
     std::string error;
     const bool written = o.spreadsheet ? exportSpreadsheet(o.output, &error) : saveDataFile(o.output, &error);
     if (!written) {
         say(o.output + ": " + error);
         return EXIT_WRITE_ERROR;
     }
+    session.written = true;
     // As after the window's Save: the records are safe.
     app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);
     if (!o.spreadsheet) noteRecordsFile(o.output, false);
@@ -317,6 +332,20 @@ int downloadEndedEarly(const Options& o) {
     return EXIT_TIMEOUT;
 }
 
+// A logger may announce fewer values than it sends (or none, or a negative count). The window
+// takes every record that comes; so does the tool, until the line has been quiet for a second
+// (at most the time limit), so that both write the same file. False on a stop signal.
+bool takeRecordsUntilQuiet(const Options& o) {
+    const double quiet = std::min(o.timeoutSeconds, 1.0);
+    while (linkState.portOpen) {
+        const int32_t before = store.recordCount;
+        if (!waitFor(quiet, [&] { return store.recordCount != before || !linkState.portOpen; })) {
+            return stopSignal == 0;
+        }
+    }
+    return true;
+}
+
 int downloadCommand(const Options& o) {
     int rc = connect(o);
     if (rc == EXIT_DONE) rc = readStatus(o);
@@ -324,10 +353,18 @@ int downloadCommand(const Options& o) {
     session.downloading = true;
     // The window's rule for a logger that stopped answering, with this run's time limit.
     downloadTuning.silenceLimitMs = static_cast<int>(o.timeoutSeconds * 1000.0);
+    // The tool starts with nothing to protect: lines a previous run left on the wire are no
+    // records of the user's that Start should ask about.
+    app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);
     cStartCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
     if (!app.downloadPending) {
-        say(textOr("WARNNoLogger"));
-        return EXIT_NO_LOGGER;
+        const int line = serial::GetComLineStatus(linkState.comPort);
+        if (line < 0 || (line & serial::LINE_STATUS_DSR) == 0) {
+            say(textOr("WARNNoLogger"));
+            return EXIT_NO_LOGGER;
+        }
+        say(textOr("ERRDownloadNotStarted"));
+        return EXIT_FAILED;
     }
     const auto finished = [] {
         return (app.linkStatus & LINK_DOWNLOAD_DONE) != 0 || !linkState.portOpen ||
@@ -346,6 +383,11 @@ int downloadCommand(const Options& o) {
         }
     }
     if (download.partial) return downloadEndedEarly(o);
+    if (!takeRecordsUntilQuiet(o)) {
+        stopLoggerNow();
+        return EXIT_FAILED;
+    }
+    if (download.partial) return downloadEndedEarly(o);
     endProgress();
     session.downloading = false;
     if (const int32_t notKept = downloadRecordsNotKept(); notKept > 0) {
@@ -358,7 +400,7 @@ int downloadCommand(const Options& o) {
     }
     if (!(app.linkStatus & LINK_DOWNLOAD_DONE)) {
         if (!linkState.portOpen) {
-            say(textOr("ERRPortHangUp"));
+            say(textOr("ERRLineLostTool"));
             return EXIT_TIMEOUT;
         }
         say(textOr("MSGNoRecords"));
@@ -528,11 +570,13 @@ int reportCommand(const Options& o) {
     if (rc != EXIT_DONE) return rc;
     const ReportSettings settings = readReportSettings();
     const ReportData data = collectReport(RecordsOrigin::File, o.input, std::string(), settings);
+    if (stopSignal != 0) return EXIT_FAILED;
     std::string error;
     if (!writeReport(data, settings, o.output, &error)) {
         say(o.output + ": " + error);
         return EXIT_WRITE_ERROR;
     }
+    session.written = true;
     return EXIT_DONE;
 }
 
@@ -577,7 +621,7 @@ int run(const Options& o, int argc, char** argv) {
     stopPollWithoutPanel();
     // Closing the ports removes their lock files.
     serial::CloseAllPorts();
-    if (stopSignal != 0) {
+    if (stopSignal != 0 && !session.written) {
         endProgress();
         std::fprintf(stderr, "meltrix-cli: stopped by signal %d\n", static_cast<int>(stopSignal));
         rc = 128 + stopSignal;

@@ -563,6 +563,108 @@ TEST_F(CliTest, AStopSignalEndsTheDownloadAndFreesThePort) {
     EXPECT_EQ(commandsAfterStatus(logger.sim).back(), "Q");
 }
 
+// Ctrl+C in a download tells the logger to stop, so a second download at once finds it ready
+// instead of reading the rest of the first as records.
+TEST_F(CliTest, ASecondDownloadRightAfterCtrlCSucceeds) {
+    sim::Config config = loggerConfig(2, 600);
+    config.baud = 4800;
+    Logger logger(config);
+    ASSERT_TRUE(logger.started);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MELTRIX_CONFIG_DIR", QString::fromStdString((dir_ / "config").string()));
+    env.insert("XDG_DATA_HOME", QString::fromStdString((dir_ / "data").string()));
+    process.setProcessEnvironment(env);
+    process.start(MELTRIX_BINARY_DIR "/meltrix-cli",
+                  {"--port", QString::fromStdString(logger.port()), "download", "-o",
+                   QString::fromStdString(path("first.csv"))});
+    ASSERT_TRUE(logger.sim.waitFor([](const sim::SimulatorState& s) { return s.recordsSent > 20; }, 10000ms));
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 130);
+    const Result r = cli({"--port", logger.port(), "download", "-o", path("second.csv")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream lines(readFile(path("second.csv")));
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) ++count;
+    EXPECT_EQ(count, 301);  // the header and every record
+    EXPECT_FALSE(fs::exists(path("first.csv")));
+}
+
+// A logger whose status announces fewer values than it sends, or a negative count: every record
+// that comes is taken, as the window takes them, and the file is the one a truthful logger gives.
+TEST_F(CliTest, ALoggerAnnouncingFewerValuesThanItSendsGivesTheWholeFile) {
+    const std::string truthful = path("truthful.csv");
+    {
+        Logger logger(loggerConfig(2, 80));
+        ASSERT_TRUE(logger.started);
+        ASSERT_EQ(cli({"--port", logger.port(), "download", "-o", truthful}).exitCode, 0);
+    }
+    for (int32_t announced : {4, 20, 0, -6}) {
+        SCOPED_TRACE(announced);
+        sim::Config config = loggerConfig(2, 80);
+        config.faults.announcedPoints = announced;
+        Logger logger(config);
+        ASSERT_TRUE(logger.started);
+        const std::string file = path("announced" + std::to_string(announced) + ".csv");
+        const Result r = cli({"--port", logger.port(), "download", "-o", file});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(readFile(file) == readFile(truthful)) << readFile(file).substr(0, 400);
+    }
+}
+
+// Ctrl+C at any moment of convert or report: either the old file stays and the tool says it was
+// stopped, or the new file is in place and the tool says it is done; never the new file with
+// "stopped by signal".
+TEST_F(CliTest, CtrlCDuringConvertOrReportNeverReplacesTheFileAndReportsAStop) {
+    for (const char* command : {"convert", "report"}) {
+        for (int delayMs : {0, 20, 60, 150, 400, 1000}) {
+            SCOPED_TRACE(std::string(command) + " " + std::to_string(delayMs) + " ms");
+            const std::string out = path(std::string("out-") + command);
+            std::ofstream(out) << "old";
+            QProcess process;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("MELTRIX_CONFIG_DIR", QString::fromStdString((dir_ / "config").string()));
+            env.insert("XDG_DATA_HOME", QString::fromStdString((dir_ / "data").string()));
+            process.setProcessEnvironment(env);
+            process.start(
+                MELTRIX_BINARY_DIR "/meltrix-cli",
+                {command, MELTRIX_FIXTURES_DIR "/files/type4.csv", "-o", QString::fromStdString(out)});
+            ASSERT_TRUE(process.waitForStarted(10000));
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+            ASSERT_TRUE(process.waitForFinished(30000));
+            const std::string err = process.readAllStandardError().toStdString();
+            const bool old = readFile(out) == "old";
+            // Killed before its handler was in place, the tool ended as Ctrl+C ends any program.
+            const int code = process.exitStatus() == QProcess::CrashExit ? 130 : process.exitCode();
+            if (code == 130) {
+                EXPECT_TRUE(old) << "stopped, yet the file was replaced";
+            } else {
+                EXPECT_EQ(code, 0) << err;
+                EXPECT_FALSE(old) << "done, yet the file is the old one";
+                EXPECT_EQ(err.find("stopped by signal"), std::string::npos) << err;
+            }
+        }
+    }
+}
+
+// The window's words that are not true of the tool never reach its terminal, even with -v.
+TEST_F(CliTest, MessagesSayWhatTheToolDidNotWhatTheWindowWould) {
+    for (int hangupAfter : {-1, 5}) {
+        SCOPED_TRACE(hangupAfter);
+        sim::Config config = loggerConfig(2, 80);
+        config.faults.hangupAfter = hangupAfter;
+        Logger logger(config);
+        ASSERT_TRUE(logger.started);
+        const Result r = cli({"-v", "--port", logger.port(), "download", "-o", path("words.csv")});
+        EXPECT_EQ(r.exitCode, hangupAfter < 0 ? 0 : 8) << r.err;
+        for (const char* untrue : {"click the title", "reconnects", "Save the records to keep them"}) {
+            EXPECT_EQ(r.err.find(untrue), std::string::npos) << r.err;
+        }
+    }
+}
+
 // Every failure has its own exit code and one line on standard error.
 TEST_F(CliTest, EachFailureHasItsExitCode) {
     sim::Config stall = loggerConfig(2, 3000);
