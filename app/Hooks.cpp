@@ -45,5 +45,6 @@ void connectHooks() {
     h.confirmDiscard = &confirmUnsavedRecords;
     h.keepDownload = &keepDownload;
     h.keepPartialDownload = &keepPartialDownload;
-    h.rememberFile = &addRecentFile;
+    // Kept copies have a menu of their own; the recent files are the user's saves and opens.
+    h.rememberFile = [](const std::string&) { updateKeptDownloadsMenu(); };
 }

@@ -10,6 +10,7 @@
 #include "data/Download.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
+#include "files/KeptDownloads.h"
 #include "files/RecentFiles.h"
 #include "files/SpreadsheetExport.h"
 #include "layout/Layout.h"
@@ -149,5 +150,8 @@ void installMainWindowCallbacks() {
     ui::InstallMenuCallback(b, MENU_REPORT, &MMenuReportCallBack, nullptr);
     for (int item = MENU_RECENT_1; item <= MENU_RECENT_8; ++item) {
         ui::InstallMenuCallback(b, item, &MMenuRecentFileCallBack, nullptr);
+    }
+    for (int item = MENU_KEPT_1; item <= MENU_KEPT_10; ++item) {
+        ui::InstallMenuCallback(b, item, &MMenuKeptDownloadCallBack, nullptr);
     }
 }

@@ -9,6 +9,7 @@
 #include "chart/Chart.h"
 #include "clock/Clock.h"
 #include "data/Store.h"
+#include "files/KeptDownloads.h"
 #include "files/RecentFiles.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
@@ -151,6 +152,7 @@ int runMeltrix(const CommandLine& options) {
     }
 
     loadRecentFiles();
+    updateKeptDownloadsMenu();
     std::string date, time;
     nowTexts(&date, &time);
     ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_DATE_DISPLAY, date);

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "data/Download.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
+#include "files/RecentFiles.h"
 #include "files/SpreadsheetExport.h"
 #include "link/Link.h"
 #include "local/Local.h"
@@ -305,7 +307,13 @@ int writeRecords(const Options& o) {
     session.written = true;
     // As after the window's Save: the records are safe.
     app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);
-    if (!o.spreadsheet) noteRecordsFile(o.output, false);
+    if (!o.spreadsheet) {
+        noteRecordsFile(o.output, false);
+        // A data file the user asked for is one of the user's files, as after the window's Save.
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(o.output, ec);
+        if (!ec) addRecentFile(absolute.lexically_normal().string());
+    }
     return EXIT_DONE;
 }
 

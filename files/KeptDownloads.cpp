@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "files/DataFile.h"
+#include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
 #include "platform/AtomicFile.h"
 #include "platform/Ui.h"
+#include "state/AppState.h"
 
 KeptDownloadsState keptDownloads;
 
@@ -161,4 +163,85 @@ bool keepDownload(std::string* path, std::string* error) {
 
 bool keepPartialDownload(std::string* path, std::string* error) {
     return keepDownloadCopy(true, path, error);
+}
+
+namespace {
+
+// "<id>_YYYY-MM-DD_HH-MM-SS[_partial]" as "<id>  YYYY-MM-DD HH:MM:SS[ (incomplete)]"; empty when
+// the stem has another form.
+std::string labelOfStem(std::string stem) {
+    const std::string partialTag = "_partial";
+    const bool partial = stem.size() > partialTag.size() &&
+                         stem.compare(stem.size() - partialTag.size(), partialTag.size(), partialTag) == 0;
+    if (partial) stem.resize(stem.size() - partialTag.size());
+    constexpr std::size_t whenLength = 20;  // "_YYYY-MM-DD_HH-MM-SS"
+    if (stem.size() <= whenLength || stem[stem.size() - whenLength] != '_') return {};
+    std::string when = stem.substr(stem.size() - whenLength + 1);
+    for (std::size_t i = 0; i < when.size(); ++i) {
+        const bool digit = when[i] >= '0' && when[i] <= '9';
+        const char sign = i == 10 ? '_' : '-';
+        const bool signPlace = i == 4 || i == 7 || i == 10 || i == 13 || i == 16;
+        if (signPlace ? when[i] != sign : !digit) return {};
+    }
+    when[10] = ' ';
+    when[13] = ':';
+    when[16] = ':';
+    std::string label = stem.substr(0, stem.size() - whenLength) + "  " + when;
+    if (partial) label += " " + textOr("TXTKeptIncomplete");
+    return label;
+}
+
+}  // namespace
+
+std::string keptDownloadLabel(const std::string& fileName) {
+    std::string stem = fileName;
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".csv") == 0) stem.resize(stem.size() - 4);
+    if (std::string label = labelOfStem(stem); !label.empty()) return label;
+    // "-2" .. "-999" of a second copy within the same second.
+    const std::size_t dash = stem.rfind('-');
+    if (dash != std::string::npos && dash + 1 < stem.size() && stem.size() - dash <= 4 &&
+        stem.find_first_not_of("0123456789", dash + 1) == std::string::npos) {
+        if (std::string label = labelOfStem(stem.substr(0, dash)); !label.empty()) return label;
+    }
+    return fileName;
+}
+
+namespace {
+
+// A menu text shows '&' only when doubled.
+std::string keptMenuText(int number, const std::string& label) {
+    std::string text = "&" + std::to_string(number % 10) + "  ";
+    for (char c : label) {
+        text += c;
+        if (c == '&') text += '&';
+    }
+    return text;
+}
+
+}  // namespace
+
+void updateKeptDownloadsMenu() {
+    std::vector<std::string> paths = keptDownloadPaths();
+    if (static_cast<int>(paths.size()) > keptMenuItems) paths.resize(keptMenuItems);
+    keptDownloads.menuPaths = paths;
+    const int bar = app.menuBar;
+    if (bar <= 0) return;
+    ui::SetMenuItemDimmed(bar, layout::MENU_KEPT, paths.empty() ? 1 : 0);
+    for (int i = 0; i < keptMenuItems; ++i) {
+        const int item = layout::MENU_KEPT_1 + i;
+        const bool used = i < static_cast<int>(paths.size());
+        if (used) {
+            const std::string name = fs::path(paths[static_cast<std::size_t>(i)]).filename().string();
+            ui::SetMenuItemName(bar, item, keptMenuText(i + 1, keptDownloadLabel(name)));
+        }
+        ui::SetMenuItemVisible(bar, item, used ? 1 : 0);
+    }
+}
+
+void MMenuKeptDownloadCallBack(int, int menuItem, void*, int) {
+    const int index = menuItem - layout::MENU_KEPT_1;
+    if (index < 0 || index >= static_cast<int>(keptDownloads.menuPaths.size())) return;
+    const std::string path = keptDownloads.menuPaths[static_cast<std::size_t>(index)];
+    if (!confirmUnsavedRecords()) return;
+    openDataFile(path);
 }

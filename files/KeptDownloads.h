@@ -7,7 +7,8 @@
 #include <vector>
 
 struct KeptDownloadsState {
-    std::string lastKeptPath;  // the file of the latest kept download
+    std::string lastKeptPath;            // the file of the latest kept download
+    std::vector<std::string> menuPaths;  // what the menu's items open, newest first
 };
 extern KeptDownloadsState keptDownloads;
 void resetKeptDownloadsState();  // tests
@@ -32,3 +33,13 @@ std::string keptDownloadFileName(const std::string& loggerId, int year, int mont
 // is off. The partial form names a download that ended before all its records came.
 bool keepDownload(std::string* path, std::string* error);
 bool keepPartialDownload(std::string* path, std::string* error);
+
+// The File menu's "Kept downloads": the newest kept copies, apart from the user's recent files.
+constexpr int keptMenuItems = 10;
+// "ROOM12  2024-02-29 08:05:09" for a kept file's name ("... (incomplete)" for a partial one);
+// a name of another form is shown as it is.
+std::string keptDownloadLabel(const std::string& fileName);
+// Reads the index and labels, shows and hides the menu's items.
+void updateKeptDownloadsMenu();
+// Handler of each item: opens that copy, after asking about unsaved records.
+void MMenuKeptDownloadCallBack(int menuBar, int menuItem, void* callbackData, int panel);

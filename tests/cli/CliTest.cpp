@@ -324,6 +324,8 @@ TEST_F(CliTest, DownloadAddsToTheWindowsRecentFilesInsteadOfReplacingThem) {
     std::vector<std::string> now;
     for (std::string line; std::getline(lines, line);) now.push_back(line);
     ASSERT_EQ(now.size(), 7u) << readFile((dir_ / "config" / "RecentFiles.txt").string());
+    // The file it wrote is the user's; its kept copy has a menu of its own.
+    EXPECT_EQ(now.front(), path("night.csv"));
     EXPECT_EQ(std::vector<std::string>(now.begin() + 1, now.end()), earlier);
 }
 

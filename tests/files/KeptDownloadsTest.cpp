@@ -142,6 +142,7 @@ TEST_F(KeptDownloadsTest, LocalIniSwitchesKeepingOff) {
 
 // A download keeps its copy when it completes, once, and a stray record after it adds none.
 TEST_F(KeptDownloadsTest, CompletedDownloadIsKeptOnce) {
+    resetRecentFilesState();
     linkState.deviceType = 2;
     getDeviceAttributes();
     clearLoggedData();
@@ -159,8 +160,22 @@ TEST_F(KeptDownloadsTest, CompletedDownloadIsKeptOnce) {
     ASSERT_FALSE(keptDownloads.lastKeptPath.empty());
     EXPECT_EQ(store.recordCount, 3);  // the third record is the stray one
     EXPECT_NE(readFile(keptDownloads.lastKeptPath).find("ID1="), std::string::npos);
-    ASSERT_FALSE(recentFiles.paths.empty());
-    EXPECT_EQ(recentFiles.paths.front(), keptDownloads.lastKeptPath);
+    // Offered in a menu of its own, not among the user's recent files.
+    EXPECT_TRUE(recentFiles.paths.empty());
+    ASSERT_EQ(keptDownloads.menuPaths.size(), 1u);
+    EXPECT_EQ(keptDownloads.menuPaths.front(), keptDownloads.lastKeptPath);
+}
+
+TEST_F(KeptDownloadsTest, MenuLabelsNameTheLoggerAndTheTime) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"ROOM12_2024-02-29_08-05-09.csv", "ROOM12  2024-02-29 08:05:09"},
+        {"ROOM12_2024-02-29_08-05-09-2.csv", "ROOM12  2024-02-29 08:05:09"},
+        {"ROOM_12_2024-02-29_08-05-09_partial.csv", "ROOM_12  2024-02-29 08:05:09 (incomplete)"},
+        {"ROOM12_2024-02-29_08-05-09_partial-3.csv", "ROOM12  2024-02-29 08:05:09 (incomplete)"},
+        {"old1000.csv", "old1000.csv"},
+        {"_2024-02-29_08-05-09.csv", "_2024-02-29_08-05-09.csv"},
+    };
+    for (const auto& [name, label] : cases) EXPECT_EQ(keptDownloadLabel(name), label) << name;
 }
 
 }  // namespace
