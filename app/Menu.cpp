@@ -99,6 +99,8 @@ int pMonitorCallBack(int, int event, void*, int, int) {
 }
 
 void requestExit() {
+    // Leaving in the middle of a download ends it early: what arrived is kept and asked about.
+    if (downloadInProgress() && store.recordCount > 0) endDownloadEarly(DownloadEnd::EndButton);
     if (confirmUnsavedRecords()) ui::QuitUserInterface(0);
 }
 

@@ -8,6 +8,7 @@
 #include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "clock/Clock.h"
+#include "data/Download.h"
 #include "data/Store.h"
 #include "files/KeptDownloads.h"
 #include "files/RecentFiles.h"
@@ -162,6 +163,7 @@ int runMeltrix(const CommandLine& options) {
     ui::DisplayPanel(app.monitorPanel);
     // A new loop would forget the quit that came during start-up.
     if (!*quitDone) ui::RunUserInterface();
+    stopLoggerAtOnce();
     // Closing the ports removes their lock files, however the loop ended.
     serial::CloseAllPorts();
     ui::DiscardPanel(app.monitorPanel);

@@ -317,17 +317,6 @@ int writeRecords(const Options& o) {
     return EXIT_DONE;
 }
 
-// Ctrl+C or SIGTERM in a download: the logger would go on sending into the next call, which
-// would read the rest as records. The stop command goes out at once, ahead of the poll tick.
-void stopLoggerNow() {
-    const int port = linkState.comPort;
-    if (!linkState.portOpen || port < 1) return;
-    app.quitPending = false;
-    const std::string stop = encodeCommand('Q');
-    serial::ComWrt(port, stop.data(), static_cast<int>(stop.size()));
-    ui::WaitForEvents(2000, [port] { return !linkState.portOpen || serial::GetOutQLen(port) <= 0; });
-}
-
 // A download that ended before its last record: the core has kept what arrived as a partial copy
 // and said so; that is the line to print. The logger is told to stop, so the next call finds it
 // ready; no file is written under the name asked for.
@@ -383,7 +372,9 @@ int downloadCommand(const Options& o) {
         const int32_t before = store.recordCount;
         if (!waitFor(o.timeoutSeconds, [&] { return finished() || store.recordCount != before; })) {
             if (stopSignal != 0) {
-                stopLoggerNow();
+                // Ctrl+C or SIGTERM: the logger would go on sending into the next call.
+                app.quitPending = true;
+                stopLoggerAtOnce();
                 return EXIT_FAILED;
             }
             endDownloadEarly(DownloadEnd::Silent);
@@ -392,7 +383,8 @@ int downloadCommand(const Options& o) {
     }
     if (download.partial) return downloadEndedEarly(o);
     if (!takeRecordsUntilQuiet(o)) {
-        stopLoggerNow();
+        app.quitPending = true;
+        stopLoggerAtOnce();
         return EXIT_FAILED;
     }
     if (download.partial) return downloadEndedEarly(o);

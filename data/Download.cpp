@@ -307,3 +307,17 @@ std::string incompleteDownloadNote() {
 int32_t downloadRecordsNotKept() {
     return std::max({0, download.droppedRecords, reportedRecords() - store.recordCount});
 }
+
+bool downloadInProgress() {
+    return downloadRunning();
+}
+
+void stopLoggerAtOnce() {
+    const int port = linkState.comPort;
+    if (!linkState.portOpen || port < 1 || !(app.quitPending || downloadRunning())) return;
+    app.quitPending = false;
+    download.running = false;
+    const std::string stop = encodeCommand('Q');
+    serial::ComWrt(port, stop.data(), static_cast<int>(stop.size()));
+    ui::WaitForEvents(2000, [port] { return !linkState.portOpen || serial::GetOutQLen(port) <= 0; });
+}

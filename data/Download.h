@@ -43,6 +43,11 @@ enum class DownloadEnd { EndButton, LineLost, Silent };
 // arrived; the logger is asked to stop sending unless the line is gone. Nothing when no download
 // runs.
 void endDownloadEarly(DownloadEnd why);
+// True while a download Start began has neither completed nor ended.
+bool downloadInProgress();
+// The program is about to end: a logger still sending, or owed the stop command, gets it now
+// rather than on a poll tick that will not come, so the next program finds it ready.
+void stopLoggerAtOnce();
 // Records the logger holds, by its report or by what it sent, that the full store did not take.
 int32_t downloadRecordsNotKept();
 // " (incomplete download: 5 of 40 records)" while the records in memory are such a download,

@@ -547,7 +547,7 @@ namespace {
 // and a logger that can still hear is told to stop.
 TEST_F(DownloadFixture, ADownloadEndedEarlyIsGuardedKeptAndTold) {
     namespace sim = meltrix::sim;
-    enum class Way { End, HangUp, Silent };
+    enum class Way { End, Exit, HangUp, Silent };
     const struct {
         const char* name;
         Way way;
@@ -555,6 +555,9 @@ TEST_F(DownloadFixture, ADownloadEndedEarlyIsGuardedKeptAndTold) {
         bool stopSent;
     } cases[] = {
         {"End", Way::End, "Download stopped: ", true},
+        // Exit in the middle of a download (answered Cancel here); the program's end sends the
+        // stop command at once, with no poll tick to come.
+        {"Exit", Way::Exit, "Download stopped: ", true},
         {"hang-up", Way::HangUp, "The line to the logger was lost: 5 of 40 records", false},
         {"silent logger", Way::Silent, "The logger stopped answering: 5 of 40 records", true},
     };
@@ -570,7 +573,7 @@ TEST_F(DownloadFixture, ADownloadEndedEarlyIsGuardedKeptAndTold) {
         sim::Config config;
         config.deviceType = 2;
         config.points = 80;  // 40 records of two channels
-        if (c.way == Way::End) config.baud = 2400;
+        if (c.way == Way::End || c.way == Way::Exit) config.baud = 2400;
         if (c.way == Way::HangUp) config.faults.hangupAfter = 5;
         if (c.way == Way::Silent) config.faults.silenceAfter = 5;
         sim::Simulator logger(config);
@@ -579,9 +582,10 @@ TEST_F(DownloadFixture, ADownloadEndedEarlyIsGuardedKeptAndTold) {
         ASSERT_NO_FATAL_FAILURE(testsupport::identifySimulatedLogger(logger));
         cStartCallBack(app.monitorPanel, layout::MONITOR_START_BUTTON, ui::EVENT_COMMIT, nullptr, 0, 0);
         tick();
-        if (c.way == Way::End) {
+        if (c.way == Way::End || c.way == Way::Exit) {
             ASSERT_TRUE(ui::ProcessEventsFor(20000, [] { return store.recordCount >= 3; }));
-            cEndCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+            if (c.way == Way::End) cEndCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+            if (c.way == Way::Exit) requestExit();
         }
         ASSERT_TRUE(ui::ProcessEventsFor(20000, [] {
             return done() && message().find("incomplete") != std::string::npos;
@@ -602,7 +606,11 @@ TEST_F(DownloadFixture, ADownloadEndedEarlyIsGuardedKeptAndTold) {
         EXPECT_EQ(lines, arrived + 1);
 
         if (c.stopSent) {
-            tick();
+            if (c.way == Way::Exit) {
+                stopLoggerAtOnce();
+            } else {
+                tick();
+            }
             ASSERT_TRUE(ui::ProcessEventsFor(10000, [&] {
                 const auto lines = logger.commandLines();
                 return std::find(lines.begin(), lines.end(), "Q") != lines.end();
