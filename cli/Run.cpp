@@ -372,7 +372,9 @@ int downloadCommand(const Options& o) {
         const int32_t before = store.recordCount;
         if (!waitFor(o.timeoutSeconds, [&] { return finished() || store.recordCount != before; })) {
             if (stopSignal != 0) {
-                // Ctrl+C or SIGTERM: the logger would go on sending into the next call.
+                // Ctrl+C or SIGTERM: what arrived is kept as a partial copy, and the logger would
+                // go on sending into the next call.
+                endDownloadEarly(DownloadEnd::EndButton);
                 app.quitPending = true;
                 stopLoggerAtOnce();
                 return EXIT_FAILED;
