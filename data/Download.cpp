@@ -65,7 +65,10 @@ void chartRecords() {
 }
 
 void completeDownload() {
-    const bool first = (app.linkStatus & LINK_DOWNLOAD_DONE) == 0;
+    // A logger that only seemed to have stopped may still send the rest: the download is whole
+    // after all, and whole it is kept.
+    const bool first = (app.linkStatus & LINK_DOWNLOAD_DONE) == 0 || download.partial;
+    download.partial = false;
     download.running = false;
     chartRecords();
     app.linkStatus |= LINK_DOWNLOAD_DONE;
@@ -250,6 +253,8 @@ void downloadStatusRead() {
     // Nothing will arrive: end here rather than show the download running for ever. The request
     // still goes out, so records the logger took since its report are still appended.
     download.awaitingRecords = false;
+    // Nothing is owed, so its absence is no silence of the logger.
+    download.running = false;
     chartRecords();
     sendUserMessage(textOr("MSGNoRecords"));
 }

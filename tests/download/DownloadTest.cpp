@@ -229,6 +229,25 @@ TEST_F(DownloadFixture, EndChartsWhatArrivedAndAsksTheLoggerToStop) {
     EXPECT_EQ(store.recordCount, 3);
 }
 
+// A logger that seemed silent but sends the rest after all: the download is whole, and a whole
+// copy is kept beside the partial one.
+TEST_F(DownloadFixture, RecordsAfterAnEarlyEndCompleteTheDownloadAfterAll) {
+    beginDownload(2, 0x03, 8, 0, 60);
+    receive({200, 500, 0, 0, 0});
+    receive({201, 501, 0, 0, 0});
+    endDownloadEarly(DownloadEnd::Silent);
+    ASSERT_TRUE(done());
+    const std::string partial = keptDownloads.lastKeptPath;
+    EXPECT_NE(partial.find("_partial"), std::string::npos) << partial;
+    EXPECT_NE(incompleteDownloadNote().find("2 of 4"), std::string::npos) << incompleteDownloadNote();
+    receive({202, 502, 0, 0, 0});
+    receive({203, 503, 0, 0, 0});
+    EXPECT_EQ(incompleteDownloadNote(), "");
+    EXPECT_EQ(message(), "Download complete.");
+    EXPECT_NE(keptDownloads.lastKeptPath, partial);
+    EXPECT_EQ(keptDownloads.lastKeptPath.find("_partial"), std::string::npos) << keptDownloads.lastKeptPath;
+}
+
 TEST_F(DownloadFixture, StartDuringLiveMonitoringStopsItAndKeepsTheReadings) {
     fillStore(2, 0x03, 5, [](int32_t i, int) { return i; });
     app.linkStatus = LINK_IDENTIFIED | LINK_STATUS_READ | LINK_LIVE;
@@ -477,12 +496,15 @@ TEST_F(DownloadFixture, SimulatedLoggerWithoutRecordsEndsTheDownloadAtOnce) {
     ASSERT_TRUE(logger.start(&error)) << error;
     ASSERT_NO_FATAL_FAILURE(testsupport::identifySimulatedLogger(logger));
     ASSERT_EQ(linkState.loggerPointCount, 0);
+    // A logger with nothing to send is not one that stopped answering.
+    const int savedLimit = std::exchange(downloadTuning.silenceLimitMs, 50);
 
     cStartCallBack(app.monitorPanel, layout::MONITOR_START_BUTTON, ui::EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(message(), "The logger holds no records.");
     tick();
     ASSERT_TRUE(ui::ProcessEventsFor(3000, [&logger] { return logger.received() == "I\rM\rD\r"; }));
     ui::ProcessEventsFor(200);
+    downloadTuning.silenceLimitMs = savedLimit;
     EXPECT_EQ(store.recordCount, 0);
     EXPECT_EQ(message(), "The logger holds no records.");
     testsupport::closeSimulatedLogger(&logger);
