@@ -323,6 +323,11 @@ int writeRecords(const Options& o) {
 int downloadEndedEarly(const Options& o) {
     endProgress();
     session.downloading = false;
+    // After a lost line the counts follow the line's own notice, on the next turn of the loop.
+    if (!linkState.portOpen && download.partial) {
+        const std::string before = session.lastMessage;
+        ui::ProcessEventsFor(500, [&before] { return session.lastMessage != before; });
+    }
     const std::string told = session.lastMessage;
     if (linkState.portOpen && app.quitPending) sendPending(o);
     say(told.empty() ? textOr("WARN2") : told);

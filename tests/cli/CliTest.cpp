@@ -661,6 +661,11 @@ TEST_F(CliTest, MessagesSayWhatTheToolDidNotWhatTheWindowWould) {
         ASSERT_TRUE(logger.started);
         const Result r = cli({"-v", "--port", logger.port(), "download", "-o", path("words.csv")});
         EXPECT_EQ(r.exitCode, hangupAfter < 0 ? 0 : 8) << r.err;
+        if (hangupAfter >= 0) {
+            EXPECT_NE(r.err.find("meltrix-cli: The line to the logger was lost: 5 of 40 records arrived."),
+                      std::string::npos)
+                << r.err;
+        }
         for (const char* untrue : {"click the title", "reconnects", "Save the records to keep them"}) {
             EXPECT_EQ(r.err.find(untrue), std::string::npos) << r.err;
         }
