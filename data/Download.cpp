@@ -287,6 +287,8 @@ void endDownloadEarly(DownloadEnd why) {
     std::string error;
     const bool kept = dataHooks.keepPartialDownload && dataHooks.keepPartialDownload(&path, &error);
     noteDownloadComplete(kept ? path : std::string());
+    // The report names the download by its time; beside it, that it is incomplete.
+    recordsOrigin.downloadTime += incompleteDownloadNote();
     if (kept) {
         if (dataHooks.rememberFile) dataHooks.rememberFile(path);
         message += ' ' + textOr("MSGPartialKept") + ' ' + path;

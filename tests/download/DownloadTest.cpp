@@ -16,6 +16,7 @@
 #include "../chart/ChartFixture.h"
 #include "clock/Clock.h"
 #include "data/Download.h"
+#include "data/Origin.h"
 #include "files/DataFile.h"
 #include "files/KeptDownloads.h"
 #include "platform/Serial.h"
@@ -622,6 +623,11 @@ TEST_F(DownloadFixture, ADownloadEndedEarlyIsGuardedKeptAndTold) {
         const std::string kept = keptDownloads.lastKeptPath;
         EXPECT_NE(kept.find("_partial"), std::string::npos) << kept;
         EXPECT_NE(told.find(kept), std::string::npos) << told;
+        // The report's download line says so too.
+        EXPECT_NE(
+            recordsOrigin.downloadTime.find("(incomplete download: " + std::to_string(arrived) + " of 40"),
+            std::string::npos)
+            << recordsOrigin.downloadTime;
         std::ifstream in(kept);
         int lines = 0;
         for (std::string line; std::getline(in, line);) ++lines;
