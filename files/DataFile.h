@@ -46,8 +46,9 @@ bool saveDataFile(const std::string& path, std::string* error);
 // "<id>_<YYYY-MM-DD>.csv" ("meltrix_..." without an identifier, no date without records).
 // Characters a file name cannot hold safely become "_".
 std::string suggestedDataFileName();
-// Where the save dialog starts: the folder last saved to or opened from, else the folder of the
-// newest recent file, else empty (the dialog's own choice).
+// Where the save and export dialogs start: the folder last saved to, exported to or opened from,
+// else the folder of the newest recent file, else the documents folder; never the kept-downloads
+// folder, whose files are trimmed.
 std::string saveDialogFolder();
 
 // "<title>: %4d <Records text>." for the message line while saving or loading.

@@ -1,6 +1,6 @@
 #pragma once
-// Every completed download is kept as a data file in the user's data folder at once, so a
-// download that cannot be repeated survives a crash, a Discard or a forgotten save.
+// Every download, complete or ended early, is kept as a data file in the user's data folder at
+// once, so a download that cannot be repeated survives a crash, a Discard or a forgotten save.
 
 #include <cstddef>
 #include <string>
