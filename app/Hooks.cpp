@@ -44,5 +44,7 @@ void connectHooks() {
     };
     h.confirmDiscard = &confirmUnsavedRecords;
     h.keepDownload = &keepDownload;
-    h.rememberFile = &addRecentFile;
+    h.keepPartialDownload = &keepPartialDownload;
+    // Kept copies have a menu of their own; the recent files are the user's saves and opens.
+    h.rememberFile = [](const std::string&) { updateKeptDownloadsMenu(); };
 }

@@ -10,6 +10,7 @@
 #include "data/Download.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
+#include "files/KeptDownloads.h"
 #include "files/RecentFiles.h"
 #include "files/SpreadsheetExport.h"
 #include "layout/Layout.h"
@@ -98,6 +99,8 @@ int pMonitorCallBack(int, int event, void*, int, int) {
 }
 
 void requestExit() {
+    // Leaving in the middle of a download ends it early: what arrived is kept and asked about.
+    if (downloadInProgress() && store.recordCount > 0) endDownloadEarly(DownloadEnd::EndButton);
     if (confirmUnsavedRecords()) ui::QuitUserInterface(0);
 }
 
@@ -153,5 +156,8 @@ void installMainWindowCallbacks() {
     ui::InstallMenuCallback(b, MENU_REPORT, &MMenuReportCallBack, nullptr);
     for (int item = MENU_RECENT_1; item <= MENU_RECENT_8; ++item) {
         ui::InstallMenuCallback(b, item, &MMenuRecentFileCallBack, nullptr);
+    }
+    for (int item = MENU_KEPT_1; item <= MENU_KEPT_10; ++item) {
+        ui::InstallMenuCallback(b, item, &MMenuKeptDownloadCallBack, nullptr);
     }
 }

@@ -8,8 +8,10 @@
 #include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "clock/Clock.h"
+#include "data/Download.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
+#include "files/KeptDownloads.h"
 #include "files/RecentFiles.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
@@ -155,6 +157,7 @@ int runMeltrix(const CommandLine& options) {
     }
 
     loadRecentFiles();
+    updateKeptDownloadsMenu();
     std::string date, time;
     nowTexts(&date, &time);
     ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_DATE_DISPLAY, date);
@@ -169,6 +172,7 @@ int runMeltrix(const CommandLine& options) {
     }
     // A new loop would forget the quit that came during start-up.
     if (!*quitDone) ui::RunUserInterface();
+    stopLoggerAtOnce();
     // Closing the ports removes their lock files, however the loop ended.
     serial::CloseAllPorts();
     ui::DiscardPanel(app.monitorPanel);

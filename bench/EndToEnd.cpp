@@ -218,6 +218,8 @@ int cpuMode(double seconds, MessageLine messageLine) {
             qobject_cast<QLineEdit*>(ui::qt::widgetOf(app.monitorPanel, layout::MONITOR_MESSAGE_LINE));
         if (messageLine == MessageLine::Hidden && line) line->setVisible(false);
         if (messageLine == MessageLine::Frameless && line) line->setFrame(false);
+        // End leaves the records of a run before as an incomplete download, unsaved.
+        app.linkStatus = static_cast<uint8_t>(app.linkStatus & ~LINK_DOWNLOAD_DONE);
         cStartCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
         bench::runUntil([] { return store.recordCount > 0; }, 5000, 20);
         bench::runFor(500);

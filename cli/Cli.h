@@ -18,12 +18,18 @@ enum Exit : int {
     EXIT_WRITE_ERROR = 7,  // the output file could not be written
     EXIT_TIMEOUT = 8,      // the logger stopped answering
     EXIT_READ_ERROR = 9,   // the input file could not be read
+    EXIT_TOO_MANY = 10,    // more records than one recording holds (32,400); nothing was written
+};
+
+// An interval as the dialog's three fields hold it.
+struct IntervalFields {
+    int hours = 0, minutes = 0, seconds = 0;
 };
 
 // The recording plan options of `program`; unset ones take the settings dialog's defaults.
 struct PlanOptions {
     std::optional<int> points;
-    std::optional<int> intervalSeconds;
+    std::optional<IntervalFields> interval;
     std::optional<int> startMode;  // 1, 2, 3, 5, 21
     std::string startDate;         // with start mode 21
     std::string startTime;
@@ -54,8 +60,10 @@ struct Options {
 // --version: 0, on a usage error: 2, with the reason on standard error).
 bool parseOptions(int argc, char** argv, Options* options);
 std::string usageText();
-// An interval as seconds from "SECONDS" or "H:MM:SS" / "MM:SS"; nullopt when malformed.
-std::optional<int> parseInterval(const std::string& text);
+// An interval from "SECONDS" (spread over the fields) or "H:MM:SS" / "MM:SS" (each field as
+// typed, so that "1:60:00" is refused as the dialog would, not taken as 2:00:00); nullopt when
+// malformed.
+std::optional<IntervalFields> parseInterval(const std::string& text);
 
 // Runs the subcommand; returns the exit code.
 int run(const Options& options, int argc, char** argv);

@@ -13,7 +13,7 @@
 namespace cli {
 
 bool PlanOptions::any() const {
-    return points || intervalSeconds || startMode || unit || channels || alarm[0] || alarm[1] || alarm[2] ||
+    return points || interval || startMode || unit || channels || alarm[0] || alarm[1] || alarm[2] ||
            alarm[3];
 }
 
@@ -63,12 +63,13 @@ std::string usageText() {
            "  2 usage error               7 write error\n"
            "  3 no logger                 8 timeout\n"
            "  4 port busy                 9 input file unreadable\n"
+           "  10 more than 32400 records, nothing written\n"
            "  128+N stopped by signal N (Ctrl+C: 130); nothing half done is written\n"
            "\n"
            "Needs no display. Settings: ~/.config/meltrix/local.ini. See meltrix-cli(1).\n";
 }
 
-std::optional<int> parseInterval(const std::string& text) {
+std::optional<IntervalFields> parseInterval(const std::string& text) {
     int fields[3] = {};
     int count = 0;
     std::size_t pos = 0;
@@ -86,9 +87,9 @@ std::optional<int> parseInterval(const std::string& text) {
         if (end == std::string::npos) break;
         pos = end + 1;
     }
-    if (count == 1) return fields[0];
-    if (count == 2) return fields[0] * 60 + fields[1];
-    return (fields[0] * 60 + fields[1]) * 60 + fields[2];
+    if (count == 1) return IntervalFields{fields[0] / 3600, fields[0] / 60 % 60, fields[0] % 60};
+    if (count == 2) return IntervalFields{0, fields[0], fields[1]};
+    return IntervalFields{fields[0], fields[1], fields[2]};
 }
 
 namespace {
@@ -180,8 +181,8 @@ bool parseOptions(int argc, char** argv, Options* options) {
             options->plan.points = n;
         } else if (arg == "--interval") {
             if (!take("--interval")) return false;
-            options->plan.intervalSeconds = parseInterval(value);
-            if (!options->plan.intervalSeconds) return fail(options, "--interval is SECONDS or H:MM:SS");
+            options->plan.interval = parseInterval(value);
+            if (!options->plan.interval) return fail(options, "--interval is SECONDS or H:MM:SS");
         } else if (arg == "--start") {
             if (!take("--start")) return false;
             const struct {
@@ -219,7 +220,7 @@ bool parseOptions(int argc, char** argv, Options* options) {
                     return fail(options, "--channels is a list of 1, 2 and 3, e.g. 1,2");
                 }
             }
-            if (mask == 0) return fail(options, "--channels is a list of 1, 2 and 3, e.g. 1,2");
+            // An empty list is a plan that records nothing: refused as the dialog refuses it.
             options->plan.channels = mask;
         } else if (arg == "--alarm-high1" || arg == "--alarm-low1" || arg == "--alarm-high2" ||
                    arg == "--alarm-low2") {

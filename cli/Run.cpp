@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "data/Download.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
+#include "files/RecentFiles.h"
 #include "files/SpreadsheetExport.h"
 #include "link/Link.h"
 #include "local/ChannelTexts.h"
@@ -38,7 +40,9 @@ struct Session {
     bool progressOnTerminal = false;  // standard error is a terminal
     bool downloading = false;
     bool progressDrawn = false;
-    std::string statusText;  // what the window's status field would show
+    std::string statusText;   // what the window's status field would show
+    std::string lastMessage;  // what the window's message line would show
+    bool written = false;     // the output file is in place: a stop signal after that changes nothing
 };
 Session session;
 
@@ -88,10 +92,20 @@ void endProgress() {
     session.progressDrawn = false;
 }
 
+// The window's words that do not hold for the tool: it has no title to click, does not stay to
+// reconnect, and saves the records itself.
+std::string toolWords(const std::string& text) {
+    if (text == textOr("ERRPortLost") || text == textOr("ERRPortHangUp")) return textOr("ERRLineLostTool");
+    if (text == uiText("MSG3")) return textOr("MSGDownloadCompleteTool");
+    return text;
+}
+
 // The core's messages, fields and pop-ups as text: the message line only when asked for, since
 // the tool says what came of the command itself.
 void installTextFace(bool verbose) {
-    app.face.message = [verbose](const std::string& text) {
+    app.face.message = [verbose](const std::string& raw) {
+        const std::string text = toolWords(raw);
+        session.lastMessage = text;
         if (verbose && !text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
     };
     app.face.progress = [](const std::string&) { drawProgress(); };
@@ -172,6 +186,8 @@ int connect(const Options& o) {
     } else {
         comPortInit(true);
     }
+    // A run before this one may have left a download streaming in: none of it is an answer.
+    if (linkState.portOpen) serial::FlushInQ(linkState.comPort);
     startPollWithoutPanel(pollIntervalMs);
     const bool settled =
         waitFor(o.timeoutSeconds, [] { return (app.linkStatus & LINK_IDENTIFIED) != 0 || searchOver(); });
@@ -306,15 +322,55 @@ int statusCommand(const Options& o) {
 }
 
 int writeRecords(const Options& o) {
+    // A stop signal before the file is replaced leaves the old one; after it, the run succeeded.
+    if (stopSignal != 0) return EXIT_FAILED;
     std::string error;
     const bool written = o.spreadsheet ? exportSpreadsheet(o.output, &error) : saveDataFile(o.output, &error);
     if (!written) {
         say(o.output + ": " + error);
         return EXIT_WRITE_ERROR;
     }
+    session.written = true;
     // As after the window's Save: the records are safe.
     app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);
+    if (!o.spreadsheet) {
+        // A data file the user asked for is one of the user's files, as after the window's Save.
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(o.output, ec);
+        if (!ec) addRecentFile(absolute.lexically_normal().string());
+    }
     return EXIT_DONE;
+}
+
+// A download that ended before its last record: the core has kept what arrived as a partial copy
+// and said so; that is the line to print. The logger is told to stop, so the next call finds it
+// ready; no file is written under the name asked for.
+int downloadEndedEarly(const Options& o) {
+    endProgress();
+    session.downloading = false;
+    // After a lost line the counts follow the line's own notice, on the next turn of the loop.
+    if (!linkState.portOpen && download.partial) {
+        const std::string before = session.lastMessage;
+        ui::ProcessEventsFor(500, [&before] { return session.lastMessage != before; });
+    }
+    const std::string told = session.lastMessage;
+    if (linkState.portOpen && app.quitPending) sendPending(o);
+    say(told.empty() ? textOr("WARN2") : told);
+    return EXIT_TIMEOUT;
+}
+
+// A logger may announce fewer values than it sends (or none, or a negative count). The window
+// takes every record that comes; so does the tool, until the line has been quiet for a second
+// (at most the time limit), so that both write the same file. False on a stop signal.
+bool takeRecordsUntilQuiet(const Options& o) {
+    const double quiet = std::min(o.timeoutSeconds, 1.0);
+    while (linkState.portOpen) {
+        const int32_t before = store.recordCount;
+        if (!waitFor(quiet, [&] { return store.recordCount != before || !linkState.portOpen; })) {
+            return stopSignal == 0;
+        }
+    }
+    return true;
 }
 
 int downloadCommand(const Options& o) {
@@ -322,10 +378,20 @@ int downloadCommand(const Options& o) {
     if (rc == EXIT_DONE) rc = readStatus(o);
     if (rc != EXIT_DONE) return rc;
     session.downloading = true;
+    // The window's rule for a logger that stopped answering, with this run's time limit.
+    downloadTuning.silenceLimitMs = static_cast<int>(o.timeoutSeconds * 1000.0);
+    // The tool starts with nothing to protect: lines a previous run left on the wire are no
+    // records of the user's that Start should ask about.
+    app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);
     cStartCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
     if (!app.downloadPending) {
-        say(textOr("WARNNoLogger"));
-        return EXIT_NO_LOGGER;
+        const int line = serial::GetComLineStatus(linkState.comPort);
+        if (line < 0 || (line & serial::LINE_STATUS_DSR) == 0) {
+            say(textOr("WARNNoLogger"));
+            return EXIT_NO_LOGGER;
+        }
+        say(textOr("ERRDownloadNotStarted"));
+        return EXIT_FAILED;
     }
     const auto finished = [] {
         return (app.linkStatus & LINK_DOWNLOAD_DONE) != 0 || !linkState.portOpen ||
@@ -335,16 +401,38 @@ int downloadCommand(const Options& o) {
     while (!finished()) {
         const int32_t before = store.recordCount;
         if (!waitFor(o.timeoutSeconds, [&] { return finished() || store.recordCount != before; })) {
-            endProgress();
-            say(textOr("WARN2") + " (" + std::to_string(store.recordCount) + " " + uiText("Records") + ")");
-            return EXIT_TIMEOUT;
+            if (stopSignal != 0) {
+                // Ctrl+C or SIGTERM: what arrived is kept as a partial copy, and the logger would
+                // go on sending into the next call.
+                endDownloadEarly(DownloadEnd::EndButton);
+                app.quitPending = true;
+                stopLoggerAtOnce();
+                return EXIT_FAILED;
+            }
+            endDownloadEarly(DownloadEnd::Silent);
+            return downloadEndedEarly(o);
         }
     }
+    if (download.partial) return downloadEndedEarly(o);
+    if (!takeRecordsUntilQuiet(o)) {
+        app.quitPending = true;
+        stopLoggerAtOnce();
+        return EXIT_FAILED;
+    }
+    if (download.partial) return downloadEndedEarly(o);
     endProgress();
     session.downloading = false;
+    if (const int32_t notKept = downloadRecordsNotKept(); notKept > 0) {
+        // The logger would go on sending the rest into the next call.
+        app.quitPending = true;
+        sendPending(o);
+        say(filledText("ERRLoggerTooMany", maxStoreRecords, int64_t{store.recordCount} + notKept) + " " +
+            textOr("MSGNothingWritten"));
+        return EXIT_TOO_MANY;
+    }
     if (!(app.linkStatus & LINK_DOWNLOAD_DONE)) {
         if (!linkState.portOpen) {
-            say(textOr("ERRPortHangUp"));
+            say(textOr("ERRLineLostTool"));
             return EXIT_TIMEOUT;
         }
         say(textOr("MSGNoRecords"));
@@ -370,7 +458,9 @@ std::string planRefusalText(const PlanRefusal& r) {
             return "--points must be " + std::to_string(planPointsMin) + " to " +
                    std::to_string(planPointsMax);
         case PlanField::Interval:
-            return "--interval must be at most 99:59:59";
+            return "--interval must be 0:00:01 to 99:59:59, minutes and seconds 0 to 59";
+        case PlanField::Channels:
+            return "--channels must name at least one channel this logger has";
         case PlanField::StartMode:
             return "this logger has no start on alarm";
         case PlanField::Unit:
@@ -385,6 +475,23 @@ std::string planRefusalText(const PlanRefusal& r) {
         default:
             return {};
     }
+}
+
+std::string channelsMissingText(int missing) {
+    std::string list;
+    for (int i = 0; i < 3; ++i) {
+        if (missing & (1 << i)) list += (list.empty() ? "" : ", ") + std::to_string(i + 1);
+    }
+    int has = 0;
+    std::string present;
+    for (int i = 0; i < 3; ++i) {
+        if (store.liveChannelMask & (1 << i)) {
+            present += (present.empty() ? "" : ",") + std::to_string(i + 1);
+            ++has;
+        }
+    }
+    return "--channels: this logger (type " + std::to_string(linkState.deviceType) + ") has no channel " +
+           list + "; it has " + (has == 1 ? "channel " : "channels ") + present;
 }
 
 int programCommand(const Options& o) {
@@ -404,11 +511,10 @@ int programCommand(const Options& o) {
         RecordingChoice c;
         const PlanOptions& p = o.plan;
         if (p.points) c.points = *p.points;
-        if (p.intervalSeconds) {
-            const int s = *p.intervalSeconds;
-            c.hours = s / 3600;
-            c.minutes = s / 60 % 60;
-            c.seconds = s % 60;
+        if (p.interval) {
+            c.hours = p.interval->hours;
+            c.minutes = p.interval->minutes;
+            c.seconds = p.interval->seconds;
         }
         if (p.startMode) c.startMode = *p.startMode;
         c.startDate = p.startDate;
@@ -416,6 +522,12 @@ int programCommand(const Options& o) {
         // The dialog shows the logger's own unit until the user changes it.
         c.unit = p.unit.value_or(imperial(linkState.unitCode) ? 'I' : 'M');
         if (p.channels) {
+            // The dialog offers only the channels the model has; one it lacks is no choice to drop.
+            const int missing = *p.channels & ~(store.liveChannelMask & 0x07) & 0x07;
+            if (missing != 0) {
+                say(channelsMissingText(missing));
+                return EXIT_REFUSED;
+            }
             for (int i = 0; i < 3; ++i) c.recordChannel[i] = (*p.channels & (1 << i)) != 0;
         }
         for (int i = 0; i < 4; ++i) {
@@ -470,16 +582,27 @@ int loadInput(const Options& o) {
     return EXIT_DONE;
 }
 
+// A file with more records than the store holds is refused whole: a converted file or a report
+// of its first part would pass for all of it.
+int refuseRecordsBeyondLimit(const Options& o) {
+    if (dataFile.recordsBeyondLimit <= 0) return EXIT_DONE;
+    say(o.input + ": " + recordsBeyondLimitText() + " " + textOr("MSGNothingWritten"));
+    return EXIT_TOO_MANY;
+}
+
 int convertCommand(const Options& o) {
-    const int rc = loadInput(o);
+    int rc = loadInput(o);
+    if (rc == EXIT_DONE) rc = refuseRecordsBeyondLimit(o);
     return rc != EXIT_DONE ? rc : writeRecords(o);
 }
 
 int reportCommand(const Options& o) {
-    const int rc = loadInput(o);
+    int rc = loadInput(o);
+    if (rc == EXIT_DONE) rc = refuseRecordsBeyondLimit(o);
     if (rc != EXIT_DONE) return rc;
     const ReportSettings settings = readReportSettings();
     const ReportData data = collectReport(RecordsOrigin::File, o.input, std::string(), settings);
+    if (stopSignal != 0) return EXIT_FAILED;
     std::string error;
     if (!writeReport(data, settings, o.output, &error)) {
         say(o.output + ": " + error);
@@ -488,6 +611,7 @@ int reportCommand(const Options& o) {
     // As sha256sum prints it, so that a printed report can be matched with its PDF.
     std::string sha256;
     if (ui::FileSha256(o.output, &sha256, nullptr)) std::printf("%s  %s\n", sha256.c_str(), o.output.c_str());
+    session.written = true;
     return EXIT_DONE;
 }
 
@@ -532,7 +656,7 @@ int run(const Options& o, int argc, char** argv) {
     stopPollWithoutPanel();
     // Closing the ports removes their lock files.
     serial::CloseAllPorts();
-    if (stopSignal != 0) {
+    if (stopSignal != 0 && !session.written) {
         endProgress();
         std::fprintf(stderr, "meltrix-cli: stopped by signal %d\n", static_cast<int>(stopSignal));
         rc = 128 + stopSignal;

@@ -21,6 +21,7 @@
 #include "state/AppState.h"
 
 DownloadState download;
+DownloadTuning downloadTuning;
 
 void resetDownloadState() {
     const uint32_t generation = download.generation + 1;
@@ -31,6 +32,8 @@ void resetDownloadState() {
 namespace {
 
 void showProgress() {
+    // Lines still on their way after an early end must not cover what the message line said.
+    if (download.partial) return;
     std::string text = ">>> ";
     text += std::to_string(store.valueCount);
     text += '/';
@@ -65,7 +68,11 @@ void chartRecords() {
 }
 
 void completeDownload() {
-    const bool first = (app.linkStatus & LINK_DOWNLOAD_DONE) == 0;
+    // A logger that only seemed to have stopped may still send the rest: the download is whole
+    // after all, and whole it is kept.
+    const bool first = (app.linkStatus & LINK_DOWNLOAD_DONE) == 0 || download.partial;
+    download.partial = false;
+    download.running = false;
     chartRecords();
     app.linkStatus |= LINK_DOWNLOAD_DONE;
     sendUserMessage(uiText("MSG3"));
@@ -121,6 +128,43 @@ void reportStoreFull() {
     });
 }
 
+// Only a download that Start began and that has not completed or ended: End after a file was
+// opened, or after a complete download, is no early end of anything.
+bool downloadRunning() {
+    return download.running && (app.linkStatus & (LINK_DOWNLOAD_DONE | LINK_LIVE)) == 0 &&
+           store.recording.origin == RecordsOrigin::Download;
+}
+
+// Quiet time is counted in steps of the callback, never more than really passed: a busy machine
+// makes the watch later, not earlier. The request not yet sent is no silence of the logger.
+void watchForSilence(uint32_t generation, int32_t seen, int quietMs) {
+    const int step = std::max(50, downloadTuning.silenceLimitMs / 5);
+    ui::CallLater(step, [generation, seen, quietMs, step] {
+        if (generation != download.generation || !downloadRunning()) return;
+        const bool progress = app.downloadPending || store.recordCount != seen;
+        const int quiet = progress ? 0 : quietMs + step;
+        if (quiet >= downloadTuning.silenceLimitMs) {
+            endDownloadEarly(DownloadEnd::Silent);
+            return;
+        }
+        watchForSilence(generation, store.recordCount, quiet);
+    });
+}
+
+std::string countsText(const std::string& key) {
+    std::string text = textOr(key);
+    const std::string arrived = std::to_string(store.recordCount);
+    int32_t expected = reportedRecords();
+    if (expected <= 0) {
+        const int channels = std::popcount(static_cast<uint32_t>(store.logChannelMask) & 0x1Fu);
+        expected = channels > 0 ? linkState.loggerPointCount / channels : 0;
+    }
+    const std::string of = expected > 0 ? std::to_string(expected) : std::string("?");
+    if (const std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, arrived);
+    if (const std::size_t at = text.find("%2"); at != std::string::npos) text.replace(at, 2, of);
+    return text;
+}
+
 }  // namespace
 
 // The menu calls these with panel 0, so the buttons are always looked up on the main window.
@@ -155,6 +199,8 @@ int cStartCallBack(int, int, int event, void*, int, int) {
     showRecordsAndLogger();
     resetDownloadState();
     download.awaitingRecords = true;
+    download.running = true;
+    watchForSilence(download.generation, 0, 0);
     sendUserMessage(uiText("WARN4"));
     if (app.linkStatus & LINK_STATUS_READ) downloadStatusRead();
     pollSoon();
@@ -163,6 +209,11 @@ int cStartCallBack(int, int, int event, void*, int, int) {
 
 int cEndCallBack(int, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT) return 0;
+    if (downloadRunning()) {
+        endDownloadEarly(DownloadEnd::EndButton);
+        pollSoon();
+        return 0;
+    }
     app.quitPending = true;
     download.awaitingRecords = false;
     chartRecords();
@@ -211,11 +262,81 @@ void downloadStatusRead() {
     // Nothing will arrive: end here rather than show the download running for ever. The request
     // still goes out, so records the logger took since its report are still appended.
     download.awaitingRecords = false;
+    // Nothing is owed, so its absence is no silence of the logger.
+    download.running = false;
     chartRecords();
     sendUserMessage(textOr("MSGNoRecords"));
 }
 
 void downloadInterrupted() {
+    if (downloadRunning()) endDownloadEarly(DownloadEnd::LineLost);
     download.awaitingRecords = false;
     if (download.unchartedRecords && !(app.linkStatus & LINK_LIVE)) chartRecords();
+}
+
+void endDownloadEarly(DownloadEnd why) {
+    if (!downloadRunning()) return;
+    download.running = false;
+    download.awaitingRecords = false;
+    // The logger would go on sending what nobody reads any more, and the next call would find it
+    // busy; a line that is gone takes nothing.
+    if (why != DownloadEnd::LineLost) app.quitPending = true;
+    chartRecords();
+    if (store.recordCount <= 0) {
+        sendWarnMessage(why == DownloadEnd::Silent ? countsText("WARNLoggerSilent") : uiText("WARN5"));
+        return;
+    }
+    download.partial = true;
+    app.linkStatus |= LINK_DOWNLOAD_DONE;
+    const char* key = why == DownloadEnd::Silent     ? "WARNLoggerSilent"
+                      : why == DownloadEnd::LineLost ? "WARNPartialLineLost"
+                                                     : "WARNPartialEnded";
+    std::string message = countsText(key);
+    std::string path;
+    std::string error;
+    const bool kept = dataHooks.keepPartialDownload && dataHooks.keepPartialDownload(&path, &error);
+    std::string sha256;
+    if (kept && !ui::FileSha256(path, &sha256, nullptr)) sha256.clear();
+    noteDownloadComplete(kept ? path : std::string(), sha256);
+    // The report names the download by its time; beside it, that it is incomplete.
+    store.recording.downloadTime += incompleteDownloadNote();
+    showRecordsAndLogger();
+    if (kept) {
+        if (dataHooks.rememberFile) dataHooks.rememberFile(path);
+        message += ' ' + textOr("MSGPartialKept") + ' ' + path;
+    } else if (!error.empty()) {
+        message += ' ' + textOr("WARNPartialNotKept") + ' ' + error;
+    }
+    if (why != DownloadEnd::LineLost) {
+        sendWarnMessage(message);
+        return;
+    }
+    // The lost line's own notice comes right after this; the counts and the copy are told last.
+    const uint32_t generation = download.generation;
+    ui::CallLater(0, [generation, message] {
+        if (generation == download.generation) sendWarnMessage(message);
+    });
+}
+
+std::string incompleteDownloadNote() {
+    if (!download.partial || store.recording.origin != RecordsOrigin::Download) return {};
+    return " " + countsText("MSGIncomplete");
+}
+
+int32_t downloadRecordsNotKept() {
+    return std::max({0, download.droppedRecords, reportedRecords() - store.recordCount});
+}
+
+bool downloadInProgress() {
+    return downloadRunning();
+}
+
+void stopLoggerAtOnce() {
+    const int port = linkState.comPort;
+    if (!linkState.portOpen || port < 1 || !(app.quitPending || downloadRunning())) return;
+    app.quitPending = false;
+    download.running = false;
+    const std::string stop = encodeCommand('Q');
+    serial::ComWrt(port, stop.data(), static_cast<int>(stop.size()));
+    ui::WaitForEvents(2000, [port] { return !linkState.portOpen || serial::GetOutQLen(port) <= 0; });
 }

@@ -2,6 +2,7 @@
 // Record download, and the Start/Stop button that also ends live monitoring.
 
 #include <cstdint>
+#include <string>
 
 struct DownloadState {
     uint32_t generation = 0;        // bumped by Start and reset, so stale deferred work does nothing
@@ -10,9 +11,18 @@ struct DownloadState {
     bool redrawQueued = false;
     bool storeFullShown = false;  // the pop-up about records not kept, once per download
     int32_t droppedRecords = 0;   // records the full store could not take
+    bool running = false;         // Start began a download that has neither completed nor ended
+    bool partial = false;         // it ended before every announced record arrived
 };
 extern DownloadState download;
 void resetDownloadState();
+
+// How long a running download may go without a record before the logger counts as no longer
+// answering (the command-line tool sets its --timeout here); not reset with the download.
+struct DownloadTuning {
+    int silenceLimitMs = 10000;
+};
+extern DownloadTuning downloadTuning;
 
 // A chart redraw for records beyond the announced count waits this long, so that a logger sending
 // thousands of them costs one redraw per interval instead of one per record.
@@ -26,3 +36,20 @@ int updatePoint();
 void downloadStatusRead();
 // The line to the logger is gone: chart the records that arrived, as End does.
 void downloadInterrupted();
+// Why a running download ended before its last record.
+enum class DownloadEnd { EndButton, LineLost, Silent };
+// Ends a running download early. The records that arrived count as unsaved like those of a
+// complete download, are kept as a partial copy, and the message line says how many of how many
+// arrived; the logger is asked to stop sending unless the line is gone. Nothing when no download
+// runs.
+void endDownloadEarly(DownloadEnd why);
+// True while a download Start began has neither completed nor ended.
+bool downloadInProgress();
+// The program is about to end: a logger still sending, or owed the stop command, gets it now
+// rather than on a poll tick that will not come, so the next program finds it ready.
+void stopLoggerAtOnce();
+// Records the logger holds, by its report or by what it sent, that the full store did not take.
+int32_t downloadRecordsNotKept();
+// " (incomplete download: 5 of 40 records)" while the records in memory are such a download,
+// else empty: what a message about saving or keeping them adds.
+std::string incompleteDownloadNote();

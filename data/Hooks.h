@@ -19,9 +19,10 @@ struct DataHooks {
     double (*liveSlotValue)(int slot, int32_t index) = nullptr;
     void (*liveReading)(int32_t reading, const std::string& date, const std::string& time) = nullptr;
     // Downloads: may the records in memory go (none: yes), keep a copy (none: not kept), and
-    // remember the copy among the recent files.
+    // offer the copy to the user (the kept-downloads menu).
     bool (*confirmDiscard)() = nullptr;
     bool (*keepDownload)(std::string* path, std::string* error) = nullptr;
+    bool (*keepPartialDownload)(std::string* path, std::string* error) = nullptr;
     void (*rememberFile)(const std::string& path) = nullptr;
 };
 // Wiring, not state: no reset empties it.

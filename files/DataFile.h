@@ -12,8 +12,9 @@
 #include "local/FileTexts.h"  // the reasons loadDataFile and saveDataFile give
 
 struct DataFileState {
-    std::string dataFilePath;  // the path last chosen in the open or save dialog
-    std::string lastFolder;    // folder of the last data file saved or opened in this run
+    std::string dataFilePath;        // the path last chosen in the open or save dialog
+    std::string lastFolder;          // folder of the last data file saved or opened in this run
+    int32_t recordsBeyondLimit = 0;  // record lines of the file last read that the store had no room for
 };
 extern DataFileState dataFile;
 void resetDataFileState();  // tests
@@ -46,8 +47,9 @@ bool saveDataFile(const std::string& path, std::string* error);
 // "<id>_<YYYY-MM-DD>.csv" ("meltrix_..." without an identifier, no date without records).
 // Characters a file name cannot hold safely become "_".
 std::string suggestedDataFileName();
-// Where the save dialog starts: the folder last saved to or opened from, else the folder of the
-// newest recent file, else empty (the dialog's own choice).
+// Where the save and export dialogs start: the folder last saved to, exported to or opened from,
+// else the folder of the newest recent file, else the documents folder; never the kept-downloads
+// folder, whose files are trimmed.
 std::string saveDialogFolder();
 
 // "<title>: %4d <Records text>." for the message line while saving or loading.
@@ -59,8 +61,13 @@ std::string fileProgressText(const std::string& title, int32_t count);
 int cOpenFileCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
 // Loads `path` as the Open command does once a file is chosen: a pop-up when it cannot be read,
-// the recent files list when it can. True on success.
+// the recent files list when it can, and a pop-up when it held more records than the store. True
+// on success.
 bool openDataFile(const std::string& path);
+// The language text `key` with "%1" and "%2" replaced by the numbers.
+std::string filledText(const char* key, int64_t first, int64_t second);
+// What the file last read held beyond the store's records (dataFile.recordsBeyondLimit).
+std::string recordsBeyondLimitText();
 
 // Lines longer than this keep only their first characters. A record line the writer makes runs to
 // about 95 characters when every reading is at the end of its range, so a shorter limit would cut

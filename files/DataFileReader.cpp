@@ -327,7 +327,8 @@ struct FileRead {
     std::string dateItem;
     std::string intervalItem;
     std::string unitItem;
-    std::string sha256;  // of every byte of the file
+    std::string sha256;       // of every byte of the file
+    int32_t beyondLimit = 0;  // record lines past what the store holds, counted, never read
 };
 
 std::string trimmedField(std::string_view text) {
@@ -492,11 +493,12 @@ bool readRecords(std::FILE* file, FileRead* read) {
             break;
         }
         haveLine = status == LineReader::Status::Line;
-        if (record.index < 1 || record.index > limit) {
-            continue;  // a damaged index must not reach outside the store
+        if (record.index > limit || static_cast<int32_t>(read->records.size()) >= limit) {
+            if (read->beyondLimit < INT32_MAX) ++read->beyondLimit;
+            continue;
         }
-        if (static_cast<int32_t>(read->records.size()) >= limit) {
-            break;
+        if (record.index < 1) {
+            continue;  // a damaged index must not reach outside the store
         }
         ReadRecord kept{static_cast<int32_t>(record.index), record.dateText, record.timeText, {}};
         std::copy(numbers, numbers + 5, kept.numbers);
@@ -547,6 +549,7 @@ void takeOver(const FileRead& read, const std::string& path) {
     const bool reorder = read.dateOrder != local.dateFormat;
     int32_t shownIndex = 0;
     bool shownLast = true;
+    dataFile.recordsBeyondLimit = read.beyondLimit;
     for (const ReadRecord& record : read.records) {
         const int32_t k = record.index - 1;
         if (k < 0 || k >= limit) {
@@ -732,5 +735,12 @@ bool openDataFile(const std::string& path) {
     dataFile.dataFilePath = path;
     dataFile.lastFolder = std::filesystem::path(path).parent_path().string();
     addRecentFile(path);
+    if (dataFile.recordsBeyondLimit > 0) {
+        // Read as far as the store goes, but never cut short without a word.
+        const std::string text =
+            recordsBeyondLimitText() + " " + filledText("MSGOnlyFirstRead", maxStoreRecords, 0);
+        sendWarnMessage(text);
+        ui::MessagePopup(textOr("WARNRecordsNotReadTitle"), path + ":\n\n" + text);
+    }
     return true;
 }

@@ -14,9 +14,11 @@
 #include <filesystem>
 
 #include "clock/Clock.h"
+#include "data/Download.h"
 #include "data/Recording.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
+#include "files/KeptDownloads.h"
 #include "files/RecentFiles.h"
 #include "link/Link.h"
 #include "local/FileTexts.h"
@@ -247,13 +249,19 @@ std::string suggestedDataFileName() {
 }
 
 std::string saveDialogFolder() {
-    if (!dataFile.lastFolder.empty()) return dataFile.lastFolder;
+    // The kept-downloads folder belongs to the program: a file saved there would be trimmed away
+    // with the kept copies one day, so a dialog never starts there.
+    if (!dataFile.lastFolder.empty() && !inKeptDownloadsFolder(dataFile.lastFolder))
+        return dataFile.lastFolder;
     for (const std::string& recent : recentFiles.paths) {
         std::error_code error;
         const std::filesystem::path folder = std::filesystem::path(recent).parent_path();
-        if (!folder.empty() && std::filesystem::is_directory(folder, error)) return folder.string();
+        if (!folder.empty() && !inKeptDownloadsFolder(folder.string()) &&
+            std::filesystem::is_directory(folder, error)) {
+            return folder.string();
+        }
     }
-    return {};
+    return ui::UserDocumentsDir();
 }
 
 int cSaveFileCallBack(int, int, int event, void*, int, int) {
@@ -282,7 +290,7 @@ int cSaveFileCallBack(int, int, int event, void*, int, int) {
     noteRecordsFile(path, false, ui::Sha256Hex(text));
     showRecordsAndLogger();  // no longer "unsaved"
     // The full path: the user sees where the file went, also when the dialog offered the name.
-    sendUserMessage(uiText("MSG5") + " " + path);
+    sendUserMessage(uiText("MSG5") + " " + path + incompleteDownloadNote());
     dataFile.lastFolder = std::filesystem::path(path).parent_path().string();
     addRecentFile(path);
     return 0;

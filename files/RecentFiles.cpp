@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "files/DataFile.h"
 #include "layout/Layout.h"
+#include "platform/AtomicFile.h"
 #include "platform/Ui.h"
 #include "state/AppState.h"
 
@@ -18,12 +21,37 @@ void resetRecentFilesState() {
 
 namespace {
 
-void saveRecentFiles() {
-    std::string text;
-    for (const std::string& path : recentFiles.paths) text += path + '\n';
-    std::string error;
+std::vector<std::string> parseRecentFiles(const std::string& text) {
+    std::vector<std::string> paths;
+    std::size_t pos = 0;
+    while (pos < text.size() && static_cast<int>(paths.size()) < maxRecentFiles) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(pos, end - pos);
+        if (!line.empty() && line[0] == '/' && std::find(paths.begin(), paths.end(), line) == paths.end()) {
+            paths.push_back(line);
+        }
+        pos = end + 1;
+    }
+    return paths;
+}
+
+// Another program (the command-line tool, a second window) may have added entries since this
+// one read the list: the change is made to the list as it stands in the file, under its lock.
+void changeRecentFiles(const std::function<void(std::vector<std::string>&)>& change) {
+    std::vector<std::string> paths;
+    const atomicfile::Outcome outcome = atomicfile::update(recentFilesPath(), [&](std::string& text) {
+        paths = parseRecentFiles(text);
+        change(paths);
+        text.clear();
+        for (const std::string& path : paths) text += path + '\n';
+    });
     // Losing the list is no reason to bother the user in the middle of a save.
-    writeDataFileText(recentFilesPath(), text, &error);
+    if (!outcome)
+        change(recentFiles.paths);
+    else
+        recentFiles.paths = paths;
+    updateRecentFilesMenu();
 }
 
 // A menu text shows '&' only when doubled.
@@ -43,31 +71,26 @@ std::string recentFilesPath() {
 }
 
 void loadRecentFiles() {
-    recentFiles.paths.clear();
-    std::ifstream in(recentFilesPath());
-    std::string line;
-    while (std::getline(in, line) && static_cast<int>(recentFiles.paths.size()) < maxRecentFiles) {
-        if (!line.empty() && line[0] == '/') recentFiles.paths.push_back(line);
-    }
+    std::ifstream in(recentFilesPath(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    recentFiles.paths = parseRecentFiles(text);
     updateRecentFilesMenu();
 }
 
 void addRecentFile(const std::string& path) {
     // A name with a line break cannot be stored one to a line; it simply is not remembered.
     if (path.empty() || path.find('\n') != std::string::npos) return;
-    std::vector<std::string>& paths = recentFiles.paths;
-    paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
-    paths.insert(paths.begin(), path);
-    if (static_cast<int>(paths.size()) > maxRecentFiles) paths.resize(maxRecentFiles);
-    saveRecentFiles();
-    updateRecentFilesMenu();
+    changeRecentFiles([&path](std::vector<std::string>& paths) {
+        paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
+        paths.insert(paths.begin(), path);
+        if (static_cast<int>(paths.size()) > maxRecentFiles) paths.resize(maxRecentFiles);
+    });
 }
 
 void removeRecentFile(const std::string& path) {
-    std::vector<std::string>& paths = recentFiles.paths;
-    paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
-    saveRecentFiles();
-    updateRecentFilesMenu();
+    changeRecentFiles([&path](std::vector<std::string>& paths) {
+        paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
+    });
 }
 
 void updateRecentFilesMenu() {

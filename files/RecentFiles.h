@@ -1,5 +1,5 @@
 #pragma once
-// The File menu's "Recent files": the last data files saved, opened or kept, newest first,
+// The File menu's "Recent files": the last data files saved or opened, newest first,
 // remembered across runs in the user's config folder beside Vrel.ini.
 
 #include <string>

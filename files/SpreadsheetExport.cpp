@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 
 #include "clock/Clock.h"
@@ -272,8 +273,8 @@ int cExportFileCallBack(int, int, int event, void*, int, int) {
         return 0;
     }
     std::string path;
-    const int chosen =
-        ui::FileSelectPopup("", "*.csv", textOr("ExportFileType"), textOr("MenuExport"), true, &path);
+    const int chosen = ui::FileSelectPopup(saveDialogFolder(), "*.csv", textOr("ExportFileType"),
+                                           textOr("MenuExport"), true, &path);
     if ((chosen != ui::FILE_SELECT_EXISTING && chosen != ui::FILE_SELECT_NEW) || path.empty()) return 0;
     std::string error;
     if (!exportSpreadsheet(path, &error)) {
@@ -284,5 +285,6 @@ int cExportFileCallBack(int, int, int event, void*, int, int) {
     }
     // The records stay marked unsaved: this file cannot be opened again as records.
     sendUserMessage(textOr("MSGExported") + " " + path);
+    dataFile.lastFolder = std::filesystem::path(path).parent_path().string();
     return 0;
 }

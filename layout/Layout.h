@@ -149,7 +149,7 @@ enum MenuItem : int {
     MENU_PRINT_WINDOW,  // "actionPrintWindow"
     MENU_PRINT_TABLE,   // "actionPrintTable"
     MENU_ABOUT,         // "actionAbout"
-    MENU_RECENT,        // "menuRecent"  the submenu of the last files saved, opened or kept
+    MENU_RECENT,        // "menuRecent"  the submenu of the last files saved or opened
     MENU_RECENT_1,      // "actionRecent1" .. "actionRecent8", newest first
     MENU_RECENT_8 = MENU_RECENT_1 + 7,
     MENU_EXPORT,         // "actionExport"       Ctrl+E  the records as CSV for a spreadsheet
@@ -159,6 +159,9 @@ enum MenuItem : int {
     MENU_SETTINGS_MENU,  // "menuSettings"
     MENU_PRINT_MENU,     // "menuPrint"
     MENU_HELP_MENU,      // "menuHelp"
+    MENU_KEPT,           // "menuKept"  the submenu of the downloads kept by themselves
+    MENU_KEPT_1,         // "actionKept1" .. "actionKept10", newest first
+    MENU_KEPT_10 = MENU_KEPT_1 + 9,
     MENU_ITEM_END
 };
 

@@ -151,6 +151,17 @@ const MenuBarDef& mainMenuBarDef() {
             {MENU_SETTINGS_MENU, "menuSettings"},
             {MENU_PRINT_MENU, "menuPrint"},
             {MENU_HELP_MENU, "menuHelp"},
+            {MENU_KEPT, "menuKept"},
+            {MENU_KEPT_1 + 0, "actionKept1"},
+            {MENU_KEPT_1 + 1, "actionKept2"},
+            {MENU_KEPT_1 + 2, "actionKept3"},
+            {MENU_KEPT_1 + 3, "actionKept4"},
+            {MENU_KEPT_1 + 4, "actionKept5"},
+            {MENU_KEPT_1 + 5, "actionKept6"},
+            {MENU_KEPT_1 + 6, "actionKept7"},
+            {MENU_KEPT_1 + 7, "actionKept8"},
+            {MENU_KEPT_1 + 8, "actionKept9"},
+            {MENU_KEPT_1 + 9, "actionKept10"},
         },
     };
     return def;

@@ -75,6 +75,7 @@ constexpr MainWindowText kMainWindowTexts[] = {
     {"CMDExit", MainTarget::Caption, layout::MONITOR_EXIT_BUTTON},
     {"MenuReport", MainTarget::DialogItem, layout::MENU_REPORT},
     {"MenuRecent", MainTarget::MenuItem, layout::MENU_RECENT},
+    {"MenuKept", MainTarget::MenuItem, layout::MENU_KEPT},
     {"MenuTable", MainTarget::MenuItem, layout::MENU_DATA_TABLE},
     {"CMDEnd", MainTarget::Caption, layout::MONITOR_END_BUTTON},
     {"TXTChannel", MainTarget::ChannelCaptions, 0},

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +127,34 @@ Outcome writeText(const std::string& path, const std::string& text) {
         }
         return true;
     });
+}
+
+Outcome update(const std::string& path, const std::function<void(std::string& text)>& change) {
+    if (path.empty() || path.back() == '/') return refused(Refusal::NoName);
+    const std::string lockPath = path + ".lock";
+    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0) return refused(Refusal::System, errno);
+    while (::flock(lock, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            const int err = errno;
+            ::close(lock);
+            return refused(Refusal::System, err);
+        }
+    }
+    std::string text;
+    if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+            if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+    }
+    change(text);
+    const Outcome outcome = writeText(path, text);
+    // Closing releases the lock; the lock file stays, so that every program locks the same file.
+    ::close(lock);
+    return outcome;
 }
 
 }  // namespace atomicfile

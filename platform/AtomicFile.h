@@ -30,5 +30,9 @@ struct Outcome {
 Outcome write(const std::string& path, const std::function<bool(int fd)>& fill);
 // The same for a text already in memory.
 Outcome writeText(const std::string& path, const std::string& text);
+// Read, change and replace a small shared list (recent files, the kept-downloads index) while
+// holding an exclusive lock on "<path>.lock", so that two programs adding at once both keep their
+// entry. `change` gets the current text ("" when there is none) and edits it in place.
+Outcome update(const std::string& path, const std::function<void(std::string& text)>& change);
 
 }  // namespace atomicfile

@@ -2084,6 +2084,12 @@ std::string UserConfigDir() {
     return ss(dir);
 }
 
+std::string UserDocumentsDir() {
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (dir.isEmpty() || !QFileInfo(dir).isDir()) dir = QDir::homePath();
+    return ss(dir);
+}
+
 // ---- Qt access ---------------------------------------------------------------------------------
 
 namespace qt {

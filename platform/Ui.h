@@ -288,5 +288,8 @@ std::string MakePathname(const std::string& directory, const std::string& fileNa
 bool CompareStringsIgnoreCase(const std::string& a, const std::string& b);  // true when equal
 // A directory where the user may write settings ($MELTRIX_CONFIG_DIR, else ~/.config/meltrix).
 std::string UserConfigDir();
+// The user's documents folder (XDG), else the home folder: where a save starts when the user has
+// chosen no folder yet.
+std::string UserDocumentsDir();
 
 }  // namespace ui

@@ -259,8 +259,9 @@ PlanRefusal captureRecordingPlan(const RecordingChoice& c) {
         refusal.field = PlanField::Points;
         return refusal;
     }
+    // An interval of 0 would have the logger record nothing at all.
     if (!inRange(c.hours, 0, planHoursMax) || !inRange(c.minutes, 0, planMinutesMax) ||
-        !inRange(c.seconds, 0, planSecondsMax)) {
+        !inRange(c.seconds, 0, planSecondsMax) || c.hours + c.minutes + c.seconds == 0) {
         refusal.field = PlanField::Interval;
         return refusal;
     }
@@ -294,6 +295,10 @@ PlanRefusal captureRecordingPlan(const RecordingChoice& c) {
     int32_t channels = c.recordChannel[0] ? 1 : 0;
     if (store.liveChannelMask & 0x02) channels += (c.recordChannel[1] ? 1 : 0) << 1;
     if (store.liveChannelMask & 0x04) channels += (c.recordChannel[2] ? 1 : 0) << 2;
+    if (channels == 0) {
+        refusal.field = PlanField::Channels;
+        return refusal;
+    }
 
     PendingSettings& p = pendingSettings;
     p.settingsPoints = c.points;
@@ -371,6 +376,12 @@ int cOkLogCallBack(int, int, int event, void*, int, int) {
     if (refusal.field == PlanField::StartDateTime) {
         refuseDateTime(log, LOGGING_START_DATE, LOGGING_START_TIME, c.startDate, c.startTime,
                        refusal.dateReason, refusal.timeReason);
+        return 0;
+    }
+    if (refusal.field == PlanField::Interval || refusal.field == PlanField::Channels) {
+        const char* key = refusal.field == PlanField::Interval ? "ERRIntervalZero" : "ERRChannelsNone";
+        sendWarnMessage(textOr(key));
+        ui::MessagePopup(dialogTitle(), textOr(key));
         return 0;
     }
     // The fields hold nothing else the plan could refuse.

@@ -42,16 +42,18 @@ struct RecordingChoice {
     std::string startTime;
     char unit = 'M';
     bool recordChannel[3] = {true, true, true};
-    // Alarm switches and limits in the dialog's order: channel 1 high, 1 low, 2 high, 2 low.
+    // Alarm switches and limits in the dialog's order: channel 1 high, 1 low, 2 high, 2 low; the
+    // limits are those the dialog's fields start with.
     bool alarmSwitch[4] = {false, false, false, false};
-    double alarmLimit[4] = {30.0, 0.0, 30.0, 0.0};
+    double alarmLimit[4] = {30.0, 0.0, 80.0, 20.0};
 };
 // The ranges the dialog's fields allow.
 constexpr int32_t planPointsMin = 1, planPointsMax = 32400;
 constexpr int32_t planHoursMax = 99, planMinutesMax = 59, planSecondsMax = 59;
 constexpr double alarmLimitMin = -1000.0, alarmLimitMax = 10000.0;
 
-enum class PlanField { None, Points, Interval, StartMode, StartDateTime, Unit, AlarmLimit };
+// Interval: a field out of its range or no interval at all; Channels: none the model has is chosen.
+enum class PlanField { None, Points, Interval, StartMode, StartDateTime, Unit, AlarmLimit, Channels };
 struct PlanRefusal {
     PlanField field = PlanField::None;
     std::string dateReason;  // StartDateTime: why the date or the time cannot be taken, in the

@@ -535,8 +535,9 @@ struct Simulator::Impl {
 
     std::string statusLine() const {
         const LoggerStatus& s = state.status;
-        return "m " + number(s.points) + " " + number(s.interval) + " " + std::string(1, s.unit) + " " +
-               hex4(s.start >> 16) + " " + hex4(s.start & 0xFFFFu) + " " + number(s.mask);
+        return "m " + number(config.faults.announcedPoints.value_or(s.points)) + " " + number(s.interval) +
+               " " + std::string(1, s.unit) + " " + hex4(s.start >> 16) + " " + hex4(s.start & 0xFFFFu) +
+               " " + number(s.mask);
     }
 
     uint32_t downloadLimit() const {

@@ -37,6 +37,9 @@ struct Faults {
     int silenceAfter = -1;        // >= 0: a download stalls after this many records (Q ends it)
     int hangupAfter = -1;         // >= 0: the pty is closed once, after this many download records
     int comeBackAfterMs = -1;     // >= 0: after a hang-up a new pty appears after this delay
+    // Set: the status answer announces this many points (fewer, or a negative count) whatever the
+    // logger holds and sends.
+    std::optional<int32_t> announcedPoints;
 };
 
 struct Config {

@@ -20,6 +20,7 @@
 #include "app/Vrel.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
+#include "files/KeptDownloads.h"
 #include "files/RecentFiles.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
@@ -464,6 +465,51 @@ TEST_F(StartupMenu, RecentFilesKeepTheLastEightAndOpenThem) {
     EXPECT_EQ(recentFiles.paths.front(), paths[6]);
     EXPECT_EQ(count(ui::PopupRequest::Kind::FileSelect), 0u);
     EXPECT_EQ(store.recordCount, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Kept copies have their own menu, newest first, labelled with the logger and the time; they
+// leave the user's recent files alone, and opening one asks about unsaved records first.
+TEST_F(StartupMenu, KeptDownloadsHaveAMenuOfTheirOwn) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string savedDataHome = old != nullptr ? old : "";
+    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    const int bar = app.menuBar;
+    updateKeptDownloadsMenu();
+    EXPECT_TRUE(ui::GetMenuItemDimmed(bar, layout::MENU_KEPT));
+    EXPECT_EQ(ui::GetMenuItemName(bar, layout::MENU_KEPT), "&Kept downloads");
+
+    unsavedDownload();
+    store.recording.loggerId = "COLD&1";
+    std::vector<std::string> kept;
+    for (int i = 0; i < keptMenuItems + 2; ++i) {
+        std::string path, error;
+        ASSERT_TRUE(keepDownload(&path, &error)) << error;
+        kept.push_back(path);
+    }
+    updateKeptDownloadsMenu();
+    EXPECT_TRUE(recentFiles.paths.empty());
+    EXPECT_FALSE(ui::GetMenuItemDimmed(bar, layout::MENU_KEPT));
+    EXPECT_TRUE(ui::GetMenuItemVisible(bar, layout::MENU_KEPT_10));
+    const std::string label = keptDownloadLabel(fs::path(kept.back()).filename().string());
+    ASSERT_EQ(label.rfind("COLD_1  ", 0), 0u) << label;
+    EXPECT_EQ(ui::GetMenuItemName(bar, layout::MENU_KEPT_1), "&1  " + label);
+    EXPECT_EQ(ui::GetMenuItemName(bar, layout::MENU_KEPT_10).rfind("&0  COLD_1  ", 0), 0u);
+
+    choice = CANCEL;
+    ui::ClearPopupLog();
+    ui::TriggerMenuItem(bar, layout::MENU_KEPT_1);
+    EXPECT_EQ(count(ui::PopupRequest::Kind::Choice), 1u);
+    EXPECT_EQ(dataFile.dataFilePath, "");
+
+    app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);
+    ui::TriggerMenuItem(bar, layout::MENU_KEPT_1 + 1);
+    EXPECT_EQ(dataFile.dataFilePath, kept[kept.size() - 2]);
+    EXPECT_EQ(store.recordCount, 3);
+    setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
 }
 
 }  // namespace

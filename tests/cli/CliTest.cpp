@@ -345,6 +345,29 @@ TEST_F(CliTest, DownloadWritesTheFileTheWindowProgramSaves) {
     }
 }
 
+// A cron job's download and an open window share the recent list: the tool adds to it as it
+// stands in the file, it does not replace it.
+TEST_F(CliTest, DownloadAddsToTheWindowsRecentFilesInsteadOfReplacingThem) {
+    std::vector<std::string> earlier;
+    std::string list;
+    for (int i = 1; i <= 6; ++i) {
+        earlier.push_back(path("run" + std::to_string(i) + ".csv"));
+        list += earlier.back() + "\n";
+    }
+    std::ofstream(dir_ / "config" / "RecentFiles.txt") << list;
+    Logger logger(loggerConfig(2, 100));
+    ASSERT_TRUE(logger.started);
+    const Result r = cli({"--port", logger.port(), "download", "-o", path("night.csv")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream lines(readFile((dir_ / "config" / "RecentFiles.txt").string()));
+    std::vector<std::string> now;
+    for (std::string line; std::getline(lines, line);) now.push_back(line);
+    ASSERT_EQ(now.size(), 7u) << readFile((dir_ / "config" / "RecentFiles.txt").string());
+    // The file it wrote is the user's; its kept copy has a menu of its own.
+    EXPECT_EQ(now.front(), path("night.csv"));
+    EXPECT_EQ(std::vector<std::string>(now.begin() + 1, now.end()), earlier);
+}
+
 TEST_F(CliTest, DownloadAsSpreadsheetWritesTheExportAndItsSideFile) {
     Logger logger(loggerConfig(4, 300));
     ASSERT_TRUE(logger.started);
@@ -397,7 +420,7 @@ TEST_F(CliTest, ProgramSendsTheDialogsEncodings) {
         {"alarms in tenths, whole part",
          2,
          {"--alarm-high1", "25.7", "--alarm-low2", "-3.5"},
-         {"S 60 M 1 2 3", "A 9 250 0 300 -30"}},
+         {"S 60 M 1 2 3", "A 9 250 0 800 -30"}},
         {"identifier and sleep", 2, {"--id", "FREEZER-2", "--sleep", "on"}, {"J FREEZER-2 1"}},
         {"alarm start where the firmware has it", 4, {"--start", "alarm"}, {"S 60 M 5 2 7"}},
     };
@@ -428,7 +451,16 @@ TEST_F(CliTest, ProgramRefusesWhatTheDialogRefusesAndSendsNothing) {
     const Case cases[] = {
         {2, "V2.1", {"--points", "0"}, "--points must be 1 to 32400"},
         {2, "V2.1", {"--points", "32401"}, "--points must be 1 to 32400"},
-        {2, "V2.1", {"--interval", "100:00:00"}, "--interval"},
+        {2, "V2.1", {"--interval", "100:00:00"}, "--interval must be 0:00:01 to 99:59:59"},
+        {2, "V2.1", {"--interval", "1:60:00"}, "--interval must be 0:00:01 to 99:59:59"},
+        {2, "V2.1", {"--interval", "0:00:60"}, "--interval must be 0:00:01 to 99:59:59"},
+        {2, "V2.1", {"--interval", "0"}, "--interval must be 0:00:01 to 99:59:59"},
+        {2, "V2.1", {"--interval", "0:00:00"}, "--interval must be 0:00:01 to 99:59:59"},
+        {2, "V2.1", {"--interval", "360000"}, "--interval must be 0:00:01 to 99:59:59"},
+        {2, "V2.1", {"--channels", "3"}, "has no channel 3; it has channels 1,2"},
+        {2, "V2.1", {"--channels", "1,3"}, "has no channel 3"},
+        {1, "V2.1", {"--channels", "1,2"}, "has no channel 2; it has channel 1"},
+        {2, "V2.1", {"--channels", ""}, "--channels must name at least one channel"},
         {2, "V2.1", {"--alarm-high1", "10000.5"}, "alarm limits"},
         {2,
          "V2.1",
@@ -442,7 +474,7 @@ TEST_F(CliTest, ProgramRefusesWhatTheDialogRefusesAndSendsNothing) {
         {2, "V2.1", {"--points", "3000", "--id", "caf\xc3\xa9"}, "ASCII"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.back());
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
         sim::Config config = loggerConfig(c.deviceType, 300);
         config.version = c.version;
         Logger logger(config);
@@ -515,6 +547,46 @@ TEST_F(CliTest, ConvertOfAFileMeltrixWroteChangesNoByteForAnyTypeOrUnit) {
     }
 }
 
+// More records than one recording holds: refused whole with its own exit code, never a file of the
+// first part with exit 0. An output that existed stays as it was.
+TEST_F(CliTest, RecordsBeyondWhatOneRecordingHoldsAreRefusedWhole) {
+    const std::string big = path("big.csv");
+    {
+        std::ofstream out(big);
+        out << "  #2\t      Date\t    Time\tTemp\tHumidity\n";
+        char line[80];
+        for (int i = 1; i <= 64800; ++i) {
+            std::snprintf(line, sizeof line, "%5d\t2017-02-27\t22:00:00\t 20.9\t  0.4\t\n", i);
+            out << line;
+        }
+    }
+    for (const char* command : {"convert", "report"}) {
+        SCOPED_TRACE(command);
+        const std::string out = path(std::string("out-") + command);
+        std::ofstream(out) << "old";
+        const Result r = cli({command, big, "-o", out});
+        EXPECT_EQ(r.exitCode, 10) << r.err;
+        EXPECT_NE(
+            r.err.find(
+                "holds 32400 records beyond the 32400 that one recording can hold. Nothing was written."),
+            std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("meltrix-cli:"), r.err.rfind("meltrix-cli:")) << r.err;
+        EXPECT_TRUE(readFile(out) == "old") << "the old file was replaced";
+    }
+
+    // A logger holding more than that: refused, and told to stop sending the rest.
+    Logger logger(loggerConfig(1, 64800));
+    ASSERT_TRUE(logger.started);
+    const std::string file = path("huge.csv");
+    const Result r = cli({"--port", logger.port(), "download", "-o", file});
+    EXPECT_EQ(r.exitCode, 10) << r.err;
+    EXPECT_NE(r.err.find("The logger holds 64800 records, more than the 32400"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(logger.sim.waitFor([](const sim::SimulatorState& s) { return !s.downloading; }, 10000ms));
+    EXPECT_EQ(commandsAfterStatus(logger.sim).back(), "Q");
+}
+
 TEST_F(CliTest, ReportWritesThePdfWithoutADisplay) {
     const std::string in = MELTRIX_FIXTURES_DIR "/files/type4.csv";
     const std::string pdf = path("report.pdf");
@@ -554,6 +626,116 @@ TEST_F(CliTest, AStopSignalEndsTheDownloadAndFreesThePort) {
     EXPECT_EQ(process.readAllStandardError().toStdString(), "meltrix-cli: stopped by signal 15\n");
     EXPECT_FALSE(fs::exists(lock));
     EXPECT_FALSE(fs::exists(file));
+    // The logger was told to stop, so the next call does not find it still sending.
+    EXPECT_TRUE(logger.sim.waitFor([](const sim::SimulatorState& s) { return !s.downloading; }, 5000ms));
+    EXPECT_EQ(commandsAfterStatus(logger.sim).back(), "Q");
+}
+
+// Ctrl+C in a download tells the logger to stop, so a second download at once finds it ready
+// instead of reading the rest of the first as records.
+TEST_F(CliTest, ASecondDownloadRightAfterCtrlCSucceeds) {
+    sim::Config config = loggerConfig(2, 600);
+    config.baud = 4800;
+    Logger logger(config);
+    ASSERT_TRUE(logger.started);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MELTRIX_CONFIG_DIR", QString::fromStdString((dir_ / "config").string()));
+    env.insert("XDG_DATA_HOME", QString::fromStdString((dir_ / "data").string()));
+    process.setProcessEnvironment(env);
+    process.start(MELTRIX_BINARY_DIR "/meltrix-cli",
+                  {"--port", QString::fromStdString(logger.port()), "download", "-o",
+                   QString::fromStdString(path("first.csv"))});
+    ASSERT_TRUE(logger.sim.waitFor([](const sim::SimulatorState& s) { return s.recordsSent > 20; }, 10000ms));
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 130);
+    const Result r = cli({"--port", logger.port(), "download", "-o", path("second.csv")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream lines(readFile(path("second.csv")));
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) ++count;
+    EXPECT_EQ(count, 301);  // the header and every record
+    EXPECT_FALSE(fs::exists(path("first.csv")));
+}
+
+// A logger whose status announces fewer values than it sends, or a negative count: every record
+// that comes is taken, as the window takes them, and the file is the one a truthful logger gives.
+TEST_F(CliTest, ALoggerAnnouncingFewerValuesThanItSendsGivesTheWholeFile) {
+    const std::string truthful = path("truthful.csv");
+    {
+        Logger logger(loggerConfig(2, 80));
+        ASSERT_TRUE(logger.started);
+        ASSERT_EQ(cli({"--port", logger.port(), "download", "-o", truthful}).exitCode, 0);
+    }
+    for (int32_t announced : {4, 20, 0, -6}) {
+        SCOPED_TRACE(announced);
+        sim::Config config = loggerConfig(2, 80);
+        config.faults.announcedPoints = announced;
+        Logger logger(config);
+        ASSERT_TRUE(logger.started);
+        const std::string file = path("announced" + std::to_string(announced) + ".csv");
+        const Result r = cli({"--port", logger.port(), "download", "-o", file});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(readFile(file) == readFile(truthful)) << readFile(file).substr(0, 400);
+    }
+}
+
+// Ctrl+C at any moment of convert or report: either the old file stays and the tool says it was
+// stopped, or the new file is in place and the tool says it is done; never the new file with
+// "stopped by signal".
+TEST_F(CliTest, CtrlCDuringConvertOrReportNeverReplacesTheFileAndReportsAStop) {
+    for (const char* command : {"convert", "report"}) {
+        for (int delayMs : {0, 20, 60, 150, 400, 1000}) {
+            SCOPED_TRACE(std::string(command) + " " + std::to_string(delayMs) + " ms");
+            const std::string out = path(std::string("out-") + command);
+            std::ofstream(out) << "old";
+            QProcess process;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("MELTRIX_CONFIG_DIR", QString::fromStdString((dir_ / "config").string()));
+            env.insert("XDG_DATA_HOME", QString::fromStdString((dir_ / "data").string()));
+            process.setProcessEnvironment(env);
+            process.start(
+                MELTRIX_BINARY_DIR "/meltrix-cli",
+                {command, MELTRIX_FIXTURES_DIR "/files/type4.csv", "-o", QString::fromStdString(out)});
+            ASSERT_TRUE(process.waitForStarted(10000));
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+            ASSERT_TRUE(process.waitForFinished(30000));
+            const std::string err = process.readAllStandardError().toStdString();
+            const bool old = readFile(out) == "old";
+            // Killed before its handler was in place, the tool ended as Ctrl+C ends any program.
+            const int code = process.exitStatus() == QProcess::CrashExit ? 130 : process.exitCode();
+            if (code == 130) {
+                EXPECT_TRUE(old) << "stopped, yet the file was replaced";
+            } else {
+                EXPECT_EQ(code, 0) << err;
+                EXPECT_FALSE(old) << "done, yet the file is the old one";
+                EXPECT_EQ(err.find("stopped by signal"), std::string::npos) << err;
+            }
+        }
+    }
+}
+
+// The window's words that are not true of the tool never reach its terminal, even with -v.
+TEST_F(CliTest, MessagesSayWhatTheToolDidNotWhatTheWindowWould) {
+    for (int hangupAfter : {-1, 5}) {
+        SCOPED_TRACE(hangupAfter);
+        sim::Config config = loggerConfig(2, 80);
+        config.faults.hangupAfter = hangupAfter;
+        Logger logger(config);
+        ASSERT_TRUE(logger.started);
+        const Result r = cli({"-v", "--port", logger.port(), "download", "-o", path("words.csv")});
+        EXPECT_EQ(r.exitCode, hangupAfter < 0 ? 0 : 8) << r.err;
+        if (hangupAfter >= 0) {
+            EXPECT_NE(r.err.find("meltrix-cli: The line to the logger was lost: 5 of 40 records arrived."),
+                      std::string::npos)
+                << r.err;
+        }
+        for (const char* untrue : {"click the title", "reconnects", "Save the records to keep them"}) {
+            EXPECT_EQ(r.err.find(untrue), std::string::npos) << r.err;
+        }
+    }
 }
 
 // Every failure has its own exit code and one line on standard error.
@@ -623,7 +805,7 @@ TEST_F(CliTest, EachFailureHasItsExitCode) {
          {"--port", silent.port(), "--timeout", "1", "download", "-o", path("s.csv")},
          {},
          8,
-         "No logger answers"},
+         "The logger stopped answering: 20 of 1500 records arrived. The download is incomplete."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

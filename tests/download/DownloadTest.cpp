@@ -11,10 +11,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "../chart/ChartFixture.h"
 #include "clock/Clock.h"
 #include "data/Download.h"
+#include "data/Recording.h"
 #include "files/DataFile.h"
 #include "files/KeptDownloads.h"
 #include "platform/Serial.h"
@@ -218,13 +220,35 @@ TEST_F(DownloadFixture, EndChartsWhatArrivedAndAsksTheLoggerToStop) {
 
     EXPECT_TRUE(app.quitPending);
     EXPECT_TRUE(app.downloadPending);
-    EXPECT_FALSE(done());
-    EXPECT_EQ(message(), "Download stopped.");
+    // Two records that arrived are unsaved records like those of a complete download.
+    EXPECT_TRUE(done());
+    EXPECT_EQ(message().rfind("Download stopped: 2 of 100 records arrived. The download is incomplete.", 0),
+              0u)
+        << message();
     ASSERT_EQ(plot()->graphCount(), 2);
     EXPECT_EQ(plot()->graph(0)->data()->size(), 2);
     // Lines still on their way are appended.
     receive({202, 502, 0, 0, 0});
     EXPECT_EQ(store.recordCount, 3);
+}
+
+// A logger that seemed silent but sends the rest after all: the download is whole, and a whole
+// copy is kept beside the partial one.
+TEST_F(DownloadFixture, RecordsAfterAnEarlyEndCompleteTheDownloadAfterAll) {
+    beginDownload(2, 0x03, 8, 0, 60);
+    receive({200, 500, 0, 0, 0});
+    receive({201, 501, 0, 0, 0});
+    endDownloadEarly(DownloadEnd::Silent);
+    ASSERT_TRUE(done());
+    const std::string partial = keptDownloads.lastKeptPath;
+    EXPECT_NE(partial.find("_partial"), std::string::npos) << partial;
+    EXPECT_NE(incompleteDownloadNote().find("2 of 4"), std::string::npos) << incompleteDownloadNote();
+    receive({202, 502, 0, 0, 0});
+    receive({203, 503, 0, 0, 0});
+    EXPECT_EQ(incompleteDownloadNote(), "");
+    EXPECT_EQ(message(), "Download complete.");
+    EXPECT_NE(keptDownloads.lastKeptPath, partial);
+    EXPECT_EQ(keptDownloads.lastKeptPath.find("_partial"), std::string::npos) << keptDownloads.lastKeptPath;
 }
 
 TEST_F(DownloadFixture, StartDuringLiveMonitoringStopsItAndKeepsTheReadings) {
@@ -474,12 +498,15 @@ TEST_F(DownloadFixture, SimulatedLoggerWithoutRecordsEndsTheDownloadAtOnce) {
     ASSERT_TRUE(logger.start(&error)) << error;
     ASSERT_NO_FATAL_FAILURE(testsupport::identifySimulatedLogger(logger));
     ASSERT_EQ(linkState.loggerPointCount, 0);
+    // A logger with nothing to send is not one that stopped answering.
+    const int savedLimit = std::exchange(downloadTuning.silenceLimitMs, 50);
 
     cStartCallBack(app.monitorPanel, layout::MONITOR_START_BUTTON, ui::EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(message(), "The logger holds no records.");
     tick();
     ASSERT_TRUE(ui::ProcessEventsFor(3000, [&logger] { return logger.received() == "I\rM\rD\r"; }));
     ui::ProcessEventsFor(200);
+    downloadTuning.silenceLimitMs = savedLimit;
     EXPECT_EQ(store.recordCount, 0);
     EXPECT_EQ(message(), "The logger holds no records.");
     testsupport::closeSimulatedLogger(&logger);
@@ -533,6 +560,130 @@ TEST_F(DownloadFixture, OneChannelOfAMultiChannelLoggerDownloadsAndSavesInFull) 
         std::remove(path.c_str());
     }
     ::rmdir(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// A download cut short three ways: the records that arrived are unsaved records like any other
+// (Exit asks), a copy named partial is kept, the message line says how many of how many came,
+// and a logger that can still hear is told to stop.
+TEST_F(DownloadFixture, ADownloadEndedEarlyIsGuardedKeptAndTold) {
+    namespace sim = meltrix::sim;
+    enum class Way { End, Exit, HangUp, Silent };
+    const struct {
+        const char* name;
+        Way way;
+        const char* told;  // in the message line
+        bool stopSent;
+    } cases[] = {
+        {"End", Way::End, "Download stopped: ", true},
+        // Exit in the middle of a download (answered Cancel here); the program's end sends the
+        // stop command at once, with no poll tick to come.
+        {"Exit", Way::Exit, "Download stopped: ", true},
+        {"hang-up", Way::HangUp, "The line to the logger was lost: 5 of 40 records", false},
+        {"silent logger", Way::Silent, "The logger stopped answering: 5 of 40 records", true},
+    };
+    const int savedLimit = downloadTuning.silenceLimitMs;
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!std::exchange(first, false)) {
+            TearDown();
+            SetUp();
+        }
+        downloadTuning.silenceLimitMs = 400;
+        sim::Config config;
+        config.deviceType = 2;
+        config.points = 80;  // 40 records of two channels
+        if (c.way == Way::End || c.way == Way::Exit) config.baud = 2400;
+        if (c.way == Way::HangUp) config.faults.hangupAfter = 5;
+        if (c.way == Way::Silent) config.faults.silenceAfter = 5;
+        sim::Simulator logger(config);
+        std::string error;
+        ASSERT_TRUE(logger.start(&error)) << error;
+        ASSERT_NO_FATAL_FAILURE(testsupport::identifySimulatedLogger(logger));
+        cStartCallBack(app.monitorPanel, layout::MONITOR_START_BUTTON, ui::EVENT_COMMIT, nullptr, 0, 0);
+        tick();
+        if (c.way == Way::End || c.way == Way::Exit) {
+            ASSERT_TRUE(ui::ProcessEventsFor(20000, [] { return store.recordCount >= 3; }));
+            if (c.way == Way::End) cEndCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+            if (c.way == Way::Exit) requestExit();
+        }
+        ASSERT_TRUE(ui::ProcessEventsFor(20000, [] {
+            return done() && message().find("incomplete") != std::string::npos;
+        })) << message();
+        const int32_t arrived = store.recordCount;
+        const std::string told = message();
+        EXPECT_NE(told.find(c.told), std::string::npos) << told;
+        EXPECT_NE(told.find("incomplete"), std::string::npos) << told;
+        ASSERT_GT(arrived, 0);
+        EXPECT_LT(arrived, 40);
+
+        const std::string kept = keptDownloads.lastKeptPath;
+        EXPECT_NE(kept.find("_partial"), std::string::npos) << kept;
+        EXPECT_NE(told.find(kept), std::string::npos) << told;
+        // The report's download line says so too.
+        EXPECT_NE(
+            store.recording.downloadTime.find("(incomplete download: " + std::to_string(arrived) + " of 40"),
+            std::string::npos)
+            << store.recording.downloadTime;
+        std::ifstream in(kept);
+        int lines = 0;
+        for (std::string line; std::getline(in, line);) ++lines;
+        EXPECT_EQ(lines, arrived + 1);
+
+        if (c.stopSent) {
+            if (c.way == Way::Exit) {
+                stopLoggerAtOnce();
+            } else {
+                tick();
+            }
+            ASSERT_TRUE(ui::ProcessEventsFor(10000, [&] {
+                const auto lines = logger.commandLines();
+                return std::find(lines.begin(), lines.end(), "Q") != lines.end();
+            }));
+        }
+
+        // Exit asks first; Cancel keeps the program and the records.
+        ui::ClearPopupLog();
+        ui::SetPopupResponder([](const ui::PopupRequest& request) {
+            ui::PopupAnswer answer;
+            answer.result = request.kind == ui::PopupRequest::Kind::Choice ? 3 : 0;
+            return answer;
+        });
+        const int32_t records = store.recordCount;
+        requestExit();
+        ui::SetPopupResponder([](const ui::PopupRequest&) { return ui::PopupAnswer{}; });
+        ASSERT_EQ(ui::PopupLog().size(), 1u);
+        EXPECT_EQ(ui::PopupLog()[0].kind, ui::PopupRequest::Kind::Choice);
+        EXPECT_EQ(ui::PopupLog()[0].buttons.size(), 3u);
+        EXPECT_EQ(store.recordCount, records);
+        EXPECT_TRUE(done());
+        // Records still on their way do not overwrite what the message line says.
+        EXPECT_EQ(message(), told);
+
+        // Saved, the file's message says it holds an incomplete download.
+        const std::string saved = keptDownloadsFolder() + "/../saved-partial.csv";
+        ui::SetPopupResponder([&saved](const ui::PopupRequest& request) {
+            ui::PopupAnswer answer;
+            if (request.kind == ui::PopupRequest::Kind::FileSelect) {
+                answer.result = ui::FILE_SELECT_NEW;
+                answer.text = saved;
+            }
+            return answer;
+        });
+        cSaveFileCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+        ui::SetPopupResponder([](const ui::PopupRequest&) { return ui::PopupAnswer{}; });
+        EXPECT_NE(
+            message().find("(incomplete download: " + std::to_string(store.recordCount) + " of 40 records)"),
+            std::string::npos)
+            << message();
+        EXPECT_FALSE(done());
+        testsupport::closeSimulatedLogger(&logger);
+    }
+    downloadTuning.silenceLimitMs = savedLimit;
 }
 
 }  // namespace

@@ -281,7 +281,7 @@ TEST_F(FaultModes, SilenceMidDownloadKeepsWhatArrivedUntilTheUserEndsIt) {
     ASSERT_TRUE(waitUntil([&] { return simulator->state().downloadStalled; }, 10000));
     ASSERT_TRUE(waitUntil([] { return store.recordCount == 23; }));
 
-    // The program waits without a time-out; the poll goes on and the progress stays in view.
+    // Well within the silence limit the poll goes on and the progress stays in view.
     for (int i = 0; i < 5; ++i) {
         tick();
         waitUntil([] { return false; }, 50);
@@ -289,8 +289,12 @@ TEST_F(FaultModes, SilenceMidDownloadKeepsWhatArrivedUntilTheUserEndsIt) {
     EXPECT_EQ(messageLine(), ">>> 46/23 Points/Records.");
     EXPECT_EQ(app.linkStatus & LINK_DOWNLOAD_DONE, 0);
 
+    // Ended by the user, the records are an incomplete download, unsaved like any other.
     cEndCallBack(app.monitorPanel, layout::MONITOR_END_BUTTON, ui::EVENT_COMMIT, nullptr, 0, 0);
-    EXPECT_EQ(messageLine(), "Download ended by the user.");
+    EXPECT_EQ(
+        messageLine().rfind("Download stopped: 23 of 60 records arrived. The download is incomplete.", 0), 0u)
+        << messageLine();
+    EXPECT_NE(app.linkStatus & LINK_DOWNLOAD_DONE, 0);
     tick();  // sends "Q\r"
     ASSERT_TRUE(waitUntil([&] { return !simulator->state().downloading; }, 5000));
     ASSERT_NO_FATAL_FAILURE(expectStoreHoldsTheLoggersRecords(23));
@@ -314,7 +318,8 @@ TEST_F(FaultModes, HangUpMidDownloadKeepsTheRecordsAndTheLoggerIsFoundWhenBack) 
     ASSERT_NO_FATAL_FAILURE(expectStoreHoldsTheLoggersRecords(25));
     const std::string told = messageLine();
     EXPECT_NE(told.find("lost"), std::string::npos) << "message line: " << told;
-    EXPECT_EQ(app.linkStatus & LINK_DOWNLOAD_DONE, 0);
+    // What arrived is unsaved like a complete download: the next Start asks first.
+    EXPECT_NE(app.linkStatus & LINK_DOWNLOAD_DONE, 0);
 
     // Ticks with the logger gone do no harm, and clicking the title too early finds nothing.
     for (int i = 0; i < 3; ++i) tick();
@@ -329,7 +334,15 @@ TEST_F(FaultModes, HangUpMidDownloadKeepsTheRecordsAndTheLoggerIsFoundWhenBack) 
     tTitle1CallBack(app.monitorPanel, layout::MONITOR_TITLE, ui::EVENT_LEFT_CLICK, nullptr, 0, 0);
     ASSERT_TRUE(linkState.portOpen);
     ASSERT_NO_FATAL_FAILURE(identify());
+    ui::ClearPopupLog();
+    ui::SetPopupResponder([](const ui::PopupRequest& request) {
+        ui::PopupAnswer answer;
+        if (request.kind == ui::PopupRequest::Kind::Choice) answer.result = 2;  // Discard
+        return answer;
+    });
     startDownload();
+    ASSERT_EQ(ui::PopupLog().size(), 1u);
+    EXPECT_EQ(ui::PopupLog()[0].kind, ui::PopupRequest::Kind::Choice);
     ASSERT_TRUE(waitUntil([] { return (app.linkStatus & LINK_DOWNLOAD_DONE) != 0; }));
     ASSERT_NO_FATAL_FAILURE(expectStoreHoldsTheLoggersRecords(static_cast<int32_t>(heldRecords())));
     EXPECT_EQ(messageLine(), "Download complete.");

@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/AtomicFile.h"
 
@@ -146,6 +148,43 @@ TEST_F(AtomicFileTest, AKilledWritesTemporaryIsRemovedByALaterWriteAndNothingEls
     EXPECT_EQ(names(dir), expected);
     EXPECT_EQ(names(dir / "sub").size(), 1u);
     EXPECT_EQ(read(path("t.pdf")), "old report");
+}
+
+}  // namespace
+
+namespace {
+
+// Programs that add to one shared list at the same moment each keep their entry: without the lock
+// the second to read would write the list back without the first one's line.
+TEST_F(AtomicFileTest, UpdatesFromSeveralProgramsAtOnceAllStay) {
+    const std::string list = path("list.txt");
+    constexpr int programs = 4;
+    constexpr int entriesEach = 40;
+    std::vector<pid_t> children;
+    for (int p = 0; p < programs; ++p) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            bool ok = true;
+            for (int i = 0; i < entriesEach; ++i) {
+                const std::string line = std::to_string(p) + "-" + std::to_string(i) + "\n";
+                ok = ok && atomicfile::update(list, [&](std::string& text) { text += line; });
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string text = read(list);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), programs * entriesEach);
+    for (int p = 0; p < programs; ++p) {
+        EXPECT_NE(text.find(std::to_string(p) + "-" + std::to_string(entriesEach - 1) + "\n"),
+                  std::string::npos);
+    }
 }
 
 }  // namespace

@@ -311,6 +311,7 @@ TEST_F(ReaderTest, DamagedLinesNeverReachOutsideTheStore) {
     EXPECT_DOUBLE_EQ(store.channelData[0][32399], 4.0);
     EXPECT_DOUBLE_EQ(store.channelData[2][32399], 6.0);
     EXPECT_EQ(store.recordTimes[4], 0u);
+    EXPECT_EQ(dataFile.recordsBeyondLimit, 2);  // 32401 and the huge one
 
     // A record line that goes on for a megabyte keeps its first characters; the next line
     // is read as usual. An unparsable first number ends the reading.
@@ -333,6 +334,34 @@ TEST_F(ReaderTest, RepeatedIndexesStopAtTheLayoutsRecordLimit) {
     ASSERT_TRUE(loadText(dir, text));
     EXPECT_EQ(store.recordCount, store.recordLimit);
     EXPECT_EQ(store.recordCount, 32400);
+    EXPECT_EQ(dataFile.recordsBeyondLimit, 100);
+}
+
+// A file with more records than the store holds opens with what fits, and says so in a pop-up:
+// never cut short in silence.
+TEST_F(ReaderTest, OpeningAFileWithMoreRecordsThanTheStoreHoldsSaysHowManyWereNotRead) {
+    loadMonitorPanel();
+    std::string text = "  #1,Date,Time,\n";
+    for (int n = 1; n <= 32405; ++n) text += std::to_string(n) + ",2017-03-05,10:20:30,1,\n";
+    const std::string path = dir + "/long.csv";
+    writeFile(path, text);
+    ASSERT_TRUE(openDataFile(path));
+    EXPECT_EQ(store.recordCount, 32400);
+    ASSERT_EQ(countPopups(ui::PopupRequest::Kind::Message), 1);
+    const std::string said = ui::PopupLog().back().message;
+    EXPECT_NE(
+        said.find("The file holds 5 records beyond the 32400 that one recording can hold. Only the first "
+                  "32400 records are read."),
+        std::string::npos)
+        << said;
+    EXPECT_NE(messageLine().find("5 records beyond"), std::string::npos) << messageLine();
+
+    // Within the limit: no word about it.
+    ui::ClearPopupLog();
+    writeFile(path, fixture("type4.csv"));
+    ASSERT_TRUE(openDataFile(path));
+    EXPECT_EQ(dataFile.recordsBeyondLimit, 0);
+    EXPECT_EQ(countPopups(ui::PopupRequest::Kind::Message), 0);
 }
 
 TEST_F(ReaderTest, RandomBytesLoadWithoutHarm) {

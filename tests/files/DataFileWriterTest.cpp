@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FilesTestSupport.h"
+#include "files/KeptDownloads.h"
 #include "files/RecentFiles.h"
 
 namespace filestest {
@@ -140,7 +141,7 @@ TEST_F(WriterTest, SaveCommandAsksForACsvPathAndReportsSuccess) {
     EXPECT_EQ(request.title, "Save");
     EXPECT_EQ(request.pattern, "*.csv");
     EXPECT_EQ(request.typeList, "ASCII files(*.csv)");
-    EXPECT_EQ(request.defaultDirectory, "");
+    EXPECT_EQ(request.defaultDirectory, ui::UserDocumentsDir());
     EXPECT_TRUE(request.saveDialog);
     EXPECT_EQ(app.linkStatus, LINK_DOWNLOAD_DONE);
     EXPECT_TRUE(folderEntries(dir).empty());
@@ -179,13 +180,13 @@ TEST_F(WriterTest, SaveDialogOffersANameInTheFolderLastUsed) {
         EXPECT_EQ(suggestedDataFileName(), c.name) << c.id;
     }
 
-    // The first save starts where the dialog likes; the next one where the last file went.
+    // The first save starts in the documents folder; the next one where the last file went.
     store.recording.loggerId = "ROOM12";
     store.recordCount = 3;
     fileAnswer = ui::FILE_SELECT_CANCELLED;
     cSaveFileCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
     ASSERT_EQ(ui::PopupLog().size(), 1u);
-    EXPECT_EQ(ui::PopupLog()[0].defaultDirectory, "");
+    EXPECT_EQ(ui::PopupLog()[0].defaultDirectory, ui::UserDocumentsDir());
     EXPECT_EQ(ui::PopupLog()[0].defaultName, "ROOM12_2010-02-01.csv");
 
     std::filesystem::create_directory(dir + "/run");
@@ -205,6 +206,22 @@ TEST_F(WriterTest, SaveDialogOffersANameInTheFolderLastUsed) {
     cSaveFileCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
     ASSERT_EQ(ui::PopupLog().size(), 1u);
     EXPECT_EQ(ui::PopupLog()[0].defaultDirectory, dir + "/run");
+
+    // The kept-downloads folder is never offered, whether a kept copy is the newest recent file
+    // or was the last file opened: a file saved there would be trimmed with the kept copies.
+    std::filesystem::create_directories(keptDownloadsFolder());
+    const std::string keptCopy = keptDownloadsFolder() + "/ROOM12_2010-02-01_01-00-00.csv";
+    writeFile(keptCopy, "x");
+    recentFiles.paths.insert(recentFiles.paths.begin(), keptCopy);
+    dataFile.lastFolder = keptDownloadsFolder();
+    for (const std::string& expected : {dir + "/run", ui::UserDocumentsDir()}) {
+        ui::ClearPopupLog();
+        cSaveFileCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+        ASSERT_EQ(ui::PopupLog().size(), 1u);
+        EXPECT_EQ(ui::PopupLog()[0].defaultDirectory, expected);
+        recentFiles.paths = {keptCopy};
+    }
+    std::filesystem::remove(keptCopy);
     resetRecentFilesState();
 }
 

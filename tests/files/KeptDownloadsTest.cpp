@@ -33,10 +33,13 @@ class KeptDownloadsTest : public FilesTest {
         FilesTest::TearDown();
     }
 
+    // The data files, not the index and its lock.
     std::size_t filesInFolder() const {
         std::size_t n = 0;
         std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(folder, ec)) n += entry.is_regular_file() ? 1 : 0;
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            n += entry.is_regular_file() && entry.path().filename().string()[0] != '.' ? 1 : 0;
+        }
         return n;
     }
 
@@ -83,24 +86,39 @@ TEST_F(KeptDownloadsTest, KeepsTheDataFileAtOnceWithoutClearingTheUnsavedMark) {
     EXPECT_EQ(filesInFolder(), 2u);
 }
 
-TEST_F(KeptDownloadsTest, OnlyTheNewestTwoHundredStay) {
+// Only copies this program kept and named in its index are trimmed: a user's own file in the
+// folder stays, however old, and so does anything else the index does not name.
+TEST_F(KeptDownloadsTest, OnlyTheNewestTwoHundredKeptCopiesStayAndNothingElseIsDeleted) {
     fs::create_directories(folder);
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1000);
+    std::string index;
     for (int i = 0; i < 205; ++i) {
-        const std::string file = folder + "/old" + std::to_string(1000 + i) + ".csv";
-        writeFile(file, "x");
-        fs::last_write_time(file, old + std::chrono::minutes(i));
+        const std::string name = "old" + std::to_string(1000 + i) + ".csv";
+        writeFile(folder + "/" + name, "x");
+        fs::last_write_time(folder + "/" + name, old + std::chrono::minutes(i));
+        index += name + "\n";
     }
+    // A name that leaves the folder must not steer a deletion.
+    writeFile(dir + "/outside.csv", "not ours");
+    index += "../../outside.csv\n";
+    writeFile(keptDownloadsIndexPath(), index);
+    writeFile(folder + "/mine.csv", "a user's file");
+    fs::last_write_time(folder + "/mine.csv", old - std::chrono::hours(1));
     writeFile(folder + "/notes.txt", "not ours");
     fillStore(2);
     std::string path;
     std::string error;
     ASSERT_TRUE(keepDownload(&path, &error)) << error;
-    EXPECT_EQ(filesInFolder(), keptDownloadsLimit + 1);  // and notes.txt
     EXPECT_TRUE(fs::exists(path));
+    EXPECT_TRUE(fs::exists(folder + "/mine.csv"));
     EXPECT_TRUE(fs::exists(folder + "/notes.txt"));
+    EXPECT_TRUE(fs::exists(dir + "/outside.csv"));
     EXPECT_FALSE(fs::exists(folder + "/old1005.csv"));
     EXPECT_TRUE(fs::exists(folder + "/old1006.csv"));
+    const std::vector<std::string> kept = keptDownloadPaths();
+    ASSERT_EQ(kept.size(), keptDownloadsLimit);
+    EXPECT_EQ(kept.front(), path);  // newest first
+    EXPECT_EQ(kept.back(), folder + "/old1006.csv");
 }
 
 TEST_F(KeptDownloadsTest, LocalIniSwitchesKeepingOff) {
@@ -124,6 +142,7 @@ TEST_F(KeptDownloadsTest, LocalIniSwitchesKeepingOff) {
 
 // A download keeps its copy when it completes, once, and a stray record after it adds none.
 TEST_F(KeptDownloadsTest, CompletedDownloadIsKeptOnce) {
+    resetRecentFilesState();
     linkState.deviceType = 2;
     getDeviceAttributes();
     clearLoggedData();
@@ -141,8 +160,22 @@ TEST_F(KeptDownloadsTest, CompletedDownloadIsKeptOnce) {
     ASSERT_FALSE(keptDownloads.lastKeptPath.empty());
     EXPECT_EQ(store.recordCount, 3);  // the third record is the stray one
     EXPECT_NE(readFile(keptDownloads.lastKeptPath).find("ID1="), std::string::npos);
-    ASSERT_FALSE(recentFiles.paths.empty());
-    EXPECT_EQ(recentFiles.paths.front(), keptDownloads.lastKeptPath);
+    // Offered in a menu of its own, not among the user's recent files.
+    EXPECT_TRUE(recentFiles.paths.empty());
+    ASSERT_EQ(keptDownloads.menuPaths.size(), 1u);
+    EXPECT_EQ(keptDownloads.menuPaths.front(), keptDownloads.lastKeptPath);
+}
+
+TEST_F(KeptDownloadsTest, MenuLabelsNameTheLoggerAndTheTime) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"ROOM12_2024-02-29_08-05-09.csv", "ROOM12  2024-02-29 08:05:09"},
+        {"ROOM12_2024-02-29_08-05-09-2.csv", "ROOM12  2024-02-29 08:05:09"},
+        {"ROOM_12_2024-02-29_08-05-09_partial.csv", "ROOM_12  2024-02-29 08:05:09 (incomplete)"},
+        {"ROOM12_2024-02-29_08-05-09_partial-3.csv", "ROOM12  2024-02-29 08:05:09 (incomplete)"},
+        {"old1000.csv", "old1000.csv"},
+        {"_2024-02-29_08-05-09.csv", "_2024-02-29_08-05-09.csv"},
+    };
+    for (const auto& [name, label] : cases) EXPECT_EQ(keptDownloadLabel(name), label) << name;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "FilesTestSupport.h"
 #include "clock/Clock.h"
+#include "files/KeptDownloads.h"
+#include "files/RecentFiles.h"
 #include "files/SpreadsheetExport.h"
 
 namespace filestest {
@@ -226,6 +228,20 @@ TEST_F(ExportTest, ExportCommandWritesBothFilesAndKeepsTheReminder) {
     EXPECT_EQ(messageLine(), "Spreadsheet file saved: " + path);
     // Only the data file can be opened again, so the records still count as unsaved.
     EXPECT_EQ(app.linkStatus, LINK_DOWNLOAD_DONE);
+
+    // The next export starts where this one went, but never in the kept-downloads folder.
+    for (const auto& [last, expected] :
+         {std::pair<std::string, std::string>{"", dir}, {keptDownloadsFolder(), ui::UserDocumentsDir()}}) {
+        if (!last.empty()) {
+            dataFile.lastFolder = last;
+            resetRecentFilesState();
+        }
+        ui::ClearPopupLog();
+        chooseFile(path);
+        MMenuExportCallBack(0, 0, nullptr, 0);
+        ASSERT_FALSE(ui::PopupLog().empty());
+        EXPECT_EQ(ui::PopupLog()[0].defaultDirectory, expected);
+    }
 
     // A folder that is not there: a pop-up naming the path, nothing written.
     ui::ClearPopupLog();

@@ -291,6 +291,7 @@ TEST_F(LanguageFileTest, TranslatedMenusHaveTheirOwnWordsAndMnemonics) {
          {MENU_HELP_MENU, "Menu5"}},
         {{MENU_OPEN, "Menu11"},
          {MENU_RECENT, "MenuRecent"},
+         {MENU_KEPT, "MenuKept"},
          {MENU_SAVE, "Menu12"},
          {MENU_PRINT_PNG, "Menu13"},
          {MENU_EXIT, "Menu14"}},

@@ -303,6 +303,34 @@ TEST_F(SettingsTest, DatesAreReadInTheConfiguredOrder) {
     EXPECT_FALSE(loggerDateTimeAcceptable("31-12-2030", "12:00:00"));
 }
 
+// A plan that would record nothing (no interval, or only channels the model lacks) is refused
+// with a word, the dialog stays open and nothing is queued.
+TEST_F(SettingsTest, PlansThatRecordNothingAreRefused) {
+    struct Case {
+        int deviceType;
+        Plan plan;
+        const char* message;
+    };
+    const Case cases[] = {
+        {2, {2000, 0, 0, 0, 1, 'M', {1, 1, 1}}, "Interval refused"},
+        {2, {2000, 0, 1, 0, 1, 'M', {0, 0, 0}}, "Channels refused"},
+        // Only the dimmed switch of a channel the model lacks.
+        {2, {2000, 0, 1, 0, 1, 'M', {0, 0, 1}}, "Channels refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        open(c.deviceType);
+        fillPlan(c.plan);
+        const std::size_t before = popups();
+        click(loggingPage(), LOGGING_OK);
+        EXPECT_TRUE(ui::PanelExists(loggerSettings.panel));
+        EXPECT_FALSE(app.settingsPending);
+        EXPECT_EQ(popups(), before + 1);
+        EXPECT_NE(messageLine().find(c.message), std::string::npos) << messageLine();
+        closeLoggerSetDialog();
+    }
+}
+
 TEST_F(SettingsTest, StartTimeTheLoggerCannotHoldKeepsTheDialogOpen) {
     open(4, 2.0f);
     setAlarms({1, 0, 0, 0}, {30.0, 0.0, 0.0, 0.0});
