@@ -224,6 +224,12 @@ int cEndCallBack(int, int, int event, void*, int, int) {
 
 int updatePoint() {
     if (store.recordTimes == nullptr || store.recordCount < 0) return 0;
+    // A record line belongs to the download Start asked for; line noise during live monitoring or
+    // what an interrupted download left on the line must not become records of anything else.
+    if ((app.linkStatus & LINK_LIVE) || store.recording.origin != RecordsOrigin::Download) {
+        if (download.strayRecords < INT32_MAX) ++download.strayRecords;
+        return 0;
+    }
     if (storeFull() || store.recordCount >= maxStoreRecords) {
         if (download.droppedRecords < INT32_MAX) ++download.droppedRecords;
         reportStoreFull();

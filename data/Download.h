@@ -13,6 +13,7 @@ struct DownloadState {
     int32_t droppedRecords = 0;   // records the full store could not take
     bool running = false;         // Start began a download that has neither completed nor ended
     bool partial = false;         // it ended before every announced record arrived
+    int32_t strayRecords = 0;     // record lines no download asked for, ignored
 };
 extern DownloadState download;
 void resetDownloadState();

@@ -349,6 +349,7 @@ bool plainRecordLine(std::string_view line, int32_t mask, int32_t raw[5]) {
 struct RecordBefore {
     int32_t count = 0, values = 0;
     bool full = false;
+    bool asked = false;  // a download that Start began holds the store, and no live run
     double current[5] = {}, previous[5] = {};
 };
 
@@ -357,6 +358,7 @@ RecordBefore recordBefore() {
     before.count = store.recordCount;
     before.values = store.valueCount;
     before.full = store.recordCount < 0 || store.recordCount >= store.recordLimit;
+    before.asked = (app.linkStatus & LINK_LIVE) == 0 && store.recording.origin == RecordsOrigin::Download;
     for (int c = 0; c < 5 && !before.full; ++c) {
         if (store.channelData[c] == nullptr) continue;
         before.current[c] = store.channelData[c][before.count];
@@ -373,6 +375,12 @@ std::string channelText(int channel, int32_t record) {
 // stamped from the status report, each channel the model table routes a recorded field to
 // holding the converted reading, and nothing else in the store moved.
 std::string checkRecord(const RecordBefore& before, const int32_t raw[5]) {
+    if (!before.asked) {
+        if (store.recordCount != before.count || store.valueCount != before.values) {
+            return "a record line no download asked for changed the store";
+        }
+        return {};
+    }
     if (before.full) {
         if (store.recordCount != before.count) return "a full store took another record";
         return {};

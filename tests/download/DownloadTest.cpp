@@ -94,6 +94,35 @@ class DownloadFixture : public ChartFixture {
     int slave_ = -1;
 };
 
+// Record lines nobody asked for: at start-up (a logger still sending what an interrupted download
+// began), after a file was opened, and during live monitoring. None becomes a record.
+TEST_F(DownloadFixture, RecordLinesNoDownloadAskedForAreIgnored) {
+    linkState.deviceType = 2;
+    getDeviceAttributes();
+    store.logChannelMask = 0x03;
+    linkState.loggerPointCount = 10;
+    parseLine("d 200 300");
+    parseLine("d 201 301");
+    EXPECT_EQ(store.recordCount, 0);
+    EXPECT_EQ(store.valueCount, 0);
+    EXPECT_EQ(download.strayRecords, 2);
+    EXPECT_FALSE(app.linkStatus & LINK_DOWNLOAD_DONE);
+    EXPECT_NE(message().find(">>>"), 0u) << "no phantom download's progress";
+
+    fillStore(7, 0x1F, 5, [](int32_t i, int c) { return i + c; });
+    noteRecordsFile("/tmp/opened.csv", true, "");
+    parseLine("d 1 2 3 4 5");
+    EXPECT_EQ(store.recordCount, 5);
+
+    store.recording.origin = RecordsOrigin::Live;
+    app.linkStatus |= LINK_LIVE;
+    const uint32_t last = store.recordTimes[4];
+    parseLine("d 1 2 3 4 5");
+    EXPECT_EQ(store.recordCount, 5);
+    EXPECT_EQ(store.recordTimes[4], last);
+    app.linkStatus &= static_cast<uint8_t>(~LINK_LIVE);
+}
+
 TEST_F(DownloadFixture, StartClearsTheStoreAndRequestsTheDownload) {
     fillStore(4, 0x07, 5, [](int32_t, int) { return 1.0; });
     app.quitPending = true;

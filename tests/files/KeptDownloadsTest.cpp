@@ -146,6 +146,7 @@ TEST_F(KeptDownloadsTest, CompletedDownloadIsKeptOnce) {
     linkState.deviceType = 2;
     getDeviceAttributes();
     clearLoggedData();
+    noteRecordsCleared(RecordsOrigin::Download);  // as Start does
     store.logChannelMask = 3;
     linkState.loggerPointCount = 4;
     linkState.logStartTime = 1000;
