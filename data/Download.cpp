@@ -115,17 +115,26 @@ void showRecordsNotKept() {
 
 // The logger has more to send than the store can hold: ask it to stop and say why, once with a
 // pop-up that the next reminder cannot overwrite.
+void showRecordsNotKeptWhenQuiet(uint32_t generation, int32_t dropped) {
+    ui::CallLater(storeFullQuietMs, [generation, dropped] {
+        if (generation != download.generation) return;
+        if (download.droppedRecords != dropped) {
+            showRecordsNotKeptWhenQuiet(generation, download.droppedRecords);
+            return;
+        }
+        showRecordsNotKept();
+    });
+}
+
 void reportStoreFull() {
     app.quitPending = true;
     sendWarnMessage(textOr("WARNStoreFull"));
     if (download.storeFullShown) return;
     download.storeFullShown = true;
     // Not from inside the line receiver: a modal dialog there would run the event loop under it.
-    // Lines still arriving meanwhile are counted before the numbers are shown.
-    const uint32_t generation = download.generation;
-    ui::CallLater(0, [generation] {
-        if (generation == download.generation) showRecordsNotKept();
-    });
+    // The logger goes on sending until the stop reaches it: the numbers are shown once the lines
+    // have stopped coming, so that they count every record that was not kept.
+    showRecordsNotKeptWhenQuiet(download.generation, -1);
 }
 
 // Only a download that Start began and that has not completed or ended: End after a file was

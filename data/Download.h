@@ -25,6 +25,9 @@ struct DownloadTuning {
 };
 extern DownloadTuning downloadTuning;
 
+// The pop-up about records a full store could not take waits until no line has come for this long.
+constexpr int storeFullQuietMs = 250;
+
 // A chart redraw for records beyond the announced count waits this long, so that a logger sending
 // thousands of them costs one redraw per interval instead of one per record.
 constexpr int downloadRedrawIntervalMs = 100;

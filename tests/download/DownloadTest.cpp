@@ -373,6 +373,8 @@ TEST_F(DownloadFixture, FullStoreStopsAppendingAndSaysHowManyRecordsWereNotKept)
     const Case cases[] = {
         {"reported more records than fit", 0x01, 40000, 3, 7600},
         {"sends more records than it reported", 0x03, 32400, 5, 5},
+        // They keep coming for a while after the stop went out: every one of them is counted.
+        {"sends 100,000 more while the stop is on its way", 0x03, 32400, 100000, 100000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -384,7 +386,10 @@ TEST_F(DownloadFixture, FullStoreStopsAppendingAndSaysHowManyRecordsWereNotKept)
         EXPECT_FALSE(app.quitPending);
         EXPECT_TRUE(done()) << "the records that fit are complete and can be saved";
 
-        for (int32_t i = 0; i < c.extra; ++i) receive({201, 301, 0, 0, 0});
+        for (int32_t i = 0; i < c.extra; ++i) {
+            receive({201, 301, 0, 0, 0});
+            if (i % 10000 == 9999) ui::ProcessEventsFor(5);  // lines arrive between paints
+        }
         EXPECT_EQ(store.recordCount, maxStoreRecords);
         EXPECT_TRUE(app.quitPending);
         EXPECT_EQ(message(), "Record store full: download stopped, later records are not kept.");
