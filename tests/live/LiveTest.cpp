@@ -193,6 +193,26 @@ TEST_F(LiveTest, FiveChannelModelShowsChannelFiveInThousandths) {
     for (const ChartPoint& p : chartPoints()) EXPECT_FALSE(p.anchor) << p.x << " " << p.y;
 }
 
+TEST_F(LiveTest, ReadoutsOfTypesEightToTenKeepTheirWidths) {
+    // Small readings show the zero padding of each model's format ("%04.1f" is 05.3, not 5.3).
+    const struct {
+        int deviceType;
+        int32_t f1, f2, f3;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {8, 53, 41, 62, {"05.3", "4.1", "06.2"}},
+        {9, 53, 62, 0, {"05.3", "06.2"}},
+        {10, 85, 41, 62, {"00085", "4.1", "06.2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.deviceType));
+        startLive(c.deviceType);
+        reading(c.f1, c.f2, c.f3);
+        for (size_t slot = 1; slot <= c.shown.size(); ++slot)
+            EXPECT_EQ(readout(static_cast<int>(slot)), c.shown[slot - 1]) << slot;
+    }
+}
+
 TEST_F(LiveTest, StatusTextNamesTheModelsChannels) {
     struct Case {
         int deviceType;
