@@ -88,7 +88,9 @@ std::optional<IntervalFields> parseInterval(const std::string& text) {
         pos = end + 1;
     }
     if (count == 1) return IntervalFields{fields[0] / 3600, fields[0] / 60 % 60, fields[0] % 60};
-    if (count == 2) return IntervalFields{0, fields[0], fields[1]};
+    // "1:30" could mean an hour and a half or a minute and a half: only the two forms the help
+    // names are taken.
+    if (count == 2) return std::nullopt;
     return IntervalFields{fields[0], fields[1], fields[2]};
 }
 
@@ -182,7 +184,9 @@ bool parseOptions(int argc, char** argv, Options* options) {
         } else if (arg == "--interval") {
             if (!take("--interval")) return false;
             options->plan.interval = parseInterval(value);
-            if (!options->plan.interval) return fail(options, "--interval is SECONDS or H:MM:SS");
+            if (!options->plan.interval) {
+                return fail(options, "--interval is SECONDS or H:MM:SS (for 1:30 write 1:30:00 or 0:01:30)");
+            }
         } else if (arg == "--start") {
             if (!take("--start")) return false;
             const struct {

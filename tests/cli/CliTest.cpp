@@ -173,6 +173,8 @@ TEST_F(CliTest, HelpVersionAndUsageErrorsNeedNothingButTheCommandLine) {
         {{"program"}, 2, "", "program needs something"},
         {{"program", "--start", "at"}, 2, "", "--start at needs --start-date"},
         {{"program", "--interval", "1:2:3:4"}, 2, "", "--interval"},
+        // An hour and a half, or a minute and a half? Neither is guessed.
+        {{"program", "--interval", "1:30"}, 2, "", "for 1:30 write 1:30:00 or 0:01:30"},
         {{"status", "--timeout", "soon"}, 2, "", "--timeout"},
         {{"status", "--port", "17"}, 2, "", "--port is a number from 1 to 16"},
         {{"download", "-o", "x.csv", "--format", "xls"}, 2, "", "--format"},
