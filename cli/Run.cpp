@@ -327,7 +327,8 @@ int writeRecords(const Options& o) {
     std::string error;
     const bool written = o.spreadsheet ? exportSpreadsheet(o.output, &error) : saveDataFile(o.output, &error);
     if (!written) {
-        say(o.output + ": " + error);
+        // The export names the file of the two it could not write.
+        say(o.spreadsheet ? error : o.output + ": " + error);
         return EXIT_WRITE_ERROR;
     }
     session.written = true;

@@ -798,6 +798,12 @@ TEST_F(CliTest, EachFailureHasItsExitCode) {
          7,
          "readonly/out.csv"},
         {"unreadable input", {"convert", path("nothing.csv"), "-o", path("out.csv")}, {}, 9, "nothing.csv"},
+        {"spreadsheet into no such folder",
+         {"convert", MELTRIX_FIXTURES_DIR "/files/type2.csv", "--format", "spreadsheet", "-o",
+          path("missing/sheet.csv")},
+         {},
+         7,
+         "missing/sheet.csv"},
         {"link loop",
          {"convert", path("loop.csv"), "-o", path("out.csv")},
          {},
@@ -815,6 +821,10 @@ TEST_F(CliTest, EachFailureHasItsExitCode) {
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        // A path is named once, whichever of the files the export could not write.
+        if (std::string(c.message).find('/') != std::string::npos) {
+            EXPECT_EQ(r.err.find(c.message), r.err.rfind(c.message)) << "said twice: " << r.err;
+        }
     }
     EXPECT_FALSE(fs::exists(path("s.csv")));
     EXPECT_FALSE(fs::exists(path("e.csv")));
