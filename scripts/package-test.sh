@@ -22,30 +22,43 @@ if ! dpkg-deb -f "$DEB" Recommends | grep -qw qt6-translations-l10n; then
 fi
 
 export DEBIAN_FRONTEND=noninteractive
-if dpkg -s meltrix >/dev/null 2>&1; then
-  echo "package-test.sh: meltrix is installed already; not touching it" >&2
-  exit 1
-fi
-apt-get install -y -qq "$DEB" >/dev/null
+VERSION=$(dpkg-deb -f "$DEB" Version)
+METAINFO=$(dpkg-deb -c "$DEB" | sed -n 's#.* \./\(usr/share/metainfo/.*\.metainfo\.xml\)$#/\1#p')
 status=0
 check() {
   if "$@"; then echo "  ok: $*"; else echo "  FAILED: $*" >&2; status=1; fi
 }
-(
-  # The installed program, as a user without a display would start it.
-  unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-  check sh -c '/usr/bin/meltrix --version | grep -qx "meltrix $(dpkg-query -W -f="\${Version}" meltrix)"'
-  check sh -c '/usr/bin/meltrix --help | grep -q "^usage: meltrix"'
-  if [ -x /usr/bin/meltrix-cli ]; then check /usr/bin/meltrix-cli --help >/dev/null; fi
-  check sh -c '/usr/bin/meltrix-sim --help >/dev/null'
+# Everything the package holds, under PREFIX: the installed system (empty) or a scratch root.
+check_files() {
+  prefix=$1
+  (
+    # The program, as a user without a display would start it.
+    unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+    check sh -c "$prefix/usr/bin/meltrix --version | grep -qx 'meltrix $VERSION'"
+    check sh -c "$prefix/usr/bin/meltrix --help | grep -q '^usage: meltrix'"
+    if [ -x "$prefix/usr/bin/meltrix-cli" ]; then check "$prefix/usr/bin/meltrix-cli" --help >/dev/null; fi
+    check sh -c "$prefix/usr/bin/meltrix-sim --help >/dev/null"
+    exit $status
+  ) || status=1
+  check desktop-file-validate "$prefix/usr/share/applications/meltrix.desktop"
+  check appstreamcli validate --no-net "$prefix$METAINFO"
+  for file in /usr/share/meltrix/local.ini /usr/share/meltrix/english.lng \
+    /usr/share/icons/hicolor/scalable/apps/meltrix.svg /usr/share/man/man1/meltrix.1.gz \
+    /usr/share/mime/packages/meltrix.xml; do
+    check test -f "$prefix$file"
+  done
+}
+
+if dpkg -s meltrix >/dev/null 2>&1; then
+  # The user's own installation stays as it is: the package is checked unpacked instead.
+  echo "package-test.sh: meltrix is installed here; checking the package unpacked in a scratch root" \
+    "instead of installing it (remove meltrix to test installing and removing it too)"
+  dpkg-deb -x "$DEB" "$OUT_DIR/root"
+  check_files "$OUT_DIR/root"
   exit $status
-) || status=1
-check desktop-file-validate /usr/share/applications/meltrix.desktop
-check appstreamcli validate --no-net $(dpkg -L meltrix | grep '^/usr/share/metainfo/.*\.metainfo\.xml$')
-for file in /usr/share/meltrix/local.ini /usr/share/meltrix/english.lng \
-  /usr/share/icons/hicolor/scalable/apps/meltrix.svg /usr/share/man/man1/meltrix.1.gz; do
-  check test -f "$file"
-done
+fi
+apt-get install -y -qq "$DEB" >/dev/null
+check_files ""
 apt-get remove -y -qq meltrix >/dev/null
 check test ! -e /usr/bin/meltrix
 exit $status
