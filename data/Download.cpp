@@ -46,15 +46,21 @@ void showProgress() {
     sendProgressMessage(text);
 }
 
+// Keeps a copy through `keep` (none: not kept) and makes it the records' file, with its hash.
+bool keepCopy(bool (*keep)(std::string* path, std::string* error), std::string* path, std::string* error) {
+    const bool kept = keep != nullptr && keep(path, error);
+    std::string sha256;
+    if (kept && !ui::FileSha256(*path, &sha256, nullptr)) sha256.clear();
+    noteDownloadComplete(kept ? *path : std::string(), sha256);
+    return kept;
+}
+
 // A copy goes to the downloads folder at once; only the first completion keeps one, a stray
 // record after it does not make another.
 void keepCompletedDownload() {
     std::string path;
     std::string error;
-    const bool kept = dataHooks.keepDownload && dataHooks.keepDownload(&path, &error);
-    std::string sha256;
-    if (kept && !ui::FileSha256(path, &sha256, nullptr)) sha256.clear();
-    noteDownloadComplete(kept ? path : std::string(), sha256);
+    const bool kept = keepCopy(dataHooks.keepDownload, &path, &error);
     if (kept) {
         if (dataHooks.rememberFile) dataHooks.rememberFile(path);
     } else if (!error.empty()) {
@@ -309,10 +315,7 @@ void endDownloadEarly(DownloadEnd why) {
     std::string message = countsText(key);
     std::string path;
     std::string error;
-    const bool kept = dataHooks.keepPartialDownload && dataHooks.keepPartialDownload(&path, &error);
-    std::string sha256;
-    if (kept && !ui::FileSha256(path, &sha256, nullptr)) sha256.clear();
-    noteDownloadComplete(kept ? path : std::string(), sha256);
+    const bool kept = keepCopy(dataHooks.keepPartialDownload, &path, &error);
     // The report names the download by its time; beside it, that it is incomplete.
     store.recording.downloadTime += incompleteDownloadNote();
     showRecordsAndLogger();
