@@ -19,6 +19,7 @@
 #include "output/PngExport.h"
 #include "output/Print.h"
 #include "output/Table.h"
+#include "platform/ChartView.h"
 #include "platform/Ui.h"
 #include "report/Report.h"
 #include "settings/LoggerSettings.h"
@@ -87,6 +88,46 @@ void MMenuExitCallBack(int, int, void*, int) {
 void MMenuReportCallBack(int, int, void*, int) {
     commit(&cReportCallBack);
 }
+void MMenuZoomInCallBack(int, int, void*, int) {
+    ui::ZoomChart(app.monitorPanel, layout::MONITOR_CHART, 2.0);
+}
+void MMenuZoomOutCallBack(int, int, void*, int) {
+    ui::ZoomChart(app.monitorPanel, layout::MONITOR_CHART, 0.5);
+}
+void MMenuZoomAllCallBack(int, int, void*, int) {
+    ui::ZoomChartAll(app.monitorPanel, layout::MONITOR_CHART);
+}
+void MMenuZoomBackCallBack(int, int, void*, int) {
+    ui::ZoomChartBack(app.monitorPanel, layout::MONITOR_CHART);
+}
+
+std::string keyboardShortcutsText(int menuBar) {
+    std::string text;
+    for (int item = 1; item < layout::MENU_ITEM_END; ++item) {
+        const std::string shortcut = ui::GetMenuItemShortcut(menuBar, item);
+        if (shortcut.empty()) continue;
+        // The menu's own words without the mnemonic marks ("&&" stands for one "&").
+        std::string name;
+        const std::string raw = ui::GetMenuItemName(menuBar, item);
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '&' && i + 1 < raw.size() && raw[i + 1] != '&') continue;
+            if (raw[i] == '&') ++i;
+            name += raw[i];
+        }
+        while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+        text += name + "\t" + shortcut + "\n";
+    }
+    return text;
+}
+
+void MMenuShortcutsCallBack(int menuBar, int, void*, int) {
+    ui::MessagePopup(textOr("MenuShortcuts"), keyboardShortcutsText(menuBar > 0 ? menuBar : app.menuBar));
+}
+void MMenuHandbookCallBack(int, int, void*, int) {
+    const std::string readme = installedReadmePath();
+    if (!ui::OpenDocument(readme))
+        ui::MessagePopup(textOr("MenuHandbook"), textOr("ERRHandbook") + " " + readme);
+}
 
 int cExitCallBack(int, int, int event, void*, int, int) {
     if (event == ui::EVENT_COMMIT) requestExit();
@@ -151,6 +192,12 @@ void installMainWindowCallbacks() {
         {MENU_PRINT_WINDOW, &MMenuPrintWindowCallBack},
         {MENU_PRINT_TABLE, &MMenuPrintTableCallBack},
         {MENU_ABOUT, &MMenuAboutCallBack},
+        {MENU_ZOOM_IN, &MMenuZoomInCallBack},
+        {MENU_ZOOM_OUT, &MMenuZoomOutCallBack},
+        {MENU_ZOOM_ALL, &MMenuZoomAllCallBack},
+        {MENU_ZOOM_BACK, &MMenuZoomBackCallBack},
+        {MENU_SHORTCUTS, &MMenuShortcutsCallBack},
+        {MENU_HANDBOOK, &MMenuHandbookCallBack},
     };
     for (const Item& item : items) ui::InstallMenuCallback(b, item.id, item.handler, nullptr);
     ui::InstallMenuCallback(b, MENU_REPORT, &MMenuReportCallBack, nullptr);

@@ -59,5 +59,13 @@ std::string aboutText();
 std::string readmePath();
 void MMenuExitCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 void MMenuReportCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+void MMenuZoomInCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+void MMenuZoomOutCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+void MMenuZoomAllCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+void MMenuZoomBackCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+void MMenuShortcutsCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+void MMenuHandbookCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+// Every shortcut of the menu bar, a line each: the item's name, a tab, the keys.
+std::string keyboardShortcutsText(int menuBar);
 int cExitCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int pMonitorCallBack(int panel, int event, void* callbackData, int eventData1, int eventData2);

@@ -15,6 +15,7 @@
 #include "model/Models.h"
 #include "output/Table.h"
 #include "platform/Chart.h"
+#include "platform/ChartView.h"
 #include "platform/Ui.h"
 #include "state/AppState.h"
 
@@ -139,6 +140,8 @@ void updateMonitorChart() {
     updateUnit(store.unitCode);
 
     ui::DeleteGraphPlot(panel, control);
+    // Views of the records drawn before are no place to go back to.
+    ui::ForgetChartZoom(panel, control);
     // Otherwise the cursor's read-out below sets every field (blanking them first would lay
     // out each field's text twice).
     if (app.linkStatus & LINK_LIVE) clrCursorLocation();

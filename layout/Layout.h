@@ -162,6 +162,13 @@ enum MenuItem : int {
     MENU_KEPT,           // "menuKept"  the submenu of the downloads kept by themselves
     MENU_KEPT_1,         // "actionKept1" .. "actionKept10", newest first
     MENU_KEPT_10 = MENU_KEPT_1 + 9,
+    MENU_VIEW_MENU,  // "menuView"
+    MENU_ZOOM_IN,    // "actionZoomIn"    Ctrl++
+    MENU_ZOOM_OUT,   // "actionZoomOut"   Ctrl+-
+    MENU_ZOOM_ALL,   // "actionZoomAll"   Ctrl+0: every record
+    MENU_ZOOM_BACK,  // "actionZoomBack"  Backspace: the view before the last zoom or pan
+    MENU_SHORTCUTS,  // "actionShortcuts" Help: every shortcut of the menus
+    MENU_HANDBOOK,   // "actionHandbook"  Help: the installed README
     MENU_ITEM_END
 };
 

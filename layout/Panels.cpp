@@ -162,6 +162,13 @@ const MenuBarDef& mainMenuBarDef() {
             {MENU_KEPT_1 + 7, "actionKept8"},
             {MENU_KEPT_1 + 8, "actionKept9"},
             {MENU_KEPT_1 + 9, "actionKept10"},
+            {MENU_VIEW_MENU, "menuView"},
+            {MENU_ZOOM_IN, "actionZoomIn"},
+            {MENU_ZOOM_OUT, "actionZoomOut"},
+            {MENU_ZOOM_ALL, "actionZoomAll"},
+            {MENU_ZOOM_BACK, "actionZoomBack"},
+            {MENU_SHORTCUTS, "actionShortcuts"},
+            {MENU_HANDBOOK, "actionHandbook"},
         },
     };
     return def;

@@ -6,6 +6,7 @@
 
 #include <QMouseEvent>
 #include <QPointer>
+#include <vector>
 
 #include "platform/ChartLegend.h"
 #include "platform/QtAccess.h"
@@ -52,6 +53,22 @@ class ChartView : public QObject {
 
     void setCallback(ChartViewCallback callback) { callback_ = callback; }
 
+    // The x range before a change the user makes, so that Back can return to it.
+    void remember() {
+        const QCPRange now = plot_->xAxis->range();
+        if (!history_.empty() && history_.back() == now) return;
+        history_.push_back(now);
+        if (history_.size() > historyLength) history_.erase(history_.begin());
+    }
+    bool back() {
+        if (history_.empty()) return false;
+        const QCPRange previous = history_.back();
+        history_.pop_back();
+        plot_->xAxis->setRange(previous);
+        return true;
+    }
+    void forget() { history_.clear(); }
+
     QCPItemText* cursorLabel() {
         if (label_) return label_;
         QCPLayer* layer = plot_->layer(QString::fromLatin1(cursorLayerName));
@@ -81,6 +98,11 @@ class ChartView : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // A drag or a wheel notch starts a change of view the user may want to go back from.
+        if (watched == plot_ &&
+            (event->type() == QEvent::Wheel || event->type() == QEvent::MouseButtonPress)) {
+            remember();
+        }
         if (watched != plot_ || event->type() != QEvent::MouseButtonPress || !callback_) return false;
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() != Qt::LeftButton) return false;
@@ -115,9 +137,11 @@ class ChartView : public QObject {
     }
 
   private:
+    static constexpr size_t historyLength = 64;
     QCustomPlot* plot_;
     ChartViewCallback callback_ = nullptr;
     QPointer<QCPItemText> label_;
+    std::vector<QCPRange> history_;
 };
 
 void rescaleValueAxes(QCustomPlot* plot) {
@@ -138,6 +162,47 @@ int InstallChartViewCallback(int panel, int control, ChartViewCallback callback)
     ChartView* v = ChartView::of(panel, control);
     if (!v) return -1;
     v->setCallback(callback);
+    return 0;
+}
+
+int ZoomChart(int panel, int control, double factor) {
+    ChartView* v = ChartView::of(panel, control);
+    QCustomPlot* plot = plotOf(panel, control);
+    if (!v || !plot || !(factor > 0.0)) return -1;
+    UpdateGraphRanges(panel, control);
+    v->remember();
+    plot->xAxis->scaleRange(1.0 / factor, plot->xAxis->range().center());
+    rescaleValueAxes(plot);
+    plot->replot(QCustomPlot::rpQueuedReplot);
+    return 0;
+}
+
+int ZoomChartAll(int panel, int control) {
+    ChartView* v = ChartView::of(panel, control);
+    QCustomPlot* plot = plotOf(panel, control);
+    if (!v || !plot) return -1;
+    UpdateGraphRanges(panel, control);
+    v->remember();
+    plot->xAxis->rescale(true);
+    rescaleValueAxes(plot);
+    plot->replot(QCustomPlot::rpQueuedReplot);
+    return 0;
+}
+
+int ZoomChartBack(int panel, int control) {
+    ChartView* v = ChartView::of(panel, control);
+    QCustomPlot* plot = plotOf(panel, control);
+    if (!v || !plot) return -1;
+    if (!v->back()) return 1;
+    rescaleValueAxes(plot);
+    plot->replot(QCustomPlot::rpQueuedReplot);
+    return 0;
+}
+
+int ForgetChartZoom(int panel, int control) {
+    ChartView* v = ChartView::of(panel, control);
+    if (!v) return -1;
+    v->forget();
     return 0;
 }
 

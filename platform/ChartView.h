@@ -18,6 +18,13 @@ int InstallChartViewCallback(int panel, int control, ChartViewCallback callback)
 
 // The x range on screen, in x coordinates.
 int GetChartXRange(int panel, int control, double* from, double* to);
+// Zooms the time axis about the middle of the view (factor 2: half the time shown), shows all
+// records, or goes back to the view before the last zoom, pan or drag (1 when there is none).
+// Every change of view the user makes is remembered for going back; new records forget them.
+int ZoomChart(int panel, int control, double factor);
+int ZoomChartAll(int panel, int control);
+int ZoomChartBack(int panel, int control);
+int ForgetChartZoom(int panel, int control);
 // Hides or shows every curve and point of `colour`; its name labels stay, greyed while hidden, so
 // a click brings the curve back. The y axes then follow the curves still shown.
 int SetColourPlotsVisible(int panel, int control, int colour, int visible);

@@ -16,6 +16,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -2032,6 +2034,12 @@ LocalDateTime Now() {
 
 void SetClockOverride(std::function<LocalDateTime()> clock) {
     reg().clock = std::move(clock);
+}
+
+bool OpenDocument(const std::string& path) {
+    if (!QFileInfo::exists(qs(path))) return false;
+    if (!widgetsReady()) return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path)));
 }
 
 std::string UtcOffsetText() {

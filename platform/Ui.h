@@ -284,6 +284,8 @@ std::string TimeStr();  // now as "HH:MM:SS"
 std::string UtcOffsetText();
 
 std::string GetProjectDir();  // directory of the program
+// Opens a document with the desktop's program for it; false when it does not exist or nothing opens it.
+bool OpenDocument(const std::string& path);
 std::string MakePathname(const std::string& directory, const std::string& fileName);
 bool CompareStringsIgnoreCase(const std::string& a, const std::string& b);  // true when equal
 // A directory where the user may write settings ($MELTRIX_CONFIG_DIR, else ~/.config/meltrix).

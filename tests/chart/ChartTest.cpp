@@ -14,6 +14,7 @@
 
 #include "ChartFixture.h"
 #include "platform/ChartLegend.h"
+#include "platform/ChartView.h"
 #include "qcustomplot.h"
 
 namespace {
@@ -566,3 +567,42 @@ TEST_F(ChartFixture, ValueAxisSpansTheCurveWithoutItsGaps) {
 }
 
 }  // namespace
+
+TEST_F(ChartFixture, ZoomInOutTheWholeRecordingAndBackThroughTheViewMenu) {
+    fillStore(2, 0x03, 101, [](int32_t i, int channel) { return channel * 10.0 + i % 7; });
+    updateMonitorChart();
+    ui::ProcessEventsFor(20);
+    QCPRange whole = plot()->xAxis->range();
+    ASSERT_GT(whole.size(), 50.0);
+    ASSERT_EQ(ui::ZoomChartBack(app.monitorPanel, layout::MONITOR_CHART), 1) << "nothing to go back to yet";
+
+    ASSERT_EQ(ui::TriggerMenuItem(app.menuBar, layout::MENU_ZOOM_IN), 0);
+    EXPECT_NEAR(plot()->xAxis->range().size(), whole.size() / 2, 1e-9);
+    EXPECT_NEAR(plot()->xAxis->range().center(), whole.center(), 1e-9);
+    ASSERT_EQ(ui::TriggerMenuItem(app.menuBar, layout::MENU_ZOOM_IN), 0);
+    plot()->xAxis->moveRange(10.0);  // a pan by hand, after a wheel notch or a drag began
+    ASSERT_EQ(ui::TriggerMenuItem(app.menuBar, layout::MENU_ZOOM_OUT), 0);
+    EXPECT_NEAR(plot()->xAxis->range().size(), whole.size() / 2, 1e-9);
+
+    // Back walks the views in turn: before the zoom out, before the second zoom in, the whole.
+    ASSERT_EQ(ui::TriggerMenuItem(app.menuBar, layout::MENU_ZOOM_BACK), 0);
+    EXPECT_NEAR(plot()->xAxis->range().size(), whole.size() / 4, 1e-9);
+    ASSERT_EQ(ui::TriggerMenuItem(app.menuBar, layout::MENU_ZOOM_BACK), 0);
+    EXPECT_NEAR(plot()->xAxis->range().size(), whole.size() / 2, 1e-9);
+    ASSERT_EQ(ui::TriggerMenuItem(app.menuBar, layout::MENU_ZOOM_BACK), 0);
+    EXPECT_NEAR(plot()->xAxis->range().lower, whole.lower, 1e-9);
+
+    plot()->xAxis->setRange(20, 30);
+    ASSERT_EQ(ui::TriggerMenuItem(app.menuBar, layout::MENU_ZOOM_ALL), 0);
+    EXPECT_LE(plot()->xAxis->range().lower, 0.0);
+    EXPECT_GE(plot()->xAxis->range().upper, 100.0);
+
+    // New records forget the views of the old ones.
+    updateMonitorChart();
+    EXPECT_EQ(ui::ZoomChartBack(app.monitorPanel, layout::MONITOR_CHART), 1);
+    // The shortcuts come from the menus themselves.
+    const std::string shortcuts = keyboardShortcutsText(app.menuBar);
+    EXPECT_NE(shortcuts.find("Open\tCtrl+O\n"), std::string::npos) << shortcuts;
+    EXPECT_NE(shortcuts.find("\tCtrl++\n"), std::string::npos) << shortcuts;
+    EXPECT_NE(shortcuts.find("\tBackspace\n"), std::string::npos) << shortcuts;
+}
