@@ -7,6 +7,7 @@
 
 #include "analysis/ChartStatistics.h"
 #include "app/Vrel.h"
+#include "archive/Recordings.h"
 #include "chart/Chart.h"
 #include "data/Live.h"
 #include "data/Store.h"
@@ -45,4 +46,5 @@ void connectHooks() {
     h.confirmDiscard = &confirmUnsavedRecords;
     h.keepDownload = &keepDownload;
     h.rememberFile = &addRecentFile;
+    h.archiveRecords = &archive::archiveStoreRecords;
 }

@@ -133,6 +133,7 @@ int cStartCallBack(int, int, int event, void*, int, int) {
         ui::SetCtrlAttribute(panel, layout::MONITOR_LIVE_INDICATOR, ui::Attr::Visible, 0);
         app.downloadPending = false;
         app.quitPending = true;
+        noteRecordingSettled();
         pollSoon();
         return 0;
     }
@@ -167,6 +168,8 @@ int cEndCallBack(int, int, int event, void*, int, int) {
     download.awaitingRecords = false;
     chartRecords();
     sendUserMessage(uiText("WARN5"));
+    // A download ended early is kept as far as it came.
+    if (!(app.linkStatus & LINK_DOWNLOAD_DONE)) noteRecordingSettled();
     pollSoon();
     return 0;
 }

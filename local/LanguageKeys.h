@@ -157,6 +157,8 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {"Message", "ASKUnsaved", kExplanationTextCapacity, true},
     {"Message", "WARNNoLogger", kExplanationTextCapacity, true},
     {"Message", "WARNNotKept", kExplanationTextCapacity, true},
+    {"Message", "WARNNotArchived", kExplanationTextCapacity, true},
+    {"Message", "MSGArchiveOffline", kExplanationTextCapacity, true},
     {"Message", "MSGNoRecordsToPrint", kExplanationTextCapacity, true},
     {"Message", "MSGExported", kExplanationTextCapacity, true},
     {"Message", "WARNExport", kExplanationTextCapacity, true},
