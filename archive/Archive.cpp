@@ -159,7 +159,14 @@ std::string spelled(std::string sql, bool server) {
 
 // Brings the schema to the newest version; older archives are migrated forward, never back.
 bool migrate(QSqlDatabase& db, bool server, std::string* error) {
-    if (!run(db, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)", error)) return false;
+    {
+        // Asked first: a server would note every "already exists" of an unconditional create.
+        QSqlQuery probe(db);
+        if (!probe.exec("SELECT 1 FROM schema_version WHERE 1 = 0") &&
+            !run(db, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)", error)) {
+            return false;
+        }
+    }
     if (!db.transaction()) return Failure{error}(db.lastError());
     bool ok = true;
     int version = 0;
@@ -197,8 +204,8 @@ QSqlDatabase openLocal(std::string* error) {
         QSqlDatabase db = QSqlDatabase::database(localConnection, false);
         if (db.isOpen()) return db;
     }
-    const std::string path = archiveState.config.localPath.empty() ? defaultLocalPath()
-                                                                   : archiveState.config.localPath;
+    const std::string path =
+        archiveState.config.localPath.empty() ? defaultLocalPath() : archiveState.config.localPath;
     QDir().mkpath(QFileInfo(q(path)).absolutePath());
     QSqlDatabase db = QSqlDatabase::contains(localConnection)
                           ? QSqlDatabase::database(localConnection, false)
@@ -534,8 +541,9 @@ AddResult add(const Records& records) {
         if (result.outcome == AddOutcome::AlreadyArchived) {
             // Already local; make sure it is owed to the server once.
             QSqlQuery owed(db);
-            owed.prepare("INSERT INTO send_queue (recording_id) SELECT ? WHERE NOT EXISTS"
-                         " (SELECT 1 FROM send_queue WHERE recording_id = ?)");
+            owed.prepare(
+                "INSERT INTO send_queue (recording_id) SELECT ? WHERE NOT EXISTS"
+                " (SELECT 1 FROM send_queue WHERE recording_id = ?)");
             owed.addBindValue(static_cast<qlonglong>(result.id));
             owed.addBindValue(static_cast<qlonglong>(result.id));
             if (!exec(owed, &result.error)) result.outcome = AddOutcome::Failed;
@@ -643,8 +651,9 @@ bool remove(int64_t id, std::string* error) {
     if (!db.isValid() || !db.isOpen()) return false;
     if (!db.transaction()) return Failure{error}(db.lastError());
     bool ok = true;
-    for (const char* sql : {"DELETE FROM archived_file WHERE recording_id = ?",
-                            "DELETE FROM send_queue WHERE recording_id = ?", "DELETE FROM recording WHERE id = ?"}) {
+    for (const char* sql :
+         {"DELETE FROM archived_file WHERE recording_id = ?", "DELETE FROM send_queue WHERE recording_id = ?",
+          "DELETE FROM recording WHERE id = ?"}) {
         QSqlQuery query(db);
         query.prepare(sql);
         query.addBindValue(static_cast<qlonglong>(id));

@@ -51,7 +51,7 @@ struct Records {
 std::string contentHash(const Records& records);
 
 struct Filter {
-    std::string loggerId;          // empty: every logger
+    std::string loggerId;           // empty: every logger
     std::optional<uint32_t> since;  // recordings with a record at or after (device time)
     std::optional<uint32_t> until;  // recordings with a record at or before
 };

@@ -35,7 +35,8 @@ Records recordsOfStore() {
     e.unitCode = store.unitCode;
     e.channelMask = store.logChannelMask;
     e.layoutMask = store.liveChannelMask & 0x1F;
-    const int32_t count = store.recordTimes == nullptr ? 0 : std::clamp(store.recordCount, 0, maxStoreRecords);
+    const int32_t count =
+        store.recordTimes == nullptr ? 0 : std::clamp(store.recordCount, 0, maxStoreRecords);
     e.recordCount = count;
     records.times.assign(store.recordTimes, store.recordTimes + count);
     for (int c = 0; c < 5; ++c) {
@@ -67,7 +68,8 @@ void putInStore(const Records& records) {
                     store.channelData[c]);
     }
     store.recordCount = count;
-    const int channels = std::popcount(static_cast<uint32_t>(store.logChannelMask & store.liveChannelMask & 0x1F));
+    const int channels =
+        std::popcount(static_cast<uint32_t>(store.logChannelMask & store.liveChannelMask & 0x1F));
     store.valueCount = count * channels;
     ++store.revision;
     if (dataHooks.recordsComplete) dataHooks.recordsComplete();
@@ -100,7 +102,8 @@ ImportTally importFiles(const std::vector<std::string>& paths,
         std::error_code ec;
         if (fs::is_directory(path, ec)) {
             std::vector<std::string> found;
-            for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec), end;
+            for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec),
+                 end;
                  !ec && it != end; it.increment(ec)) {
                 if (it->is_regular_file(ec)) found.push_back(it->path().string());
             }
@@ -186,8 +189,10 @@ bool stitchHistory(const std::string& loggerId, uint32_t from, uint32_t to, Reco
         }
     }
     // Earlier recordings first where times meet: an overlap is the same record downloaded again.
-    std::stable_sort(picks.begin(), picks.end(), [](const Pick& a, const Pick& b) { return a.time < b.time; });
-    picks.erase(std::unique(picks.begin(), picks.end(), [](const Pick& a, const Pick& b) { return a.time == b.time; }),
+    std::stable_sort(picks.begin(), picks.end(),
+                     [](const Pick& a, const Pick& b) { return a.time < b.time; });
+    picks.erase(std::unique(picks.begin(), picks.end(),
+                            [](const Pick& a, const Pick& b) { return a.time == b.time; }),
                 picks.end());
     *history = Records{};
     Entry& e = history->entry;

@@ -1,6 +1,8 @@
 // meltrix-cli archive: the archive from a terminal, and the hook that keeps what the other
 // commands download, convert or report.
 
+#include "archive/Archive.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/Archive.h"
 #include "archive/Recordings.h"
 #include "cli/Cli.h"
 #include "clock/Clock.h"
@@ -53,7 +54,8 @@ bool parseDate(const std::string& text, bool endOfDay, uint32_t* time) {
     int fields = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &year, &month, &day, &tail, &hour,
                              &minute, &second);
     if (fields < 3 || (fields > 3 && tail != ' ' && tail != 'T') || fields == 4) return false;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59) return false;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
+        return false;
     const int32_t days = bRtc2Days(year, month, day);
     if (days < 1) return false;
     if (fields == 3 && endOfDay) {
@@ -61,7 +63,8 @@ bool parseDate(const std::string& text, bool endOfDay, uint32_t* time) {
         minute = 59;
         second = 59;
     }
-    *time = static_cast<uint32_t>(days - 1) * 86400u + static_cast<uint32_t>(hour * 3600 + minute * 60 + second);
+    *time =
+        static_cast<uint32_t>(days - 1) * 86400u + static_cast<uint32_t>(hour * 3600 + minute * 60 + second);
     return true;
 }
 
@@ -72,7 +75,8 @@ std::string timeText(uint32_t time) {
 }
 
 bool parseId(const std::string& text, int64_t* id) {
-    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     *id = std::atoll(text.c_str());
     return *id > 0;
 }
@@ -117,10 +121,11 @@ std::string entryJson(const archive::Entry& e) {
            ", \"last\": " + json(timeText(e.lastTime)) + ", \"records\": " + std::to_string(e.recordCount) +
            ", \"interval\": " + std::to_string(r.sampleInterval) +
            ", \"unit\": " + json(imperial(e.unitCode) ? "imperial" : "metric") +
-           ", \"channelMask\": " + std::to_string(e.channelMask) + ", \"origin\": " + json(originWord(r.origin)) +
-           ", \"port\": " + json(r.port) + ", \"downloadTime\": " + json(r.downloadTime) +
-           ", \"file\": " + json(r.filePath) + ", \"fileSha256\": " + json(r.fileSha256) +
-           ", \"contentHash\": " + json(e.contentHash) + ", \"archived\": " + json(e.archivedAt) + "}";
+           ", \"channelMask\": " + std::to_string(e.channelMask) +
+           ", \"origin\": " + json(originWord(r.origin)) + ", \"port\": " + json(r.port) +
+           ", \"downloadTime\": " + json(r.downloadTime) + ", \"file\": " + json(r.filePath) +
+           ", \"fileSha256\": " + json(r.fileSha256) + ", \"contentHash\": " + json(e.contentHash) +
+           ", \"archived\": " + json(e.archivedAt) + "}";
 }
 
 void sayOffline() {
@@ -236,7 +241,8 @@ int exportCommand(const std::vector<std::string>& args) {
         std::string path = output;
         if (intoFolder) {
             archive::putInStore(records);
-            path = (std::filesystem::path(output) / (std::to_string(id) + "_" + suggestedDataFileName())).string();
+            path = (std::filesystem::path(output) / (std::to_string(id) + "_" + suggestedDataFileName()))
+                       .string();
         }
         if (!archive::exportRecording(id, path, &error)) {
             say(path + ": " + error);
@@ -273,7 +279,8 @@ int historyCommand(const std::vector<std::string>& args) {
         if ((a == "-o" || a == "--output") && hasValue) {
             output = args[++i];
         } else if (a == "--from" && hasValue) {
-            if (!(haveFrom = parseDate(args[++i], false, &from))) return usage("--from is YYYY-MM-DD [HH:MM[:SS]]");
+            if (!(haveFrom = parseDate(args[++i], false, &from)))
+                return usage("--from is YYYY-MM-DD [HH:MM[:SS]]");
         } else if (a == "--to" && hasValue) {
             if (!(haveTo = parseDate(args[++i], true, &to))) return usage("--to is YYYY-MM-DD [HH:MM[:SS]]");
         } else if (logger.empty() && !a.empty() && a[0] != '-') {
@@ -337,7 +344,8 @@ int deleteCommand(const std::vector<std::string>& args) {
     if (!haveId) return usage("delete needs one recording number");
     if (!confirmed) {
         if (::isatty(STDIN_FILENO) != 1) return usage("delete needs --yes when no one can answer");
-        std::fprintf(stderr, "Remove recording %lld from the archive for good? [y/N] ", static_cast<long long>(id));
+        std::fprintf(stderr, "Remove recording %lld from the archive for good? [y/N] ",
+                     static_cast<long long>(id));
         char answer[8] = {};
         if (std::fgets(answer, sizeof answer, stdin) == nullptr || (answer[0] != 'y' && answer[0] != 'Y')) {
             return EXIT_FAILED;
@@ -371,7 +379,8 @@ void connectArchive(const Options& o) {
 
 int archiveCommand(const Options& o) {
     const std::vector<std::string>& all = o.archiveArguments;
-    if (all.empty()) return usage("which archive command? list, show, export, import, history, verify, delete");
+    if (all.empty())
+        return usage("which archive command? list, show, export, import, history, verify, delete");
     const std::string& sub = all[0];
     const std::vector<std::string> args(all.begin() + 1, all.end());
     if (sub == "--help" || sub == "-h") {
