@@ -7,6 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
@@ -26,17 +30,28 @@
 #include <thread>
 #include <vector>
 
+#include "app/Vrel.h"
 #include "archive/Archive.h"
 #include "archive/Recordings.h"
 #include "clock/Clock.h"
+#include "data/Download.h"
 #include "data/Hooks.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
+#include "layout/Layout.h"
+#include "link/Link.h"
 #include "local/Local.h"
+#include "local/LocalLoad.h"
 #include "model/Models.h"
 #include "platform/PdfDocument.h"
+#include "platform/QtAccess.h"
+#include "platform/Serial.h"
+#include "platform/Ui.h"
+#include "settings/LoggerSettings.h"
+#include "sim/Simulator.h"
 #include "state/AppState.h"
 #include "tests/support/MainWindows.h"
+#include "tests/support/SimulatedLogger.h"
 
 namespace {
 
@@ -104,7 +119,8 @@ class ServerDatabase {
         {
             QSqlDatabase admin = QSqlDatabase::database("meltrix-test-admin");
             QSqlQuery query(admin);
-            if (!name_.empty()) query.exec(QString::fromStdString("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)"));
+            if (!name_.empty())
+                query.exec(QString::fromStdString("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)"));
             admin.close();
         }
         QSqlDatabase::removeDatabase("meltrix-test-admin");
@@ -120,7 +136,8 @@ bool clusterCommand(const char* action) {
     const char* version = std::getenv("PGVERSION");
     if (version == nullptr) return false;
     QProcess process;
-    process.start("pg_ctlcluster", {QString::fromLatin1(version), "regress", QString::fromLatin1(action), "-m", "fast"});
+    process.start("pg_ctlcluster",
+                  {QString::fromLatin1(version), "regress", QString::fromLatin1(action), "-m", "fast"});
     return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
 }
@@ -129,8 +146,8 @@ class ArchiveTest : public ::testing::TestWithParam<Backend> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(resetProgramWithMainWindows());
-        dir_ = fs::temp_directory_path() / ("meltrix-archive-test-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(counter_++));
+        dir_ = fs::temp_directory_path() /
+               ("meltrix-archive-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
         fs::create_directories(dir_ / "config");
         config_.localPath = (dir_ / "data" / "meltrix" / "archive.sqlite").string();
         if (GetParam() == Backend::PostgreSQL) {
@@ -155,9 +172,10 @@ class ArchiveTest : public ::testing::TestWithParam<Backend> {
 
     // Another connection to the same database, as a second program would have.
     QSqlDatabase raw() {
-        QSqlDatabase db = QSqlDatabase::contains("meltrix-test-raw")
-                              ? QSqlDatabase::database("meltrix-test-raw", false)
-                              : QSqlDatabase::addDatabase(config_.server() ? "QPSQL" : "QSQLITE", "meltrix-test-raw");
+        QSqlDatabase db =
+            QSqlDatabase::contains("meltrix-test-raw")
+                ? QSqlDatabase::database("meltrix-test-raw", false)
+                : QSqlDatabase::addDatabase(config_.server() ? "QPSQL" : "QSQLITE", "meltrix-test-raw");
         db.setDatabaseName(QString::fromStdString(config_.server() ? config_.database : config_.localPath));
         EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
         return db;
@@ -239,7 +257,8 @@ TEST_P(ArchiveTest, StoresARecordingOnceAndReadsItBackExactly) {
 
     // Reopening a current archive migrates nothing; one version row, one recording.
     archive::useConfig(config_);
-    ASSERT_EQ(archive::add(makeRecords("COLD4", dayStart(2026, 3, 1), 10)).outcome, archive::AddOutcome::Added);
+    ASSERT_EQ(archive::add(makeRecords("COLD4", dayStart(2026, 3, 1), 10)).outcome,
+              archive::AddOutcome::Added);
     EXPECT_EQ(count("SELECT COUNT(*) FROM schema_version"), 1);
     EXPECT_EQ(count("SELECT MAX(version) FROM schema_version"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM recording"), 2);
@@ -280,8 +299,10 @@ TEST_P(ArchiveTest, HistoryOfThreeOverlappingDownloadsGivesEachRecordOnceInOrder
     // Three downloads of one logger that never cleared its memory between them, and a neighbour.
     const uint32_t start = dayStart(2026, 5, 1);
     ASSERT_NE(archive::add(makeRecords("COLD3", start, 3000)).outcome, archive::AddOutcome::Failed);
-    ASSERT_NE(archive::add(makeRecords("COLD3", start + 2000 * 60, 3000)).outcome, archive::AddOutcome::Failed);
-    ASSERT_NE(archive::add(makeRecords("COLD3", start + 4500 * 60, 2500)).outcome, archive::AddOutcome::Failed);
+    ASSERT_NE(archive::add(makeRecords("COLD3", start + 2000 * 60, 3000)).outcome,
+              archive::AddOutcome::Failed);
+    ASSERT_NE(archive::add(makeRecords("COLD3", start + 4500 * 60, 2500)).outcome,
+              archive::AddOutcome::Failed);
     ASSERT_NE(archive::add(makeRecords("WARM1", start, 9000)).outcome, archive::AddOutcome::Failed);
     archive::resetArchiveState();  // the tool opens the archive itself
 
@@ -301,7 +322,8 @@ TEST_P(ArchiveTest, HistoryOfThreeOverlappingDownloadsGivesEachRecordOnceInOrder
 
     // A range inside the second download only, and one with nothing in it.
     archive::Records part;
-    ASSERT_TRUE(archive::stitchHistory("COLD3", start + 2500 * 60, start + 2600 * 60, &part, &error)) << error;
+    ASSERT_TRUE(archive::stitchHistory("COLD3", start + 2500 * 60, start + 2600 * 60, &part, &error))
+        << error;
     EXPECT_EQ(part.times.size(), 101u);
     EXPECT_FALSE(archive::stitchHistory("COLD3", dayStart(2027, 1, 1), dayStart(2027, 2, 1), &part, &error));
 }
@@ -310,7 +332,8 @@ TEST_P(ArchiveTest, ImportSkipsWhatIsArchivedAndExportWritesTheSameRecords) {
     fs::create_directories(dir_ / "old" / "2019");
     int copied = 0;
     for (const char* name : {"type1.csv", "type2.csv", "type4.csv", "type10_imperial.csv"}) {
-        fs::copy_file(fs::path(MELTRIX_FIXTURES_DIR) / "files" / name, dir_ / "old" / (copied++ % 2 ? "2019" : "") / name);
+        fs::copy_file(fs::path(MELTRIX_FIXTURES_DIR) / "files" / name,
+                      dir_ / "old" / (copied++ % 2 ? "2019" : "") / name);
     }
     std::ofstream(dir_ / "old" / "notes.txt") << "not a data file\n";
     const QString folder = QString::fromStdString((dir_ / "old").string());
@@ -360,7 +383,8 @@ TEST_P(ArchiveTest, ImportSkipsWhatIsArchivedAndExportWritesTheSameRecords) {
 
 TEST_P(ArchiveTest, VerifyNamesTheFirstDamagedRecording) {
     std::vector<int64_t> ids;
-    for (int i = 0; i < 3; ++i) ids.push_back(archive::add(makeRecords("V" + std::to_string(i), dayStart(2026, 2, 1), 500)).id);
+    for (int i = 0; i < 3; ++i)
+        ids.push_back(archive::add(makeRecords("V" + std::to_string(i), dayStart(2026, 2, 1), 500)).id);
     EXPECT_TRUE(archive::verify().ok);
     Result r = cli({"archive", "verify"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -438,7 +462,8 @@ TEST_P(ArchiveTest, KilledWritersLeaveASoundArchiveWithEveryFinishedWrite) {
             archive::useConfig(config_);
             for (int i = 0;; ++i) {
                 const std::string id = "W" + std::to_string(round) + "-" + std::to_string(i);
-                if (archive::add(makeRecords(id, dayStart(2026, 4, 1), 4000)).outcome != archive::AddOutcome::Added) {
+                if (archive::add(makeRecords(id, dayStart(2026, 4, 1), 4000)).outcome !=
+                    archive::AddOutcome::Added) {
                     ::_exit(3);
                 }
                 const std::string line = id + "\n";
@@ -446,14 +471,16 @@ TEST_P(ArchiveTest, KilledWritersLeaveASoundArchiveWithEveryFinishedWrite) {
             }
         }
         ::close(pipeEnds[1]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(200, 800)(random)));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::uniform_int_distribution<int>(200, 800)(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status)) << "writer ended by itself: " << status;
         std::string text;
         char buffer[4096];
-        for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
         ::close(pipeEnds[0]);
         std::istringstream lines(text);
         for (std::string id; std::getline(lines, id);) {
@@ -478,6 +505,78 @@ TEST_P(ArchiveTest, KilledWritersLeaveASoundArchiveWithEveryFinishedWrite) {
     EXPECT_LE(present.size(), finished.size() + rounds);
     const Result r = cli({"archive", "verify"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// What the tool downloads, what the window downloads and a live run each go in as they are;
+// --no-archive keeps nothing.
+TEST_P(ArchiveTest, DownloadsOfToolAndWindowAndALiveRunAreArchived) {
+    namespace sim = meltrix::sim;
+    const auto logger = [](const std::string& id, int points) {
+        sim::Config config;
+        config.deviceType = 2;
+        config.points = points;
+        config.interval = 300;
+        config.loggerId = id;
+        config.livePeriodMs = 20;
+        return config;
+    };
+    {
+        sim::Simulator tool(logger("TOOL1", 600));
+        std::string error;
+        ASSERT_TRUE(tool.start(&error)) << error;
+        Result r = cli({"--port", QString::fromStdString(tool.slavePath()), "download", "-o",
+                        QString::fromStdString(path("tool.csv"))});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        r = cli({"--no-archive", "--port", QString::fromStdString(tool.slavePath()), "download", "-o",
+                 QString::fromStdString(path("again.csv"))});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        tool.stop();
+    }
+    {
+        sim::Simulator window(logger("WINDOW1", 400));
+        std::string error;
+        ASSERT_TRUE(window.start(&error)) << error;
+        ASSERT_NO_FATAL_FAILURE(testsupport::downloadFromSimulatedLogger(window));
+        // Live: the settings dialog with start mode 2, a few readings, then Stop.
+        localInit();
+        localizedFrom(MELTRIX_BINARY_DIR "/local.ini");
+        localMainWindowFrom(MELTRIX_BINARY_DIR "/english.lng", 0, 0);
+        ui::SetPopupResponder([](const ui::PopupRequest& request) {
+            ADD_FAILURE() << "pop-up: " << request.message;
+            return ui::PopupAnswer{};
+        });
+        ASSERT_EQ(cSetLoggerCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0), 0);
+        const int page = loggerSettings.loggingPage;
+        ui::SetCtrlVal(page, layout::LOGGING_START_MODE, 2);
+        ui::qt::raiseCtrlEvent(page, layout::LOGGING_START_MODE, ui::EVENT_VAL_CHANGED);
+        ui::SetCtrlVal(page, layout::LOGGING_HOURS, 0);
+        ui::SetCtrlVal(page, layout::LOGGING_MINUTES, 0);
+        ui::SetCtrlVal(page, layout::LOGGING_SECONDS, 1);
+        auto* ok = qobject_cast<QAbstractButton*>(ui::qt::widgetOf(page, layout::LOGGING_OK));
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+        ASSERT_TRUE(app.linkStatus & LINK_LIVE);
+        testsupport::pollTick();
+        ASSERT_TRUE(ui::ProcessEventsFor(8000, [] { return store.recordCount >= 4; }));
+        cStartCallBack(app.monitorPanel, layout::MONITOR_START_BUTTON, ui::EVENT_COMMIT, nullptr, 0, 0);
+        testsupport::closeSimulatedLogger(&window);
+        ui::SetPopupResponder({});
+    }
+    archive::resetArchiveState();
+    const Result r = cli({"archive", "list", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array();
+    std::multiset<std::string> found;
+    for (const QJsonValue& v : list) {
+        const QJsonObject o = v.toObject();
+        found.insert(o["logger"].toString().toStdString() + " " + o["origin"].toString().toStdString() + " " +
+                     std::to_string(o["records"].toInt() > 0));
+        if (o["logger"].toString() == "TOOL1")
+            EXPECT_EQ(o["records"].toInt(), 300);  // 600 points, 2 channels
+    }
+    // Once each; the download with --no-archive is not among them.
+    EXPECT_EQ(found, (std::multiset<std::string>{"TOOL1 download 1", "WINDOW1 download 1", "WINDOW1 live 1"}))
+        << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, ArchiveTest, ::testing::Values(Backend::SQLite));
@@ -516,7 +615,8 @@ TEST(PostgreSQLServer, StoppedServerQueuesLocallyAndDeliversEverythingOnceWhenBa
     ServerDatabase server;
     std::string error;
     ASSERT_TRUE(server.create(&error)) << error;
-    const fs::path dir = fs::temp_directory_path() / ("meltrix-archive-offline-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("meltrix-archive-offline-" + std::to_string(::getpid()));
     archive::Config config;
     config.driver = "QPSQL";
     config.database = server.name();
