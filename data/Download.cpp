@@ -221,4 +221,8 @@ void downloadStatusRead() {
 void downloadInterrupted() {
     download.awaitingRecords = false;
     if (download.unchartedRecords && !(app.linkStatus & LINK_LIVE)) chartRecords();
+    // A run cut short by the cable is kept as far as it came, like one ended by the user.
+    const bool partial =
+        store.recording.origin == RecordsOrigin::Download && !(app.linkStatus & LINK_DOWNLOAD_DONE);
+    if (partial || (app.linkStatus & LINK_LIVE)) noteRecordingSettled();
 }

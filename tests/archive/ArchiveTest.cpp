@@ -579,6 +579,30 @@ TEST_P(ArchiveTest, DownloadsOfToolAndWindowAndALiveRunAreArchived) {
         << r.out;
 }
 
+// A download cut short (the cable, or End) is kept as far as it came.
+TEST_P(ArchiveTest, DownloadCutShortIsArchivedAsFarAsItCame) {
+    meltrix::sim::Config config;
+    config.deviceType = 2;
+    config.points = 240;
+    config.loggerId = "CUT1";
+    config.faults.hangupAfter = 25;
+    meltrix::sim::Simulator logger(config);
+    std::string error;
+    ASSERT_TRUE(logger.start(&error)) << error;
+    ASSERT_NO_FATAL_FAILURE(testsupport::identifySimulatedLogger(logger));
+    cStartCallBack(app.monitorPanel, layout::MONITOR_START_BUTTON, ui::EVENT_COMMIT, nullptr, 0, 0);
+    testsupport::pollTick();
+    ASSERT_TRUE(ui::ProcessEventsFor(10000, [] { return !linkState.portOpen; })) << "no hang-up";
+    testsupport::closeSimulatedLogger(&logger);
+    ASSERT_EQ(store.recordCount, 25);
+    std::vector<archive::Entry> entries;
+    ASSERT_TRUE(archive::list({}, &entries, &error)) << error;
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].recording.loggerId, "CUT1");
+    EXPECT_EQ(entries[0].recording.origin, RecordsOrigin::Download);
+    EXPECT_EQ(entries[0].recordCount, 25);
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, ArchiveTest, ::testing::Values(Backend::SQLite));
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, ArchiveTest, ::testing::Values(Backend::PostgreSQL));
 
