@@ -6,6 +6,7 @@
 #include "analysis/ChartStatistics.h"
 #include "app/CommandLine.h"
 #include "app/Vrel.h"
+#include "archive/ArchiveWindow.h"
 #include "chart/Chart.h"
 #include "data/Download.h"
 #include "data/Store.h"
@@ -86,6 +87,9 @@ void MMenuExitCallBack(int, int, void*, int) {
 void MMenuReportCallBack(int, int, void*, int) {
     commit(&cReportCallBack);
 }
+void MMenuArchiveCallBack(int, int, void*, int) {
+    archive::showArchiveWindow();
+}
 
 int cExitCallBack(int, int, int event, void*, int, int) {
     if (event == ui::EVENT_COMMIT) requestExit();
@@ -148,6 +152,7 @@ void installMainWindowCallbacks() {
         {MENU_PRINT_WINDOW, &MMenuPrintWindowCallBack},
         {MENU_PRINT_TABLE, &MMenuPrintTableCallBack},
         {MENU_ABOUT, &MMenuAboutCallBack},
+        {MENU_ARCHIVE, &MMenuArchiveCallBack},
     };
     for (const Item& item : items) ui::InstallMenuCallback(b, item.id, item.handler, nullptr);
     ui::InstallMenuCallback(b, MENU_REPORT, &MMenuReportCallBack, nullptr);

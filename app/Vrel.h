@@ -59,5 +59,6 @@ std::string aboutText();
 std::string readmePath();
 void MMenuExitCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 void MMenuReportCallBack(int menuBar, int menuItem, void* callbackData, int panel);
+void MMenuArchiveCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 int cExitCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int pMonitorCallBack(int panel, int event, void* callbackData, int eventData1, int eventData2);

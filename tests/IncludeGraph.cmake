@@ -23,7 +23,7 @@ set(ALLOWED
   "chart: platform layout clock local link data analysis output model state"
   "analysis: platform layout clock local link data chart model state"
   "files: platform layout clock local link data model state"
-  "archive: platform local data files model state"
+  "archive: platform local data files model state clock"
   "output: platform layout clock local link data files model state"
   "settings: platform layout clock local link data chart model state"
   "app: platform layout clock local link data chart analysis files output settings model report state archive"

@@ -32,6 +32,7 @@
 
 #include "app/Vrel.h"
 #include "archive/Archive.h"
+#include "archive/ArchiveWindow.h"
 #include "archive/Recordings.h"
 #include "clock/Clock.h"
 #include "data/Download.h"
@@ -43,6 +44,7 @@
 #include "local/Local.h"
 #include "local/LocalLoad.h"
 #include "model/Models.h"
+#include "platform/ListWindow.h"
 #include "platform/PdfDocument.h"
 #include "platform/QtAccess.h"
 #include "platform/Serial.h"
@@ -601,6 +603,54 @@ TEST_P(ArchiveTest, DownloadCutShortIsArchivedAsFarAsItCame) {
     EXPECT_EQ(entries[0].recording.loggerId, "CUT1");
     EXPECT_EQ(entries[0].recording.origin, RecordsOrigin::Download);
     EXPECT_EQ(entries[0].recordCount, 25);
+}
+
+// File > Archive: every recording listed, searched and sorted; Open puts one in the main window
+// with its own identity.
+TEST_P(ArchiveTest, ArchiveWindowListsSearchesSortsAndOpens) {
+    archive::Records small = makeRecords("FREEZER2", dayStart(2026, 7, 1), 120, 300);
+    small.entry.recording.origin = RecordsOrigin::Live;
+    ASSERT_EQ(archive::add(makeRecords("COLD3", dayStart(2026, 7, 2), 5000)).outcome,
+              archive::AddOutcome::Added);
+    ASSERT_EQ(archive::add(small).outcome, archive::AddOutcome::Added);
+    ASSERT_EQ(archive::add(makeRecords("COLD4", dayStart(2026, 7, 3), 900)).outcome,
+              archive::AddOutcome::Added);
+    std::vector<std::string> messages;
+    const auto before = app.face.message;
+    app.face.message = [&messages](const std::string& text) { messages.push_back(text); };
+
+    ASSERT_EQ(ui::TriggerMenuItem(app.menuBar, layout::MENU_ARCHIVE), 0);
+    ASSERT_TRUE(ui::ListWindowShown());
+    EXPECT_EQ(ui::ListWindowVisibleRows(), 3);
+    EXPECT_EQ(ui::ListWindowCell(0, 1), "COLD3");  // oldest first
+    ui::SortListWindow(5, false);                  // by records, most first: as numbers, not text
+    EXPECT_EQ(ui::ListWindowCell(0, 5), "5000");
+    EXPECT_EQ(ui::ListWindowCell(1, 5), "900");
+    ui::SetListWindowFilter("cold");
+    EXPECT_EQ(ui::ListWindowVisibleRows(), 2);
+    ui::SetListWindowFilter("live run");
+    ASSERT_EQ(ui::ListWindowVisibleRows(), 1);
+    EXPECT_EQ(ui::ListWindowCell(0, 1), "FREEZER2");
+
+    ASSERT_TRUE(ui::OpenListWindowRow(0));
+    EXPECT_EQ(store.recordCount, 120);
+    EXPECT_EQ(store.recording.loggerId, "FREEZER2");
+    EXPECT_EQ(store.recording.deviceType, loggerType);
+    EXPECT_EQ(store.recording.sampleInterval, 300);
+    EXPECT_EQ(store.recording.origin, RecordsOrigin::Live);
+    EXPECT_EQ(store.recordTimes[119], small.times[119]);
+    EXPECT_DOUBLE_EQ(store.channelData[1][60], small.channels[1][60]);
+    EXPECT_EQ(app.linkStatus & LINK_DOWNLOAD_DONE, 0);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find(textOr("MSGArchiveOpened")), std::string::npos) << messages.back();
+    // Opening keeps the archive as it was.
+    std::vector<archive::Entry> entries;
+    std::string error;
+    ASSERT_TRUE(archive::list({}, &entries, &error)) << error;
+    EXPECT_EQ(entries.size(), 3u);
+    ui::CloseListWindow();
+    EXPECT_FALSE(ui::ListWindowShown());
+    app.face.message = before;
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, ArchiveTest, ::testing::Values(Backend::SQLite));
