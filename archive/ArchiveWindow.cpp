@@ -68,14 +68,15 @@ void showArchiveWindow() {
     std::vector<int64_t> ids;
     for (const Entry& e : entries) {
         const Recording& r = e.recording;
-        spec.rows.push_back({std::to_string(e.id), r.loggerId, std::to_string(r.deviceType), timeText(e.firstTime),
-                             timeText(e.lastTime), std::to_string(e.recordCount), std::to_string(r.sampleInterval),
-                             textOr(imperial(e.unitCode) ? "TXTImperial" : "TXTMetric"), originText(r.origin),
-                             r.filePath});
+        spec.rows.push_back(
+            {std::to_string(e.id), r.loggerId, std::to_string(r.deviceType), timeText(e.firstTime),
+             timeText(e.lastTime), std::to_string(e.recordCount), std::to_string(r.sampleInterval),
+             textOr(imperial(e.unitCode) ? "TXTImperial" : "TXTMetric"), originText(r.origin), r.filePath});
         ids.push_back(e.id);
     }
     ui::ShowListWindow(spec, [ids](int row) {
-        if (row >= 0 && row < static_cast<int>(ids.size())) openArchivedRecording(ids[static_cast<std::size_t>(row)]);
+        if (row >= 0 && row < static_cast<int>(ids.size()))
+            openArchivedRecording(ids[static_cast<std::size_t>(row)]);
     });
 }
 
