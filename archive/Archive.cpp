@@ -363,7 +363,9 @@ AddResult insert(QSqlDatabase& db, const Records& records, bool queue) {
         " sample_interval, start_time, date_order, saved_date, unit_code, channel_mask, layout_mask,"
         " origin, port, download_time, file_path, file_records, file_sha256, record_count, first_time,"
         " last_time, archived_at, times, ch1, ch2, ch3, ch4, ch5)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+        // Another writer that stored the same records a moment ago wins; this one then finds them.
+        " ON CONFLICT (content_hash) DO NOTHING");
     const int32_t count = static_cast<int32_t>(records.times.size());
     query.addBindValue(q(hash));
     query.addBindValue(static_cast<int>(r.deviceType));
@@ -396,6 +398,16 @@ AddResult insert(QSqlDatabase& db, const Records& records, bool queue) {
         }
     }
     bool ok = exec(query, &result.error);
+    if (ok && query.numRowsAffected() == 0) {
+        db.rollback();
+        const std::optional<int64_t> other = idOfHash(db, hash, &result.error);
+        if (!other || *other == 0) return result;
+        result.id = *other;
+        result.outcome = insertFileNote(db, *other, r.filePath, r.fileSha256, &result.error)
+                             ? AddOutcome::AlreadyArchived
+                             : AddOutcome::Failed;
+        return result;
+    }
     std::optional<int64_t> id;
     if (ok) id = idOfHash(db, hash, &result.error);
     ok = ok && id && *id != 0;

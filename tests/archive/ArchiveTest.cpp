@@ -605,6 +605,40 @@ TEST_P(ArchiveTest, DownloadCutShortIsArchivedAsFarAsItCame) {
     EXPECT_EQ(entries[0].recordCount, 25);
 }
 
+// Two PCs archiving the same downloads at the same moment: every recording once, and neither
+// writer sees a failure.
+TEST_P(ArchiveTest, TwoWritersAtOnceStoreEachRecordingOnce) {
+    // The schema is made first, then no connection may cross the fork.
+    ASSERT_EQ(archive::add(makeRecords("SEED", dayStart(2026, 8, 1), 10)).outcome,
+              archive::AddOutcome::Added);
+    archive::resetArchiveState();
+    constexpr int shared = 40;
+    pid_t writers[2];
+    for (pid_t& writer : writers) {
+        writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            archive::useConfig(config_);
+            for (int i = 0; i < shared; ++i) {
+                if (archive::add(makeRecords("PC" + std::to_string(i), dayStart(2026, 8, 2), 2000)).outcome ==
+                    archive::AddOutcome::Failed) {
+                    ::_exit(3);
+                }
+            }
+            ::_exit(0);
+        }
+    }
+    for (pid_t writer : writers) {
+        int status = 0;
+        ::waitpid(writer, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed: " << status;
+    }
+    archive::useConfig(config_);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM recording"), shared + 1);
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT logger_id) FROM recording"), shared + 1);
+    EXPECT_TRUE(archive::verify().ok);
+}
+
 // File > Archive: every recording listed, searched and sorted; Open puts one in the main window
 // with its own identity.
 TEST_P(ArchiveTest, ArchiveWindowListsSearchesSortsAndOpens) {
