@@ -65,6 +65,7 @@ void showArchiveWindow() {
     spec.closeText = textOr("CMDCloseArchive");
     spec.headers = split(textOr("ArchiveColumns"), '|');
     spec.numeric = {true, false, true, false, false, true, true, false, false, false};
+    spec.widths = {50, 150, 50, 150, 150, 70, 80, 70, 90};
     std::vector<int64_t> ids;
     for (const Entry& e : entries) {
         const Recording& r = e.recording;

@@ -50,6 +50,7 @@ void build() {
     window.view->setSelectionBehavior(QAbstractItemView::SelectRows);
     window.view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     window.view->verticalHeader()->hide();
+    window.view->setWordWrap(false);
     // Fixed heights and set widths: resizing to contents costs seconds on thousands of rows.
     window.view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     window.view->horizontalHeader()->setStretchLastSection(true);
@@ -101,6 +102,8 @@ void ShowListWindow(const ListWindowSpec& spec, std::function<void(int row)> onO
             model->setItem(r, c, item);
         }
     }
+    for (int c = 0; c < static_cast<int>(spec.widths.size()); ++c)
+        window.view->setColumnWidth(c, spec.widths[c]);
     window.view->sortByColumn(0, Qt::AscendingOrder);
     window.dialog->show();
     window.dialog->raise();

@@ -16,6 +16,7 @@ struct ListWindowSpec {
     std::vector<std::string> headers;
     std::vector<std::vector<std::string>> rows;
     std::vector<bool> numeric;  // per column: sorted as numbers
+    std::vector<int> widths;    // per column, in pixels; the last column takes the rest
 };
 
 // Shows (or raises) the window; `onOpen` hears the index into spec.rows of the row opened.

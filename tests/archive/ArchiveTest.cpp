@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -666,6 +667,13 @@ TEST_P(ArchiveTest, ArchiveWindowListsSearchesSortsAndOpens) {
     ASSERT_EQ(ui::ListWindowVisibleRows(), 1);
     EXPECT_EQ(ui::ListWindowCell(0, 1), "FREEZER2");
 
+    // A picture of the window to look at (tests/../build/test-output/archive-window.png).
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->windowTitle().toStdString() == textOr("ArchiveTitle")) {
+            fs::create_directories(MELTRIX_BINARY_DIR "/test-output");
+            EXPECT_TRUE(top->grab().save(MELTRIX_BINARY_DIR "/test-output/archive-window.png"));
+        }
+    }
     ASSERT_TRUE(ui::OpenListWindowRow(0));
     EXPECT_EQ(store.recordCount, 120);
     EXPECT_EQ(store.recording.loggerId, "FREEZER2");
