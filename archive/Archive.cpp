@@ -16,7 +16,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <functional>
 
 #include "local/Local.h"
 #include "platform/Ini.h"
@@ -217,7 +216,6 @@ QSqlDatabase openLocal(std::string* error) {
         return QSqlDatabase();
     }
     // A write either is whole on the disk or was never made, also across a power cut.
-    std::string ignored;
     if (!run(db, "PRAGMA journal_mode=WAL", error) || !run(db, "PRAGMA synchronous=FULL", error) ||
         !migrate(db, false, error)) {
         db.close();
