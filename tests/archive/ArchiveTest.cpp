@@ -574,8 +574,9 @@ TEST_P(ArchiveTest, DownloadsOfToolAndWindowAndALiveRunAreArchived) {
         const QJsonObject o = v.toObject();
         found.insert(o["logger"].toString().toStdString() + " " + o["origin"].toString().toStdString() + " " +
                      std::to_string(o["records"].toInt() > 0));
-        if (o["logger"].toString() == "TOOL1")
+        if (o["logger"].toString() == "TOOL1") {
             EXPECT_EQ(o["records"].toInt(), 300);  // 600 points, 2 channels
+        }
     }
     // Once each; the download with --no-archive is not among them.
     EXPECT_EQ(found, (std::multiset<std::string>{"TOOL1 download 1", "WINDOW1 download 1", "WINDOW1 live 1"}))
