@@ -7,6 +7,7 @@
 
 #include "analysis/ChartStatistics.h"
 #include "app/Vrel.h"
+#include "archive/Recordings.h"
 #include "chart/Chart.h"
 #include "data/Live.h"
 #include "data/Store.h"
@@ -47,4 +48,5 @@ void connectHooks() {
     h.keepPartialDownload = &keepPartialDownload;
     // Kept copies have a menu of their own; the recent files are the user's saves and opens.
     h.rememberFile = [](const std::string&) { updateKeptDownloadsMenu(); };
+    h.archiveRecords = &archive::archiveStoreRecords;
 }

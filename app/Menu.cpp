@@ -6,6 +6,7 @@
 #include "analysis/ChartStatistics.h"
 #include "app/CommandLine.h"
 #include "app/Vrel.h"
+#include "archive/ArchiveWindow.h"
 #include "chart/Chart.h"
 #include "data/Download.h"
 #include "data/Store.h"
@@ -128,6 +129,9 @@ void MMenuHandbookCallBack(int, int, void*, int) {
     if (!ui::OpenDocument(readme))
         ui::MessagePopup(textOr("MenuHandbook"), textOr("ERRHandbook") + " " + readme);
 }
+void MMenuArchiveCallBack(int, int, void*, int) {
+    archive::showArchiveWindow();
+}
 
 int cExitCallBack(int, int, int event, void*, int, int) {
     if (event == ui::EVENT_COMMIT) requestExit();
@@ -198,6 +202,7 @@ void installMainWindowCallbacks() {
         {MENU_ZOOM_BACK, &MMenuZoomBackCallBack},
         {MENU_SHORTCUTS, &MMenuShortcutsCallBack},
         {MENU_HANDBOOK, &MMenuHandbookCallBack},
+        {MENU_ARCHIVE, &MMenuArchiveCallBack},
     };
     for (const Item& item : items) ui::InstallMenuCallback(b, item.id, item.handler, nullptr);
     ui::InstallMenuCallback(b, MENU_REPORT, &MMenuReportCallBack, nullptr);

@@ -67,5 +67,6 @@ void MMenuShortcutsCallBack(int menuBar, int menuItem, void* callbackData, int p
 void MMenuHandbookCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 // Every shortcut of the menu bar, a line each: the item's name, a tab, the keys.
 std::string keyboardShortcutsText(int menuBar);
+void MMenuArchiveCallBack(int menuBar, int menuItem, void* callbackData, int panel);
 int cExitCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int pMonitorCallBack(int panel, int event, void* callbackData, int eventData1, int eventData2);

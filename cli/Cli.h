@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -53,7 +54,9 @@ struct Options {
     PlanOptions plan;
     std::optional<std::string> loggerId;
     std::optional<bool> sleep;
-    int exitCode = 0;  // when parsing says not to run
+    bool noArchive = false;                     // --no-archive: download, convert, report keep no copy
+    std::vector<std::string> archiveArguments;  // `archive` and what follows it, parsed by archiveCommand
+    int exitCode = 0;                           // when parsing says not to run
 };
 
 // Parses argv; false when the program ends at once with options->exitCode (after --help or
@@ -64,6 +67,12 @@ std::string usageText();
 // typed, so that "1:60:00" is refused as the dialog would, not taken as 2:00:00); nullopt when
 // malformed.
 std::optional<IntervalFields> parseInterval(const std::string& text);
+
+// cli/Archive.cpp: `archive list|show|export|import|history|verify|delete ...`, and the hook that
+// archives what download, convert and report hold (none with --no-archive).
+int archiveCommand(const Options& options);
+void connectArchive(const Options& options);
+std::string archiveUsageText();
 
 // Runs the subcommand; returns the exit code.
 int run(const Options& options, int argc, char** argv);

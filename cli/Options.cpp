@@ -33,6 +33,7 @@ std::string usageText() {
            "  convert IN -o OUT [--format data|spreadsheet]\n"
            "                              read a data file and write it again or export it\n"
            "  report IN -o OUT.pdf        write the download report of a data file\n"
+           "  archive SUBCOMMAND          the archive of every recording (see below)\n"
            "\n"
            "PLAN (program; anything not given takes the settings dialog's default):\n"
            "  --points N                  points to record, 1-32400 (default 2000)\n"
@@ -53,9 +54,12 @@ std::string usageText() {
            "                              or a device path; default: search the ports\n"
            "  --timeout SECONDS           longest wait for an answer (default 10)\n"
            "  --ignore-dsr                treat the logger as present even when DSR is off\n"
+           "  --no-archive                download, convert, report: keep no copy in the archive\n"
            "  -v, --verbose               show the messages the window shows on its message line\n"
            "  -h, --help                  show this help and end\n"
            "  --version                   show the version and end\n"
+           "\n" +
+           archiveUsageText() +
            "\n"
            "Exit codes:\n"
            "  0 done                      5 permission refused on the port\n"
@@ -160,6 +164,13 @@ bool parseOptions(int argc, char** argv, Options* options) {
             }
         } else if (arg == "--verbose" || arg == "-v") {
             options->verbose = true;
+        } else if (arg == "--no-archive") {
+            options->noArchive = true;
+        } else if (arg == "archive" && options->command.empty()) {
+            // Its own words follow; archiveCommand reads them.
+            options->command = arg;
+            options->archiveArguments.assign(argv + i + 1, argv + argc);
+            break;
         } else if (arg == "--ignore-dsr") {
             options->ignoreDsr = true;
         } else if (arg == "--json") {

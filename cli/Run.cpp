@@ -626,6 +626,7 @@ int dispatch(const Options& o) {
     if (c == "stop") return stopCommand(o);
     if (c == "convert") return convertCommand(o);
     if (c == "report") return reportCommand(o);
+    if (c == "archive") return archiveCommand(o);
     return EXIT_USAGE;
 }
 
@@ -652,6 +653,7 @@ int run(const Options& o, int argc, char** argv) {
         return EXIT_FAILED;
     }
     linkInit();
+    connectArchive(o);
     catchStopSignals();
     int rc = dispatch(o);
     stopPollWithoutPanel();

@@ -192,6 +192,7 @@ int cStartCallBack(int, int, int event, void*, int, int) {
         ui::SetCtrlAttribute(panel, layout::MONITOR_LIVE_INDICATOR, ui::Attr::Visible, 0);
         app.downloadPending = false;
         app.quitPending = true;
+        noteRecordingSettled();
         pollSoon();
         return 0;
     }
@@ -233,6 +234,8 @@ int cEndCallBack(int, int, int event, void*, int, int) {
     download.awaitingRecords = false;
     chartRecords();
     sendUserMessage(uiText("WARN5"));
+    // A download ended early is kept as far as it came.
+    if (!(app.linkStatus & LINK_DOWNLOAD_DONE)) noteRecordingSettled();
     pollSoon();
     return 0;
 }
@@ -293,6 +296,10 @@ void downloadInterrupted() {
     if (downloadRunning()) endDownloadEarly(DownloadEnd::LineLost);
     download.awaitingRecords = false;
     if (download.unchartedRecords && !(app.linkStatus & LINK_LIVE)) chartRecords();
+    // A run cut short by the cable is kept as far as it came, like one ended by the user.
+    const bool partial =
+        store.recording.origin == RecordsOrigin::Download && !(app.linkStatus & LINK_DOWNLOAD_DONE);
+    if (partial || (app.linkStatus & LINK_LIVE)) noteRecordingSettled();
 }
 
 void endDownloadEarly(DownloadEnd why) {

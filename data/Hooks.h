@@ -24,6 +24,9 @@ struct DataHooks {
     bool (*keepDownload)(std::string* path, std::string* error) = nullptr;
     bool (*keepPartialDownload)(std::string* path, std::string* error) = nullptr;
     void (*rememberFile)(const std::string& path) = nullptr;
+    // Records settled (a download completed or ended, a live run ended, a file opened or saved):
+    // keep them in the archive (none: not archived).
+    void (*archiveRecords)() = nullptr;
 };
 // Wiring, not state: no reset empties it.
 extern DataHooks dataHooks;

@@ -68,6 +68,7 @@ void endLiveMonitoring() {
     ui::SetCtrlAttribute(app.monitorPanel, MONITOR_LIVE_INDICATOR, ui::Attr::Visible, 0);
     app.downloadPending = false;
     app.quitPending = true;
+    noteRecordingSettled();
     pollSoon();
 }
 

@@ -78,6 +78,11 @@ void noteDownloadComplete(const std::string& keptPath, const std::string& sha256
     r.filePath = keptPath;
     r.fileRecords = store.recordCount;
     r.fileSha256 = sha256;
+    noteRecordingSettled();
+}
+
+void noteRecordingSettled() {
+    if (dataHooks.archiveRecords && store.recordCount > 0) dataHooks.archiveRecords();
 }
 
 void noteRecordsFile(const std::string& path, bool opened, const std::string& sha256) {
@@ -89,6 +94,8 @@ void noteRecordsFile(const std::string& path, bool opened, const std::string& sh
     r.filePath = path;
     r.fileRecords = store.recordCount;
     r.fileSha256 = sha256;
+    // An opened file's records are read after this; the reader says when they are whole.
+    if (!opened) noteRecordingSettled();
 }
 
 std::string recordsDescription() {

@@ -50,6 +50,9 @@ void noteRecordsCleared(RecordsOrigin origin);
 void noteDownloadComplete(const std::string& keptPath, const std::string& sha256);
 void noteRecordsFile(const std::string& path, bool opened, const std::string& sha256);
 
+// The records are whole for now (see DataHooks::archiveRecords); nothing when there are none.
+void noteRecordingSettled();
+
 // "type 2 ROOM12 (unsaved download)": what the records are, for the window.
 std::string recordsDescription();
 // The status field's text: the logger's summary, or, when the records are not the attached

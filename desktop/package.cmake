@@ -1,5 +1,6 @@
 # The Debian package: `scripts/package.sh` runs CPack on a Release build. Dependencies come from
-# dpkg-shlibdeps; the toolkit's display plugins are named by hand because nothing links them.
+# dpkg-shlibdeps; the toolkit's display plugins and the archive's database drivers are named by
+# hand because nothing links them.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME meltrix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -10,9 +11,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-# Qt's own dialog words (file, message and print dialogs) in German, French and Spanish.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
+# Qt's own dialog words (file, message and print dialogs) in German, French and Spanish; the
+# driver for a lab's PostgreSQL archive.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, libqt6sql6-psql")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MELTRIX_MAINTAINER}")

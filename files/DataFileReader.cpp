@@ -591,6 +591,7 @@ void takeOver(const FileRead& read, const std::string& path) {
     r.startTime = store.recordCount > 0 ? store.recordTimes[0] : 0;
     r.fileRecords = store.recordCount;
     if (dataHooks.recordsComplete) dataHooks.recordsComplete();
+    noteRecordingSettled();
 }
 
 }  // namespace

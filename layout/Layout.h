@@ -154,6 +154,7 @@ enum MenuItem : int {
     MENU_RECENT_8 = MENU_RECENT_1 + 7,
     MENU_EXPORT,         // "actionExport"       Ctrl+E  the records as CSV for a spreadsheet
     MENU_REPORT,         // "actionReport"       Ctrl+R  (language key MenuReport)
+    MENU_ARCHIVE,        // "actionArchive"      Ctrl+Shift+A  (language key MenuArchive)
     MENU_FILE_MENU,      // "menuFile"      the menus themselves, titled Menu1 .. Menu5
     MENU_LOGGER_MENU,    // "menuLogger"
     MENU_SETTINGS_MENU,  // "menuSettings"

@@ -146,6 +146,7 @@ const MenuBarDef& mainMenuBarDef() {
             {MENU_RECENT_8, "actionRecent8"},
             {MENU_EXPORT, "actionExport"},
             {MENU_REPORT, "actionReport"},
+            {MENU_ARCHIVE, "actionArchive"},
             {MENU_FILE_MENU, "menuFile"},
             {MENU_LOGGER_MENU, "menuLogger"},
             {MENU_SETTINGS_MENU, "menuSettings"},

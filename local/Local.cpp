@@ -74,6 +74,7 @@ constexpr MainWindowText kMainWindowTexts[] = {
     {"CMDStart", MainTarget::Caption, layout::MONITOR_START_BUTTON},
     {"CMDExit", MainTarget::Caption, layout::MONITOR_EXIT_BUTTON},
     {"MenuReport", MainTarget::DialogItem, layout::MENU_REPORT},
+    {"MenuArchive", MainTarget::DialogItem, layout::MENU_ARCHIVE},
     {"MenuRecent", MainTarget::MenuItem, layout::MENU_RECENT},
     {"MenuKept", MainTarget::MenuItem, layout::MENU_KEPT},
     {"MenuView", MainTarget::MenuItem, layout::MENU_VIEW_MENU},

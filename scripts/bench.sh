@@ -29,11 +29,16 @@ export MELTRIX_BENCH_FIGURES="$WORK/figures"
 : >"$MELTRIX_BENCH_FIGURES"
 LOAD_BEFORE=$(cut -d' ' -f1-3 /proc/loadavg)
 
-FILTER=.
-if [ "${DIAG:-0}" != 1 ]; then FILTER=-diag_; fi
+# The archive's PostgreSQL figures come from a run of their own, on a throw-away server.
+FILTER=-_postgresql
+if [ "${DIAG:-0}" != 1 ]; then FILTER='-diag_|_postgresql'; fi
 echo "== in-process benchmarks ($REPETITIONS repetitions each)"
 "$BUILD_DIR/meltrix_bench" --benchmark_repetitions="$REPETITIONS" \
   --benchmark_filter="$FILTER" --benchmark_color=false 2>"$WORK/bench.err" || echo "   (in-process benchmarks failed)"
+echo "== the archive on PostgreSQL (a throw-away cluster)"
+MELTRIX_BENCH_POSTGRESQL=1 sh "$ROOT/scripts/with-postgresql.sh" "$BUILD_DIR/meltrix_bench" \
+  --benchmark_repetitions="$REPETITIONS" --benchmark_filter='archive_.*_postgresql' --benchmark_color=false \
+  2>>"$WORK/bench.err" || echo "   (PostgreSQL benchmarks failed)"
 for mode in download "cpu $CPU_SECONDS" startup memory; do
   echo "== end to end: $mode"
   # shellcheck disable=SC2086
@@ -89,6 +94,16 @@ diag_live_replot_10800|  what-if: that replot alone|-|ms
 diag_live_replot_10800_aliased_dots|  what-if: that replot, aliased dots|-|ms
 diag_live_replot_10800_square_dots|  what-if: that replot, square dots|-|ms
 diag_live_replot_10800_pixmap_dots|  what-if: that replot, pixmap dots|-|ms
+archive_list_2000_sqlite|archive of 2,000 recordings (20 million values), SQLite: list all|50|ms
+archive_filter_2000_sqlite|  filter by logger and time|50|ms
+archive_open_32400_sqlite|  open a 32,400-record, 5-channel recording into the store|100|ms
+archive_stitch_year_sqlite|  stitch one logger's year (52 overlapping downloads)|300|ms
+archive_import_1000_sqlite|  import 1,000 data files|30|s
+archive_list_2000_postgresql|the same archive on PostgreSQL (this machine): list all|50|ms
+archive_filter_2000_postgresql|  filter by logger and time|50|ms
+archive_open_32400_postgresql|  open a 32,400-record, 5-channel recording into the store|100|ms
+archive_stitch_year_postgresql|  stitch one logger's year (52 overlapping downloads)|300|ms
+archive_import_1000_postgresql|  import 1,000 data files|30|s
 table_print_pdf|print 32,400 table rows (463 pages) to PDF|3|s
 startup_to_main_window|start-up: process start to main window painted|500|ms
 startup_trivial_qt_window|  a trivial Qt window, the same way|-|ms

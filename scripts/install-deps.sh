@@ -16,6 +16,7 @@ apt-get install -y -qq --no-install-recommends \
   xvfb xauth x11-utils fonts-dejavu-core \
   qt6-qpa-plugins libqt6svg6 qt6-translations-l10n poppler-utils \
   locales \
+  libqt6sql6-sqlite libqt6sql6-psql postgresql postgresql-common \
   dpkg-dev file desktop-file-utils appstream \
   >/dev/null
 # A comma-decimal locale: the tests check that data files keep full stops under it.

@@ -2,6 +2,8 @@
 # Installs what is needed, builds, and runs every test; then the same under AddressSanitizer and
 # UndefinedBehaviorSanitizer (skip that part with SANITIZE=0), and the Debian package: built from a
 # Release build, installed, checked and removed again (skip with PACKAGE=0; needs root).
+# The archive's PostgreSQL cases are the ctest test archive_postgresql: scripts/with-postgresql.sh
+# runs them under pg_virtualenv, which creates, starts, stops and drops a throw-away cluster.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${SKIP_INSTALL:-0}" != 1 ]; then "$ROOT/scripts/install-deps.sh"; fi

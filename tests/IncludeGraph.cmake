@@ -6,7 +6,8 @@
 # link/ and data/ include each other and nothing above them: what arrived reaches the chart, the
 # table and the files through data/Hooks.h. On them stand files/, output/ (the table, printing,
 # PNG), chart/ and analysis/ (which include each other), report/ and settings/, and app/ on all;
-# nothing includes app/ but the command-line tool. The list holds the edges of today, so a new
+# nothing includes app/ but the command-line tool. archive/ stands on files/ and tells nothing
+# below it: the core hands it records through data/Hooks.h. The list holds the edges of today, so a new
 # include between folders, and with it a new cycle, fails the test, and so does an edge the code
 # no longer needs. Add one only with a reason.
 cmake_minimum_required(VERSION 3.25)
@@ -22,12 +23,13 @@ set(ALLOWED
   "chart: platform layout clock local link data analysis output model state"
   "analysis: platform layout clock local link data chart model state"
   "files: platform layout clock local link data model state"
+  "archive: platform local data files model state clock"
   "output: platform layout clock local link data files model state"
   "settings: platform layout clock local link data chart model state"
-  "app: platform layout clock local link data chart analysis files output settings model report state"
+  "app: platform layout clock local link data chart analysis files output settings model report state archive"
   "model:"
   "report: platform clock local link data chart analysis model state"
-  "cli: platform clock local link data files settings app model report")
+  "cli: platform clock local link data files settings app model report archive")
 
 set(failures "")
 foreach(row ${ALLOWED})

@@ -792,8 +792,9 @@ TEST_F(CliTest, EachFailureHasItsExitCode) {
          {},
          7,
          "missing/out.csv"},
+        // Another user cannot write root's archive either; that warning is not this case's.
         {"unwritable folder",
-         {"convert", MELTRIX_FIXTURES_DIR "/files/type2.csv", "-o", path("readonly/out.csv")},
+         {"--no-archive", "convert", MELTRIX_FIXTURES_DIR "/files/type2.csv", "-o", path("readonly/out.csv")},
          asUser,
          7,
          "readonly/out.csv"},

@@ -1,0 +1,42 @@
+#pragma once
+// The archive and the record store: what goes in when records settle, what comes out as a data
+// file, and the files and histories the command line asks for.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archive/Archive.h"
+
+namespace archive {
+
+// The records in the store with what they are.
+Records recordsOfStore();
+// Puts archived records in the store with their own identity, as a file read would.
+void putInStore(const Records& records);
+
+// The hook the window program and the tool connect: archives the store's records. A failure is
+// said on the message line and never touches the records.
+void archiveStoreRecords();
+
+// Writes recording `id` to `path` as the data file writer writes it.
+bool exportRecording(int64_t id, const std::string& path, std::string* error);
+
+struct ImportTally {
+    int added = 0;
+    int skipped = 0;  // files already archived, or records already there
+    int failed = 0;
+    std::vector<std::string> failures;  // "path: reason"
+};
+// Data files under `paths` (files, or folders walked in name order) into the archive.
+// `progress` hears (done, total, path) before each file.
+ImportTally importFiles(const std::vector<std::string>& paths,
+                        const std::function<void(int, int, const std::string&)>& progress = {});
+
+// One logger's recordings between `from` and `to` (device times) stitched in time order, each
+// record once where downloads overlap, into one set of records of the first one's model.
+bool stitchHistory(const std::string& loggerId, uint32_t from, uint32_t to, Records* history,
+                   std::string* error);
+
+}  // namespace archive
