@@ -13,6 +13,7 @@
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/ChannelTexts.h"
+#include "local/Format.h"
 #include "local/Local.h"
 #include "model/Models.h"
 #include "platform/ChartView.h"
@@ -42,29 +43,11 @@ int32_t heldRecords() {
     return store.recordCount < maxStoreRecords ? store.recordCount : maxStoreRecords;
 }
 
-std::string number(double value, int decimals) {
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return ec == std::errc() ? std::string(buffer, end) : std::string("***");
-}
-
 std::string recordTime(int32_t index) {
     if (index < 0 || index >= heldRecords() || store.recordTimes == nullptr) return {};
     std::string date, time;
     cRtc2Rtc(store.recordTimes[index], &date, &time);
     return date + " " + time;
-}
-
-std::string duration(double seconds) {
-    const auto total = static_cast<long long>(std::llround(seconds));
-    const long long days = total / 86400, hours = total / 3600 % 24, minutes = total / 60 % 60,
-                    s = total % 60;
-    std::ostringstream out;
-    if (days > 0) out << days << "d ";
-    if (days > 0 || hours > 0) out << hours << "h ";
-    out << minutes << "min";
-    if (days == 0 && hours == 0) out << " " << s << "s";
-    return out.str();
 }
 
 bool sameLimits(const ChannelLimits& a, const ChannelLimits& b) {
@@ -131,10 +114,10 @@ void drawLimitLines() {
         const int decimals = slotReadoutDecimals(slot);
         if (limits.hasHigh)
             ui::PlotHorizontalLine(panel, chartControl, axis, limits.high / scale, colour,
-                                   number(limits.high, decimals));
+                                   fixedText(limits.high, decimals));
         if (limits.hasLow)
             ui::PlotHorizontalLine(panel, chartControl, axis, limits.low / scale, colour,
-                                   number(limits.low, decimals));
+                                   fixedText(limits.low, decimals));
     }
 }
 
@@ -321,18 +304,18 @@ std::vector<ui::GridRow> statisticsRows() {
                          {std::to_string(s.count) + " " + textOr("StatRecords")}},
                         true});
         if (s.count == 0) continue;
-        row({{textOr("StatMinimum")}, right(number(s.minimum, decimals)), {recordTime(s.minimumIndex)}});
-        row({{textOr("StatMaximum")}, right(number(s.maximum, decimals)), {recordTime(s.maximumIndex)}});
-        row({{textOr("StatMean")}, right(number(s.mean(), decimals + 1))});
+        row({{textOr("StatMinimum")}, right(fixedText(s.minimum, decimals)), {recordTime(s.minimumIndex)}});
+        row({{textOr("StatMaximum")}, right(fixedText(s.maximum, decimals)), {recordTime(s.maximumIndex)}});
+        row({{textOr("StatMean")}, right(fixedText(s.mean(), decimals + 1))});
         const std::string excursions = " × " + textOr("StatExcursions");
         if (limits.hasHigh) {
-            row({{"> " + number(limits.high, decimals)},
-                 right(duration(s.secondsAbove(interval))),
+            row({{"> " + fixedText(limits.high, decimals)},
+                 right(durationText(s.secondsAbove(interval))),
                  {std::to_string(s.excursionsAbove) + excursions}});
         }
         if (limits.hasLow) {
-            row({{"< " + number(limits.low, decimals)},
-                 right(duration(s.secondsBelow(interval))),
+            row({{"< " + fixedText(limits.low, decimals)},
+                 right(durationText(s.secondsBelow(interval))),
                  {std::to_string(s.excursionsBelow) + excursions}});
         }
         if (s.firstExcursionIndex >= 0) {

@@ -17,6 +17,7 @@
 #include "data/Hooks.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
+#include "local/Format.h"
 #include "local/Local.h"
 
 namespace cli {
@@ -81,24 +82,6 @@ bool parseId(const std::string& text, int64_t* id) {
     return *id > 0;
 }
 
-std::string json(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 const char* originWord(RecordsOrigin origin) {
     switch (origin) {
         case RecordsOrigin::Download:
@@ -115,17 +98,20 @@ const char* originWord(RecordsOrigin origin) {
 
 std::string entryJson(const archive::Entry& e) {
     const Recording& r = e.recording;
-    return "{\"id\": " + std::to_string(e.id) + ", \"logger\": " + json(r.loggerId) +
-           ", \"deviceType\": " + std::to_string(r.deviceType) + ", \"model\": " + json(r.modelCode) +
-           ", \"firmware\": " + json(r.versionTag) + ", \"first\": " + json(timeText(e.firstTime)) +
-           ", \"last\": " + json(timeText(e.lastTime)) + ", \"records\": " + std::to_string(e.recordCount) +
+    return "{\"id\": " + std::to_string(e.id) + ", \"logger\": " + jsonString(r.loggerId) +
+           ", \"deviceType\": " + std::to_string(r.deviceType) + ", \"model\": " + jsonString(r.modelCode) +
+           ", \"firmware\": " + jsonString(r.versionTag) +
+           ", \"first\": " + jsonString(timeText(e.firstTime)) +
+           ", \"last\": " + jsonString(timeText(e.lastTime)) +
+           ", \"records\": " + std::to_string(e.recordCount) +
            ", \"interval\": " + std::to_string(r.sampleInterval) +
-           ", \"unit\": " + json(imperial(e.unitCode) ? "imperial" : "metric") +
+           ", \"unit\": " + jsonString(imperial(e.unitCode) ? "imperial" : "metric") +
            ", \"channelMask\": " + std::to_string(e.channelMask) +
-           ", \"origin\": " + json(originWord(r.origin)) + ", \"port\": " + json(r.port) +
-           ", \"downloadTime\": " + json(r.downloadTime) + ", \"file\": " + json(r.filePath) +
-           ", \"fileSha256\": " + json(r.fileSha256) + ", \"contentHash\": " + json(e.contentHash) +
-           ", \"archived\": " + json(e.archivedAt) + "}";
+           ", \"origin\": " + jsonString(originWord(r.origin)) + ", \"port\": " + jsonString(r.port) +
+           ", \"downloadTime\": " + jsonString(r.downloadTime) + ", \"file\": " + jsonString(r.filePath) +
+           ", \"fileSha256\": " + jsonString(r.fileSha256) +
+           ", \"contentHash\": " + jsonString(e.contentHash) + ", \"archived\": " + jsonString(e.archivedAt) +
+           "}";
 }
 
 void sayOffline() {

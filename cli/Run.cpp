@@ -22,6 +22,7 @@
 #include "files/SpreadsheetExport.h"
 #include "link/Link.h"
 #include "local/ChannelTexts.h"
+#include "local/Format.h"
 #include "local/Local.h"
 #include "model/Models.h"
 #include "platform/PdfDocument.h"
@@ -242,24 +243,6 @@ int sendPending(const Options& o) {
     return EXIT_DONE;
 }
 
-std::string jsonText(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 std::string trimmed(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
@@ -276,9 +259,9 @@ std::string channelListJson() {
         const int channel = row.slotChannels.channel[slot - 1];
         if (out.size() > 1) out += ", ";
         out += "{\"channel\": " + std::to_string(channel) +
-               ", \"name\": " + jsonText(channelName(row, channel)) +
-               ", \"quantity\": " + jsonText(quantityText(row, channel)) +
-               ", \"unit\": " + jsonText(channelUnit(row, channel, imperial(linkState.unitCode))) +
+               ", \"name\": " + jsonString(channelName(row, channel)) +
+               ", \"quantity\": " + jsonString(quantityText(row, channel)) +
+               ", \"unit\": " + jsonString(channelUnit(row, channel, imperial(linkState.unitCode))) +
                ", \"recorded\": " + ((linkState.logChannelMask & bit) != 0 ? "true" : "false") + "}";
     }
     return out + "]";
@@ -299,13 +282,13 @@ int statusCommand(const Options& o) {
             "\"firmware\": %s, \"points\": %d, \"interval\": %d, \"unit\": %s, \"start\": %s, "
             "\"channelMask\": %d, \"channels\": %s, \"summary\": %s, \"channelList\": %s, "
             "\"startIso\": %s, \"timeZone\": %s}\n",
-            linkState.comPort, jsonText(device).c_str(), jsonText(linkState.loggerId).c_str(),
-            jsonText(linkState.modelCode).c_str(), linkState.deviceType,
-            jsonText(linkState.versionTag).c_str(), linkState.reportedPointCount, linkState.sampleInterval,
-            jsonText(unit).c_str(), jsonText(date + " " + time).c_str(), linkState.logChannelMask,
-            jsonText(channels).c_str(), jsonText(session.statusText).c_str(), channelListJson().c_str(),
-            jsonText(isoDateTime(linkState.logStartTime, ui::UtcOffsetText())).c_str(),
-            jsonText(ui::UtcOffsetText()).c_str());
+            linkState.comPort, jsonString(device).c_str(), jsonString(linkState.loggerId).c_str(),
+            jsonString(linkState.modelCode).c_str(), linkState.deviceType,
+            jsonString(linkState.versionTag).c_str(), linkState.reportedPointCount, linkState.sampleInterval,
+            jsonString(unit).c_str(), jsonString(date + " " + time).c_str(), linkState.logChannelMask,
+            jsonString(channels).c_str(), jsonString(session.statusText).c_str(), channelListJson().c_str(),
+            jsonString(isoDateTime(linkState.logStartTime, ui::UtcOffsetText())).c_str(),
+            jsonString(ui::UtcOffsetText()).c_str());
         return EXIT_DONE;
     }
     std::printf("Port:        %s %s\n", comName(linkState.comPort).c_str(), device.c_str());

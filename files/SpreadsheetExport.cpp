@@ -14,6 +14,7 @@
 #include "files/DataFile.h"
 #include "link/Link.h"
 #include "local/ChannelTexts.h"
+#include "local/Format.h"
 #include "local/Local.h"
 #include "model/Models.h"
 #include "platform/Ui.h"
@@ -56,40 +57,6 @@ std::vector<Selected> selectedColumns() {
         selected.push_back({column, c + 1});
     }
     return selected;
-}
-
-bool validUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = c < 0x80           ? 1
-                                   : (c >> 5) == 0x06 ? 2
-                                   : (c >> 4) == 0x0E ? 3
-                                   : (c >> 3) == 0x1E ? 4
-                                                      : 0;
-        if (length == 0 || i + length > text.size() || (length == 2 && c < 0xC2)) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
-// Language files and identifiers written by older tools may be Latin-1; the export is UTF-8.
-std::string asUtf8(std::string_view text) {
-    if (validUtf8(text)) return std::string(text);
-    std::string out;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out += ch;
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 // Blanks and no-break spaces at either end (a name may end in one to join an axis unit).
@@ -139,24 +106,6 @@ void appendNumber(std::string& out, double value, int decimals) {
 // "2017-02-27T22:00:00"; empty for a clock value the logger cannot hold, which reads as missing.
 void appendTimestamp(std::string& out, uint32_t value) {
     out += isoDateTime(value);
-}
-
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char ch : asUtf8(text)) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-            out += escape;
-        } else {
-            out += ch;
-        }
-    }
-    return out + '"';
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "link/Link.h"
 #include "local/ChannelTexts.h"
 #include "local/FileTexts.h"
+#include "local/Format.h"
 #include "local/Local.h"
 #include "model/Models.h"
 #include "platform/AtomicFile.h"
@@ -28,13 +29,6 @@ namespace {
 
 // Seconds from 1970-01-01 to 2010-01-01, the origin of the logger's clock.
 constexpr double deviceEpoch = 1262304000.0;
-
-std::string number(double value, int decimals) {
-    if (!std::isfinite(value)) return "-";
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return ec == std::errc() ? std::string(buffer, end) : std::string("***");
-}
 
 std::string trimmed(const std::string& text) {
     const size_t begin = text.find_first_not_of(' ');
@@ -60,7 +54,7 @@ double slotValue(const ReportChannel& channel, int32_t index) {
 }
 
 std::string valueWithUnit(double value, const ReportChannel& channel, int extraDecimals = 0) {
-    std::string text = number(value, channel.decimals + extraDecimals);
+    std::string text = fixedText(value, channel.decimals + extraDecimals);
     if (!channel.unit.empty()) text += " " + channel.unit;
     return text;
 }
@@ -115,7 +109,7 @@ void addChannelLines(std::vector<ui::PdfLine>& lines, const ReportData& data, co
     if (c.temperature) {
         lines.push_back({PdfStyle::Text, textOr("RptMkt"),
                          valueWithUnit(c.meanKinetic, c, 1) + "   (" +
-                             fill(textOr("RptActivation"), number(data.activationEnergy, 5)) + ")"});
+                             fill(textOr("RptActivation"), fixedText(data.activationEnergy, 5)) + ")"});
     }
     if (!c.hasLimits()) {
         lines.push_back({PdfStyle::Text, textOr("RptLimits"), textOr("RptNoLimits")});
@@ -281,7 +275,7 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
         cells[0] = std::to_string(row + 1);
         cRtc2Rtc(store.recordTimes[row], &cells[1], &cells[2]);
         for (size_t k = 0; k < channels.size() && k + 3 < cells.size(); ++k) {
-            cells[k + 3] = number(slotValue(channels[k], row), channels[k].decimals);
+            cells[k + 3] = fixedText(slotValue(channels[k], row), channels[k].decimals);
         }
     };
 
@@ -365,18 +359,6 @@ double meanKineticTemperature(const double* values, int32_t first, int32_t last,
     const double kelvin = -ratio / (largest + std::log(sum / count));
     const double celsius = kelvin - 273.15;
     return fahrenheit ? celsius * 1.8 + 32.0 : celsius;
-}
-
-std::string durationText(double seconds) {
-    const auto total = static_cast<long long>(std::llround(std::max(0.0, seconds)));
-    const long long days = total / 86400, hours = total / 3600 % 24, minutes = total / 60 % 60,
-                    s = total % 60;
-    std::ostringstream out;
-    if (days > 0) out << days << "d ";
-    if (days > 0 || hours > 0) out << hours << "h ";
-    out << minutes << "min";
-    if (s > 0 || total == 0) out << " " << s << "s";
-    return out.str();
 }
 
 ReportSettings readReportSettings() {

@@ -9,6 +9,7 @@
 #include "analysis/Excursions.h"
 #include "analysis/Statistics.h"
 #include "data/Recording.h"
+#include "local/Format.h"  // durationText, as every figure of time is written
 
 inline constexpr double gasConstant = 8.314472;              // J/(mol K)
 inline constexpr double defaultActivationEnergy = 83.14472;  // kJ/mol
@@ -81,9 +82,6 @@ ReportData collectReport(RecordsOrigin origin, const std::string& filePath, cons
 // toolkit running, but no window.
 bool writeReport(const ReportData& data, const ReportSettings& settings, const std::string& path,
                  std::string* error);
-
-// "2d 3h 4min", "5min 6s": a span of time for the report.
-std::string durationText(double seconds);
 
 // The longest comment a report takes.
 inline constexpr int reportCommentLength = 500;
