@@ -55,20 +55,6 @@ const std::vector<std::vector<std::string>> migrations = {
     },
 };
 
-const char* originName(RecordsOrigin origin) {
-    switch (origin) {
-        case RecordsOrigin::Download:
-            return "download";
-        case RecordsOrigin::File:
-            return "file";
-        case RecordsOrigin::Live:
-            return "live";
-        case RecordsOrigin::None:
-            break;
-    }
-    return "none";
-}
-
 RecordsOrigin originOf(const QString& name) {
     if (name == "download") return RecordsOrigin::Download;
     if (name == "file") return RecordsOrigin::File;

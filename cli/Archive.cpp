@@ -82,20 +82,6 @@ bool parseId(const std::string& text, int64_t* id) {
     return *id > 0;
 }
 
-const char* originWord(RecordsOrigin origin) {
-    switch (origin) {
-        case RecordsOrigin::Download:
-            return "download";
-        case RecordsOrigin::File:
-            return "file";
-        case RecordsOrigin::Live:
-            return "live";
-        case RecordsOrigin::None:
-            break;
-    }
-    return "none";
-}
-
 std::string entryJson(const archive::Entry& e) {
     const Recording& r = e.recording;
     return "{\"id\": " + std::to_string(e.id) + ", \"logger\": " + jsonString(r.loggerId) +
@@ -107,7 +93,7 @@ std::string entryJson(const archive::Entry& e) {
            ", \"interval\": " + std::to_string(r.sampleInterval) +
            ", \"unit\": " + jsonString(imperial(e.unitCode) ? "imperial" : "metric") +
            ", \"channelMask\": " + std::to_string(e.channelMask) +
-           ", \"origin\": " + jsonString(originWord(r.origin)) + ", \"port\": " + jsonString(r.port) +
+           ", \"origin\": " + jsonString(originName(r.origin)) + ", \"port\": " + jsonString(r.port) +
            ", \"downloadTime\": " + jsonString(r.downloadTime) + ", \"file\": " + jsonString(r.filePath) +
            ", \"fileSha256\": " + jsonString(r.fileSha256) +
            ", \"contentHash\": " + jsonString(e.contentHash) + ", \"archived\": " + jsonString(e.archivedAt) +
@@ -157,7 +143,7 @@ int listCommand(const std::vector<std::string>& args) {
         std::printf("%6lld  %-20s %4d  %-19s  %-19s  %7d  %8d  %-8s  %s\n", static_cast<long long>(e.id),
                     e.recording.loggerId.c_str(), e.recording.deviceType, timeText(e.firstTime).c_str(),
                     timeText(e.lastTime).c_str(), e.recordCount, e.recording.sampleInterval,
-                    originWord(e.recording.origin), e.recording.filePath.c_str());
+                    originName(e.recording.origin), e.recording.filePath.c_str());
     }
     return EXIT_DONE;
 }
@@ -184,7 +170,7 @@ int showCommand(const std::vector<std::string>& args) {
     std::printf("Interval:    %d s\n", r.sampleInterval);
     std::printf("Unit:        %s\n", imperial(e.unitCode) ? "imperial" : "metric");
     std::printf("Channels:    %d\n", e.channelMask);
-    std::printf("Origin:      %s\n", originWord(r.origin));
+    std::printf("Origin:      %s\n", originName(r.origin));
     if (!r.port.empty()) std::printf("Port:        %s\n", r.port.c_str());
     if (!r.downloadTime.empty()) std::printf("Downloaded:  %s\n", r.downloadTime.c_str());
     if (!r.filePath.empty()) std::printf("File:        %s\n", r.filePath.c_str());

@@ -32,6 +32,20 @@ std::string loggerText(int deviceType, const std::string& id) {
 
 }  // namespace
 
+const char* originName(RecordsOrigin origin) {
+    switch (origin) {
+        case RecordsOrigin::Download:
+            return "download";
+        case RecordsOrigin::File:
+            return "file";
+        case RecordsOrigin::Live:
+            return "live";
+        case RecordsOrigin::None:
+            break;
+    }
+    return "none";
+}
+
 void resetRecordsOriginState() {
     clearOrigin(store.recording);
 }

@@ -32,6 +32,9 @@ struct Recording {
     std::string fileSha256;    // of that file's bytes, taken as they were read or written
 };
 
+// "download", "file", "live" or "none": the origin as the archive stores it and scripts read it.
+const char* originName(RecordsOrigin origin);
+
 // Resets where the records came from (tests); their identity stays.
 void resetRecordsOriginState();
 // True while the store holds a recording (a download, a live run or a file, even one still empty):

@@ -43,7 +43,6 @@ std::string asUtf8(std::string_view text) {
     return out;
 }
 
-
 std::string jsonString(std::string_view text) {
     std::string out = "\"";
     for (const char ch : asUtf8(text)) {
@@ -62,12 +61,11 @@ std::string jsonString(std::string_view text) {
     return out + '"';
 }
 
-
 std::string fixedText(double value, int decimals) {
     if (!std::isfinite(value)) return "-";
     char buffer[512];  // room for the widest double in fixed notation
-    const auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals < 0 ? 0 : decimals);
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                         decimals < 0 ? 0 : decimals);
     if (ec != std::errc()) return "-";
     std::string text(buffer, end);
     if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
@@ -75,8 +73,10 @@ std::string fixedText(double value, int decimals) {
 }
 
 std::string durationText(double seconds) {
-    const auto total = static_cast<long long>(std::llround(std::max(0.0, std::isfinite(seconds) ? seconds : 0.0)));
-    const long long days = total / 86400, hours = total / 3600 % 24, minutes = total / 60 % 60, s = total % 60;
+    const auto total =
+        static_cast<long long>(std::llround(std::max(0.0, std::isfinite(seconds) ? seconds : 0.0)));
+    const long long days = total / 86400, hours = total / 3600 % 24, minutes = total / 60 % 60,
+                    s = total % 60;
     std::ostringstream out;
     if (days > 0) out << days << "d ";
     if (days > 0 || hours > 0) out << hours << "h ";

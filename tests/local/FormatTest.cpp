@@ -18,9 +18,9 @@ TEST(Format, NumbersDurationsAndStringsReadTheSameEverywhere) {
         int decimals;
         const char* text;
     } numbers[] = {
-        {-0.04, 1, "0.0"},  {-0.0, 2, "0.00"}, {-0.05, 1, "-0.1"},  {21.55, 2, "21.55"},
-        {1013.0, 0, "1013"}, {2.5, -1, "2"},    {-5.19999, 1, "-5.2"}, {std::nan(""), 1, "-"},
-        {std::numeric_limits<double>::infinity(), 1, "-"},
+        {-0.04, 1, "0.0"},     {-0.0, 2, "0.00"},      {-0.05, 1, "-0.1"},
+        {21.55, 2, "21.55"},   {1013.0, 0, "1013"},    {2.5, -1, "2"},
+        {-5.19999, 1, "-5.2"}, {std::nan(""), 1, "-"}, {std::numeric_limits<double>::infinity(), 1, "-"},
     };
     for (const auto& n : numbers) EXPECT_EQ(fixedText(n.value, n.decimals), n.text) << n.value;
 
@@ -28,8 +28,13 @@ TEST(Format, NumbersDurationsAndStringsReadTheSameEverywhere) {
         double seconds;
         const char* text;
     } spans[] = {
-        {3930, "1h 5min 30s"}, {3900, "1h 5min"}, {0, "0min 0s"}, {59.6, "1min"},
-        {90061, "1d 1h 1min 1s"}, {-5, "0min 0s"}, {std::nan(""), "0min 0s"},
+        {3930, "1h 5min 30s"},
+        {3900, "1h 5min"},
+        {0, "0min 0s"},
+        {59.6, "1min"},
+        {90061, "1d 1h 1min 1s"},
+        {-5, "0min 0s"},
+        {std::nan(""), "0min 0s"},
     };
     for (const auto& s : spans) EXPECT_EQ(durationText(s.seconds), s.text) << s.seconds;
 
