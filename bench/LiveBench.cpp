@@ -3,7 +3,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -63,6 +68,8 @@ Shown keepShown() {
 }
 
 void showAgain(const Shown& shown) {
+    // Between readings the poll tick puts the indicator out, so every reading lights it again.
+    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_LIVE_INDICATOR, 0);
     analysis = shown.statistics;
     for (const auto& [control, text] : shown.texts) ui::SetCtrlVal(app.monitorPanel, control, text);
     ui::SetCtrlGrid(app.monitorPanel, layout::MONITOR_STATISTICS, shown.statisticsRows);
@@ -217,6 +224,115 @@ void liveMinimalQt(benchmark::State& state) {
     }
 }
 
+// The fair floor: a stock-Qt window that does the visible work of a reading and nothing else.
+// Eight read-only line edits (date, time, five read-outs, message line) get the texts reading
+// 10,800 gives them, ten cells of a label grid change, an indicator is lit, and five dots are
+// painted into a kept image of the chart's size with only their squares repainted; after the
+// same pause. What the live figure costs beyond this is the program's own.
+class DotCanvas : public QWidget {
+  public:
+    explicit DotCanvas(QSize size) : image_(size, QImage::Format_RGB32) {
+        image_.fill(Qt::white);
+        setFixedSize(size);
+    }
+    // Five dots at `x`, one per channel, each repainted as its own square.
+    void addDots(int x, int reading) {
+        QPainter painter(&image_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        for (int slot = 0; slot < 5; ++slot) {
+            const int y = 40 + slot * (image_.height() - 80) / 5 + (reading * 7 + slot * 13) % 30;
+            const QRect square(x - 3, y - 3, 7, 7);
+            painter.setBrush(QColor::fromHsv(slot * 70, 220, 200));
+            painter.drawEllipse(square);
+            update(square);
+        }
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.drawImage(event->rect(), image_, event->rect());
+    }
+
+  private:
+    QImage image_;
+};
+
+void liveFairQt(benchmark::State& state) {
+    // The texts the program shows before and after reading 10,800, so both lay out the same words.
+    liveRunUpTo(before);
+    parseLine(liveLine(before));
+    bench::drainEvents();
+    const Shown after = keepShown();
+    forgetLastReading(before);
+    const QSize chartSize = bench::monitorPlot()->size();
+
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* column = new QVBoxLayout;
+    row->addLayout(column);
+    std::vector<QLineEdit*> readouts;
+    for (size_t i = 0; i < 8; ++i) {
+        auto* readout = new QLineEdit(&window);
+        readout->setReadOnly(true);
+        column->addWidget(readout);
+        readouts.push_back(readout);
+    }
+    auto* indicator = new QLabel(&window);
+    indicator->setFixedSize(16, 16);
+    column->addWidget(indicator);
+    auto* grid = new QGridLayout;
+    column->addLayout(grid);
+    std::vector<QLabel*> cells;
+    for (int r = 0; r < 6; ++r) {
+        for (int c = 0; c < 6; ++c) {
+            auto* cell = new QLabel(QString::number(20.0 + r + 0.1 * c, 'f', 2), &window);
+            grid->addWidget(cell, r, c);
+            cells.push_back(cell);
+        }
+    }
+    auto* canvas = new DotCanvas(chartSize);
+    row->addWidget(canvas);
+    window.show();
+    bench::runFor(150);
+
+    auto textsOf = [](const Shown& shown) {
+        std::vector<QString> texts;
+        for (const auto& entry : shown.texts) texts.push_back(QString::fromStdString(entry.second));
+        texts.resize(8);
+        return texts;
+    };
+    const std::vector<QString> textsBefore = textsOf(shownBefore);
+    const std::vector<QString> textsAfter = textsOf(after);
+    auto light = [indicator](bool on) {
+        indicator->setStyleSheet(
+            QStringLiteral("background-color: %1; border: 1px solid #333; border-radius: 8px;")
+                .arg(on ? QStringLiteral("#20d020") : QStringLiteral("#2a4a2a")));
+    };
+    int reading = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (size_t i = 0; i < readouts.size(); ++i) readouts[i]->setText(textsBefore[i]);
+        light(false);
+        bench::drainEvents();
+        bench::runFor(pauseMs);
+        state.ResumeTiming();
+        ++reading;
+        const double start = bench::threadCpuSeconds();
+        for (size_t i = 0; i < readouts.size(); ++i) readouts[i]->setText(textsAfter[i]);
+        for (size_t i = 0; i < 10; ++i)
+            cells[i * 3]->setText(QString::number(20.0 + 0.01 * reading + static_cast<double>(i), 'f', 2));
+        light(true);
+        canvas->addDots(10 + reading % (chartSize.width() - 20), reading);
+        bench::drainEvents();
+        state.SetIterationTime(bench::threadCpuSeconds() - start);
+    }
+    bench::reportNote("live floor: 8 line edits, 10 of 36 grid cells, an indicator, 5 dots on a " +
+                      std::to_string(chartSize.width()) + "x" + std::to_string(chartSize.height()) +
+                      " px image; same " + std::to_string(pauseMs) + " ms pause");
+}
+
 // What-if: the replot of the same live chart with its dots drawn another way.
 enum class LiveDots { Aliased, Square, Pixmap };
 
@@ -290,6 +406,11 @@ BENCHMARK(liveShownOnly)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(liveMinimalQt)
     ->Name("live_reading_10800_minimal_qt")
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(liveFairQt)
+    ->Name("live_reading_10800_fair_qt")
     ->UseManualTime()
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond);
