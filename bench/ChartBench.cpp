@@ -4,10 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QWheelEvent>
 #include <cmath>
 #include <string>
@@ -40,9 +42,13 @@ void chartFullStore() {
 void describeChart(QCustomPlot* plot) {
     int points = 0;
     for (int i = 0; i < plot->graphCount(); ++i) points += plot->graph(i)->dataCount();
+    // The screen bounds the window, so the size the figures were taken at is said with them.
+    const QSize screen =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize();
     bench::reportNote("chart " + std::to_string(plot->width()) + "x" + std::to_string(plot->height()) +
-                      " px, " + std::to_string(plot->graphCount()) + " curves, " + std::to_string(points) +
-                      " points, " + std::to_string(plot->itemCount()) + " items, " +
+                      " px on a " + std::to_string(screen.width()) + "x" + std::to_string(screen.height()) +
+                      " screen, " + std::to_string(plot->graphCount()) + " curves, " +
+                      std::to_string(points) + " points, " + std::to_string(plot->itemCount()) + " items, " +
                       std::to_string(plot->layerCount()) + " layers");
 }
 
