@@ -351,7 +351,9 @@ int startupMode(bool display) {
         std::fprintf(stderr, "meltrix_bench_e2e: simulator: %s\n", error.c_str());
         return 1;
     }
-    const int runs = 11;  // the first warms the caches and is not counted
+    // The first warms the caches and is not counted; 20 more keep the median of a ratio near 1.1
+    // from turning with a few slow runs.
+    const int runs = 21;
     std::vector<double> shown;
     std::vector<double> trivialShown;
     std::vector<double> bareShown;
