@@ -259,78 +259,143 @@ class DotCanvas : public QWidget {
     QImage image_;
 };
 
-void liveFairQt(benchmark::State& state) {
-    // The texts the program shows before and after reading 10,800, so both lay out the same words.
-    liveRunUpTo(before);
-    parseLine(liveLine(before));
-    bench::drainEvents();
-    const Shown after = keepShown();
-    forgetLastReading(before);
-    const QSize chartSize = bench::monitorPlot()->size();
-
-    QWidget window;
-    auto* row = new QHBoxLayout(&window);
-    auto* column = new QVBoxLayout;
-    row->addLayout(column);
-    std::vector<QLineEdit*> readouts;
-    for (size_t i = 0; i < 8; ++i) {
-        auto* readout = new QLineEdit(&window);
-        readout->setReadOnly(true);
-        column->addWidget(readout);
-        readouts.push_back(readout);
-    }
-    auto* indicator = new QLabel(&window);
-    indicator->setFixedSize(16, 16);
-    column->addWidget(indicator);
-    auto* grid = new QGridLayout;
-    column->addLayout(grid);
-    std::vector<QLabel*> cells;
-    for (int r = 0; r < 6; ++r) {
-        for (int c = 0; c < 6; ++c) {
-            auto* cell = new QLabel(QString::number(20.0 + r + 0.1 * c, 'f', 2), &window);
-            grid->addWidget(cell, r, c);
-            cells.push_back(cell);
+// The floor's window, built beside the program's, with the texts the program shows before and
+// after reading 10,800 so that both lay out the same words.
+class FairFloor {
+  public:
+    FairFloor() {
+        liveRunUpTo(before);
+        parseLine(liveLine(before));
+        bench::drainEvents();
+        const Shown after = keepShown();
+        forgetLastReading(before);
+        chartSize_ = bench::monitorPlot()->size();
+        auto* row = new QHBoxLayout(&window_);
+        auto* column = new QVBoxLayout;
+        row->addLayout(column);
+        for (size_t i = 0; i < 8; ++i) {
+            auto* readout = new QLineEdit(&window_);
+            readout->setReadOnly(true);
+            column->addWidget(readout);
+            readouts_.push_back(readout);
         }
+        indicator_ = new QLabel(&window_);
+        indicator_->setFixedSize(16, 16);
+        column->addWidget(indicator_);
+        auto* grid = new QGridLayout;
+        column->addLayout(grid);
+        for (int r = 0; r < 6; ++r) {
+            for (int c = 0; c < 6; ++c) {
+                auto* cell = new QLabel(QString::number(20.0 + r + 0.1 * c, 'f', 2), &window_);
+                grid->addWidget(cell, r, c);
+                cells_.push_back(cell);
+            }
+        }
+        canvas_ = new DotCanvas(chartSize_);
+        row->addWidget(canvas_);
+        textsBefore_ = textsOf(shownBefore);
+        textsAfter_ = textsOf(after);
+        window_.show();
+        bench::runFor(150);
     }
-    auto* canvas = new DotCanvas(chartSize);
-    row->addWidget(canvas);
-    window.show();
-    bench::runFor(150);
 
-    auto textsOf = [](const Shown& shown) {
+    // Untimed: back to what the reading before left.
+    void reset() {
+        for (size_t i = 0; i < readouts_.size(); ++i) readouts_[i]->setText(textsBefore_[i]);
+        light(false);
+        bench::drainEvents();
+    }
+
+    // The reading's visible work, painted.
+    void show() {
+        ++reading_;
+        for (size_t i = 0; i < readouts_.size(); ++i) readouts_[i]->setText(textsAfter_[i]);
+        for (size_t i = 0; i < 10; ++i)
+            cells_[i * 3]->setText(QString::number(20.0 + 0.01 * reading_ + static_cast<double>(i), 'f', 2));
+        light(true);
+        canvas_->addDots(10 + reading_ % (chartSize_.width() - 20), reading_);
+        bench::drainEvents();
+    }
+
+    void note() const {
+        bench::reportNote("live floor: 8 line edits, 10 of 36 grid cells, an indicator, 5 dots on a " +
+                          std::to_string(chartSize_.width()) + "x" + std::to_string(chartSize_.height()) +
+                          " px image; same " + std::to_string(pauseMs) + " ms pause");
+    }
+
+  private:
+    static std::vector<QString> textsOf(const Shown& shown) {
         std::vector<QString> texts;
         for (const auto& entry : shown.texts) texts.push_back(QString::fromStdString(entry.second));
         texts.resize(8);
         return texts;
-    };
-    const std::vector<QString> textsBefore = textsOf(shownBefore);
-    const std::vector<QString> textsAfter = textsOf(after);
-    auto light = [indicator](bool on) {
-        indicator->setStyleSheet(
+    }
+    void light(bool on) {
+        indicator_->setStyleSheet(
             QStringLiteral("background-color: %1; border: 1px solid #333; border-radius: 8px;")
                 .arg(on ? QStringLiteral("#20d020") : QStringLiteral("#2a4a2a")));
-    };
-    int reading = 0;
+    }
+
+    QWidget window_;
+    std::vector<QLineEdit*> readouts_;
+    QLabel* indicator_ = nullptr;
+    std::vector<QLabel*> cells_;
+    DotCanvas* canvas_ = nullptr;
+    QSize chartSize_;
+    std::vector<QString> textsBefore_;
+    std::vector<QString> textsAfter_;
+    int reading_ = 0;
+};
+
+void liveFairQt(benchmark::State& state) {
+    FairFloor floor;
     for (auto _ : state) {
         state.PauseTiming();
-        for (size_t i = 0; i < readouts.size(); ++i) readouts[i]->setText(textsBefore[i]);
-        light(false);
-        bench::drainEvents();
+        floor.reset();
         bench::runFor(pauseMs);
         state.ResumeTiming();
-        ++reading;
         const double start = bench::threadCpuSeconds();
-        for (size_t i = 0; i < readouts.size(); ++i) readouts[i]->setText(textsAfter[i]);
-        for (size_t i = 0; i < 10; ++i)
-            cells[i * 3]->setText(QString::number(20.0 + 0.01 * reading + static_cast<double>(i), 'f', 2));
-        light(true);
-        canvas->addDots(10 + reading % (chartSize.width() - 20), reading);
-        bench::drainEvents();
+        floor.show();
         state.SetIterationTime(bench::threadCpuSeconds() - start);
     }
-    bench::reportNote("live floor: 8 line edits, 10 of 36 grid cells, an indicator, 5 dots on a " +
-                      std::to_string(chartSize.width()) + "x" + std::to_string(chartSize.height()) +
-                      " px image; same " + std::to_string(pauseMs) + " ms pause");
+    floor.note();
+}
+
+// One program reading as liveReadingGuiThread times it: GUI-thread CPU seconds.
+double timedProgramReading(const std::string& line) {
+    forgetLastReading(before);
+    bench::runFor(pauseMs);
+    const int replots = bench::replotCount();
+    const double start = bench::threadCpuSeconds();
+    parseLine(line);
+    bench::runUntil([&]() { return bench::replotCount() > replots; }, 2000, 50);
+    bench::drainEvents();
+    return bench::threadCpuSeconds() - start;
+}
+
+// The target's ratio: a program reading and a floor reading by turns, so that both meet the
+// same state of the machine; the ratio of their sums per repetition, its spread over them.
+void liveFairRatio(benchmark::State& state) {
+    static std::vector<double> ratios;
+    FairFloor floor;
+    const std::string line = liveLine(before);
+    double program = 0.0;
+    double stock = 0.0;
+    for (auto _ : state) {
+        const double reading = timedProgramReading(line);
+        floor.reset();
+        bench::runFor(pauseMs);
+        const double start = bench::threadCpuSeconds();
+        floor.show();
+        const double shown = bench::threadCpuSeconds() - start;
+        program += reading;
+        stock += shown;
+        state.SetIterationTime(reading + shown);
+    }
+    forgetLastReading(before);
+    if (stock > 0.0) ratios.push_back(program / stock);
+    // Said after every repetition; the last line, with all of them, is the one the table reads.
+    bench::reportFigure("live_reading_10800_fair_ratio", bench::spreadOf(ratios), "x");
 }
 
 // What-if: the replot of the same live chart with its dots drawn another way.
@@ -411,6 +476,11 @@ BENCHMARK(liveMinimalQt)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(liveFairQt)
     ->Name("live_reading_10800_fair_qt")
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(liveFairRatio)
+    ->Name("live_reading_10800_fair_ratio_alternated")
     ->UseManualTime()
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond);

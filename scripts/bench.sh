@@ -105,7 +105,8 @@ file_read|read a 32,400-record file (store, layout, chart data)|100|ms|cpu
 live_reading_10800_call|live reading no. 10,800 (5 ch): the reading itself, back to back (warm)|1|ms|cpu
 live_reading_10800_gui_thread|  plus the chart replot it causes (GUI-thread CPU, after a pause)|-|ms|cpu
 live_reading_10800_fair_qt|  fair floor: stock Qt, same visible work (8 edits, 10 cells, indicator, 5 dots)|-|ms|cpu
-live_reading_10800_gui_thread/live_reading_10800_fair_qt|  live reading / that fair floor|1.2|x|cpu
+live_reading_10800_gui_thread/live_reading_10800_fair_qt|  live reading / that fair floor, medians measured apart|-|x|cpu
+live_reading_10800_fair_ratio|  live reading / that fair floor, measured by turns (per repetition)|1.2|x|cpu
 live_reading_10800_shown_only|  what it shows alone: read-outs, message line, statistics|-|ms|cpu
 live_reading_10800_minimal_qt|  the old floor: seven line edits given new numbers, same pause|-|ms|cpu
 live_reading_10800_gui_thread/live_reading_10800_minimal_qt|  live reading / that old floor|-|x|cpu
@@ -183,7 +184,7 @@ printf '%s\n' "$TARGETS" | awk -F'|' -v figures="$MELTRIX_BENCH_FIGURES" '
     }
     if (!(id in value)) {
       if (id !~ /^diag_/) printf "%-64s %13s %-17s %9s %-17s %11s %-4s %s\n", what, "-", "", "", "",
-                                 (limit == "-" ? "" : "< " limit " " tunit), basis, "not run"
+                                 (limit == "-" ? "" : (tunit == "x" ? "<= " : "< ") limit " " tunit), basis, "not run"
       next
     }
     v = value[id]; u = unit[id]; c = cpu[id]; l = lo[id]; h = hi[id]; cl = clo[id]; ch = chi[id]
