@@ -84,7 +84,8 @@ diag_download_cpu_share_38400_message_line_hidden|  what-if: message line never 
 diag_download_cpu_share_38400_message_line_frameless|  what-if: message line drawn without a frame|-|%|cpu
 chart_redraw|chart redraw 5 x 32,400 points (solid, dashed, dots), painted|20|ms|cpu
 chart_redraw_minimal_qcustomplot|  a bare QCustomPlot, same curves, pens and size|-|ms|cpu
-chart_redraw/chart_redraw_minimal_qcustomplot|  chart redraw / bare QCustomPlot|1.2|x|cpu
+chart_redraw/chart_redraw_minimal_qcustomplot|  chart redraw / bare QCustomPlot, medians measured apart|-|x|cpu
+chart_redraw_fair_ratio|  chart redraw / bare QCustomPlot, measured by turns (per repetition)|1.2|x|cpu
 chart_replot_unchanged|  one replot of that chart alone, nothing changed|-|ms|cpu
 diag_chart_redraw_without_paint|  what-if: the redraw without its replot (data to the chart)|-|ms|cpu
 diag_chart_replot_dashed_no_dots|  what-if: replot without the dots|-|ms|cpu
