@@ -36,6 +36,7 @@ export XDG_DATA_HOME="$WORK/data"
 export MELTRIX_BENCH_FIGURES="$WORK/figures"
 : >"$MELTRIX_BENCH_FIGURES"
 LOAD_BEFORE=$(cut -d' ' -f1-3 /proc/loadavg)
+STAT_BEFORE=$(head -1 /proc/stat)
 
 FILTER=.
 if [ "${DIAG:-0}" != 1 ]; then FILTER=-diag_; fi
@@ -63,6 +64,13 @@ if [ "${DIAG:-0}" = 1 ]; then
   "$BUILD_DIR/meltrix_bench_e2e" cpu-diag "$CPU_SECONDS" 2>>"$WORK/bench.err" || echo "   (cpu-diag failed)"
 fi
 LOAD_AFTER=$(cut -d' ' -f1-3 /proc/loadavg)
+# How busy all the cores were over the run, and how much time the hypervisor took: CPU times
+# stay near their quiet values while cores are free, but a machine with no idle core shares its
+# caches and memory with every benchmark.
+BUSY=$(printf '%s\n%s\n' "$STAT_BEFORE" "$(head -1 /proc/stat)" | awk '
+  { total = 0; for (i = 2; i <= NF; ++i) total += $i; t[NR] = total; idle[NR] = $5 + $6; steal[NR] = $9 }
+  END { d = t[2] - t[1]; if (d <= 0) { print "?"; exit }
+        printf "%.0f %% of all cores busy, %.1f %% stolen", 100 * (1 - (idle[2] - idle[1]) / d), 100 * (steal[2] - steal[1]) / d }')
 
 # id | what is measured | target (upper limit; "-" for context) | unit of the target | what the
 # verdict is taken on: cpu (the CPU time of the work: what else the machine runs does not move
@@ -134,7 +142,7 @@ EOF
 )
 
 echo
-echo "== Meltrix benchmarks   (load average before: $LOAD_BEFORE, after: $LOAD_AFTER; $(nproc) cores)"
+echo "== Meltrix benchmarks   (load average before: $LOAD_BEFORE, after: $LOAD_AFTER; $(nproc) cores; $BUSY)"
 echo "   Each verdict is taken on the figure its row names: cpu rows on CPU time (a wall-time excess"
 echo "   beside one is information only), wall rows on the wait, mem rows on the peak."
 printf '%s\n' "$TARGETS" | awk -F'|' -v figures="$MELTRIX_BENCH_FIGURES" '
