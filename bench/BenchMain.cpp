@@ -27,7 +27,9 @@ class FigureReporter : public benchmark::ConsoleReporter {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1) shown.push_back(run);
             if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            // A case run at several sizes keeps one figure per size: "scale_file_save_4000".
             id = run.run_name.function_name;
+            if (!run.run_name.args.empty()) id += "_" + run.run_name.args;
             unit = benchmark::GetTimeUnitString(run.time_unit);
             walls.push_back(run.GetAdjustedRealTime());
             cpus.push_back(run.GetAdjustedCPUTime());

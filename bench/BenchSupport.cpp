@@ -118,13 +118,13 @@ void cancelPopups() {
 void fillStore(int deviceType, int32_t records) {
     meltrix::sim::Config config;
     config.deviceType = deviceType;
-    linkState.deviceType = static_cast<uint8_t>(deviceType);
-    getDeviceAttributes();
+    // The records' own identity, as a download gives it; the attached logger is left alone.
+    layOutStore(deviceType);
     updatePanelMonitor();
     store.logChannelMask = store.liveChannelMask;
     clearLoggedData();
-    linkState.sampleInterval = config.interval;
-    linkState.logStartTime = config.start;
+    store.recording.sampleInterval = config.interval;
+    store.recording.startTime = config.start;
     for (int32_t i = 0; i < records && !storeFull(); ++i) {
         const meltrix::sim::RawFields fields = meltrix::sim::recordFields(config, static_cast<uint32_t>(i));
         for (int f = 0; f < 5; ++f) linkState.rawReading[f] = fields[static_cast<size_t>(f)];

@@ -4,10 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QWheelEvent>
 #include <cmath>
 #include <string>
@@ -40,9 +42,13 @@ void chartFullStore() {
 void describeChart(QCustomPlot* plot) {
     int points = 0;
     for (int i = 0; i < plot->graphCount(); ++i) points += plot->graph(i)->dataCount();
+    // The screen bounds the window, so the size the figures were taken at is said with them.
+    const QSize screen =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize();
     bench::reportNote("chart " + std::to_string(plot->width()) + "x" + std::to_string(plot->height()) +
-                      " px, " + std::to_string(plot->graphCount()) + " curves, " + std::to_string(points) +
-                      " points, " + std::to_string(plot->itemCount()) + " items, " +
+                      " px on a " + std::to_string(screen.width()) + "x" + std::to_string(screen.height()) +
+                      " screen, " + std::to_string(plot->graphCount()) + " curves, " +
+                      std::to_string(points) + " points, " + std::to_string(plot->itemCount()) + " items, " +
                       std::to_string(plot->layerCount()) + " layers");
 }
 
@@ -189,10 +195,45 @@ void chartRedrawMinimal(benchmark::State& state) {
     chart->plot->hide();
 }
 
+// The target's ratio: the program's redraw and the bare QCustomPlot's by turns, so that both meet
+// the same state of the machine; the ratio of their CPU sums per repetition, spread over them.
+void chartRedrawRatio(benchmark::State& state) {
+    static std::vector<double> ratios;
+    chartFullStore();
+    MinimalChart* chart = minimalChartLike(bench::monitorPlot());
+    bench::runFor(150);
+    double program = 0.0;
+    double bare = 0.0;
+    for (auto _ : state) {
+        const double start = bench::threadCpuSeconds();
+        updateMonitorChart();
+        ui::RefreshGraph(app.monitorPanel, chartControl);
+        const double drawn = bench::threadCpuSeconds();
+        for (int i = 0; i < chart->plot->graphCount(); ++i) {
+            chart->plot->graph(i)->setData(chart->keys[static_cast<size_t>(i)],
+                                           chart->values[static_cast<size_t>(i)], true);
+        }
+        chart->plot->replot(QCustomPlot::rpImmediateRefresh);
+        const double end = bench::threadCpuSeconds();
+        program += drawn - start;
+        bare += end - drawn;
+        state.SetIterationTime(end - start);
+    }
+    chart->plot->hide();
+    if (bare > 0.0) ratios.push_back(program / bare);
+    // Said after every repetition; the last line, with all of them, is the one the table reads.
+    bench::reportFigure("chart_redraw_fair_ratio", bench::spreadOf(ratios), "x");
+}
+
 }  // namespace
 
 BENCHMARK(chartRedraw)->Name("chart_redraw")->Unit(benchmark::kMillisecond);
 BENCHMARK(chartRedrawMinimal)->Name("chart_redraw_minimal_qcustomplot")->Unit(benchmark::kMillisecond);
+BENCHMARK(chartRedrawRatio)
+    ->Name("chart_redraw_ratio_alternated")
+    ->UseManualTime()
+    ->Iterations(60)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(chartReplot)->Name("chart_replot_unchanged")->Unit(benchmark::kMillisecond);
 BENCHMARK(chartPan)->Name("chart_pan")->Unit(benchmark::kMillisecond);
 BENCHMARK(chartZoom)->Name("chart_zoom")->Unit(benchmark::kMillisecond);

@@ -5,6 +5,9 @@
 //   startup   process start to the main window painted (beside a trivial Qt window and the main
 //             window's bare layout), and a whole short run of the program
 //   memory    peak resident memory with a full store read from a file, charted and tabled
+//   cli-scale a command-line download of 1,000 to 32,400 records, each size on its own
+//   "display" after startup, memory or live-share: the same under a display server (run it under
+//   Xvfb); live-share is the program's CPU share at one live reading a second
 
 #include <signal.h>
 #include <spawn.h>
@@ -15,6 +18,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +30,7 @@
 #include "app/Vrel.h"
 #include "bench/BenchSupport.h"
 #include "data/Download.h"
+#include "data/Live.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
 #include "layout/Layout.h"
@@ -179,7 +184,14 @@ pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
+    // A variable given here replaces the inherited one: the first of two is the one that counts.
+    auto keyOf = [](const std::string& e) { return e.substr(0, e.find('=')); };
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& extra : extraEnv) replaced = replaced || keyOf(extra) == keyOf(entry);
+        if (!replaced) envStrings.push_back(entry);
+    }
     for (const std::string& e : extraEnv) envStrings.push_back(e);
     std::vector<char*> envp;
     for (std::string& e : envStrings) envp.push_back(e.data());
@@ -274,14 +286,17 @@ int cpuMode(double seconds, MessageLine messageLine) {
 // half a second, so that a busy machine cannot end it before its first paint. `cpu` is a probe's
 // CPU time (all its threads) up to its first paint, otherwise the whole run's.
 bool startOnce(const std::string& program, const std::string& link, bool probe, double* shown, double* exited,
-               double* cpu = nullptr, const std::string& option = {}) {
+               double* cpu = nullptr, const std::string& option = {}, long* peakKiB = nullptr,
+               const std::vector<std::string>& extraEnv = {}) {
     int fds[2];
     if (pipe(fds) != 0) return false;
-    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
+    // The platform is inherited: offscreen with the bench's screen, or the display server's.
+    std::vector<std::string> env;
     if (probe) env.push_back("MELTRIX_BENCH_SHOWN_FD=" + std::to_string(fds[1]));
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     FILE* devNull = std::fopen("/dev/null", "w");
     const int64_t start = bench::monotonicNanoseconds();
-    const std::string quitAfter = probe ? "0.5" : "0.01";
+    const std::string quitAfter = !extraEnv.empty() ? "4" : probe ? "0.5" : "0.01";
     std::vector<std::string> args = {program, "--port", link, "--quit-after", quitAfter};
     if (!option.empty()) args.push_back(option);
     const pid_t pid = spawn(args, env, devNull ? fileno(devNull) : -1);
@@ -299,6 +314,7 @@ bool startOnce(const std::string& program, const std::string& link, bool probe, 
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
+    if (peakKiB) *peakKiB = usage.ru_maxrss;
     if (cpu) {
         auto seconds = [](const timeval& tv) {
             return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6;
@@ -325,7 +341,9 @@ bool startOnce(const std::string& program, const std::string& link, bool probe, 
     return true;
 }
 
-int startupMode() {
+// `display`: under a display server, the program beside its bare window only (ids "xvfb_...").
+int startupMode(bool display) {
+    const std::string prefix = display ? "xvfb_" : "";
     sim::Config config;
     config.deviceType = 7;
     config.link = bench::scratchDir() + "/sim-startup";
@@ -335,7 +353,9 @@ int startupMode() {
         std::fprintf(stderr, "meltrix_bench_e2e: simulator: %s\n", error.c_str());
         return 1;
     }
-    const int runs = 11;  // the first warms the caches and is not counted
+    // The first warms the caches and is not counted; 20 more keep the median of a ratio near 1.1
+    // from turning with a few slow runs.
+    const int runs = 21;
     std::vector<double> shown;
     std::vector<double> trivialShown;
     std::vector<double> bareShown;
@@ -370,7 +390,7 @@ int startupMode() {
             std::fprintf(stderr, "meltrix_bench_e2e: the bare main window failed\n");
             return 1;
         }
-        if (!startOnce(MELTRIX_BARE_WINDOW, config.link, true, &h, &e, &hc, "--without-chart")) {
+        if (!display && !startOnce(MELTRIX_BARE_WINDOW, config.link, true, &h, &e, &hc, "--without-chart")) {
             std::fprintf(stderr, "meltrix_bench_e2e: the bare main window without its chart failed\n");
             return 1;
         }
@@ -395,6 +415,7 @@ int startupMode() {
             chartlessCpuRatios.push_back(hc / tc);
         }
         double c = 0.0;
+        if (display) continue;
         if (!startOnce(MELTRIX_PROGRAM, config.link, false, &s, &e, &c)) {
             std::fprintf(stderr, "meltrix_bench_e2e: %s --quit-after 0.01 failed\n", MELTRIX_PROGRAM);
             return 1;
@@ -404,20 +425,22 @@ int startupMode() {
             programCpu.push_back(c * 1000.0);
         }
     }
-    bench::reportNote("start-up: median of " + std::to_string(runs - 1) +
-                      " runs after a first one that warms the " +
+    bench::reportNote(std::string(display ? "start-up under the display server" : "start-up") +
+                      ": median of " + std::to_string(runs - 1) + " runs after a first one that warms the " +
                       "caches; the whole run includes the 10 ms wait and the shut-down");
     bench::reportNote(
         "start-up CPU: each process's CPU time (all threads) from its start to its painted window");
-    bench::reportFigure("startup_to_main_window", bench::spreadOf(shown), "ms", bench::spreadOf(shownCpu));
-    bench::reportFigure("startup_trivial_qt_window", bench::spreadOf(trivialShown), "ms",
+    bench::reportFigure(prefix + "startup_to_main_window", bench::spreadOf(shown), "ms",
+                        bench::spreadOf(shownCpu));
+    bench::reportFigure(prefix + "startup_trivial_qt_window", bench::spreadOf(trivialShown), "ms",
                         bench::spreadOf(trivialCpu));
-    bench::reportFigure("startup_ratio_to_trivial_window", bench::spreadOf(ratios), "x",
+    bench::reportFigure(prefix + "startup_ratio_to_trivial_window", bench::spreadOf(ratios), "x",
                         bench::spreadOf(cpuRatios));
-    bench::reportFigure("startup_bare_main_window", bench::spreadOf(bareShown), "ms",
+    bench::reportFigure(prefix + "startup_bare_main_window", bench::spreadOf(bareShown), "ms",
                         bench::spreadOf(bareCpu));
-    bench::reportFigure("startup_ratio_to_bare_main_window", bench::spreadOf(bareRatios), "x",
+    bench::reportFigure(prefix + "startup_ratio_to_bare_main_window", bench::spreadOf(bareRatios), "x",
                         bench::spreadOf(bareCpuRatios));
+    if (display) return 0;
     bench::reportFigure("startup_bare_main_window_without_chart", bench::spreadOf(chartlessShown), "ms",
                         bench::spreadOf(chartlessCpu));
     bench::reportFigure("startup_bare_without_chart_ratio_to_trivial_window",
@@ -429,7 +452,9 @@ int startupMode() {
 
 // ---- memory ---------------------------------------------------------------------------------
 
-int memoryMode() {
+// `display`: the program itself (the start-up probe), under the display server, opens the file
+// once its window is shown, charts and tables it; its peak is the kernel's count for the process.
+int memoryMode(bool display) {
     // A full five-channel store, as only a file read can give it: saved, then opened again.
     bench::fillStore(7, maxStoreRecords);
     const std::string path = bench::scratchDir() + "/memory-32400.csv";
@@ -437,6 +462,28 @@ int memoryMode() {
     if (!saveDataFile(path, &error)) {
         std::fprintf(stderr, "meltrix_bench_e2e: %s\n", error.c_str());
         return 1;
+    }
+    if (display) {
+        sim::Config config;
+        config.deviceType = 7;
+        config.link = bench::scratchDir() + "/sim-memory";
+        sim::Simulator logger(config);
+        if (!logger.start(&error)) {
+            std::fprintf(stderr, "meltrix_bench_e2e: simulator: %s\n", error.c_str());
+            return 1;
+        }
+        double shown = 0.0;
+        double exited = 0.0;
+        long peakKiB = 0;
+        if (!startOnce(MELTRIX_STARTUP_PROBE, config.link, true, &shown, &exited, nullptr, {}, &peakKiB,
+                       {"MELTRIX_BENCH_OPEN_FILE=" + path})) {
+            std::fprintf(stderr, "meltrix_bench_e2e: the program did not open %s\n", path.c_str());
+            return 1;
+        }
+        bench::reportNote("memory under the display server: the program, started as usual, opened " +
+                          std::to_string(maxStoreRecords) + " records x 5 channels, charted and tabled them");
+        bench::reportFigure("xvfb_peak_resident_full_store", static_cast<double>(peakKiB) / 1024.0, "MiB");
+        return 0;
     }
     clearLoggedData();
     if (!loadDataFile(path, &error) || store.recordCount != maxStoreRecords) {
@@ -455,9 +502,123 @@ int memoryMode() {
     return 0;
 }
 
+// ---- live readings at one a second -----------------------------------------------------------
+
+std::string liveLine(uint32_t reading) {
+    sim::Config config;
+    config.deviceType = 7;
+    std::string line = "v";
+    for (int32_t field : sim::liveFields(config, reading)) {
+        line += ' ';
+        line += std::to_string(field);
+    }
+    return line;
+}
+
+// A live run of a five-channel logger near its busiest (the last `seconds` readings before
+// 10,800, the table open), one reading a second through the parser, the poll timer ticking as in
+// the program: the whole process's CPU share, in five equal spans.
+int liveShareMode(double seconds) {
+    const int readings = std::max(5, static_cast<int>(seconds));
+    if (table.tableOpen == 0) cDataTableCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    bench::fillStore(7, 0);
+    app.linkStatus |= LINK_LIVE;
+    const int32_t first = liveRecordLimit - readings;
+    for (int32_t r = 0; r < first; ++r) {
+        parseLine(liveLine(static_cast<uint32_t>(r)));
+        if (r % 250 == 0) bench::drainEvents();
+    }
+    ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, 1);
+    bench::runFor(1500);
+    uint32_t next = static_cast<uint32_t>(first);
+    QTimer readingTimer;
+    readingTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&readingTimer, &QTimer::timeout, [&next]() { parseLine(liveLine(next++)); });
+    readingTimer.start(1000);
+    std::vector<double> shares;
+    const double cpu = bench::processCpuSeconds();
+    const double wall = bench::wallSeconds();
+    const int spanMs = readings * 1000 / 5;
+    for (int span = 0; span < 5; ++span) {
+        const double spanCpu = bench::processCpuSeconds();
+        const double spanWall = bench::wallSeconds();
+        bench::runFor(spanMs);
+        shares.push_back(100.0 * (bench::processCpuSeconds() - spanCpu) / (bench::wallSeconds() - spanWall));
+    }
+    readingTimer.stop();
+    const double elapsed = bench::wallSeconds() - wall;
+    const double used = bench::processCpuSeconds() - cpu;
+    const uint32_t taken = next - static_cast<uint32_t>(first);
+    ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, 0);
+    app.linkStatus = static_cast<uint8_t>(app.linkStatus & ~LINK_LIVE);
+    if (store.recordCount < first + static_cast<int32_t>(taken)) {
+        std::fprintf(stderr, "meltrix_bench_e2e: live readings were not stored\n");
+        return 1;
+    }
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    bench::reportNote("live at 1 Hz (" + std::string(platform ? platform : "?") + "): readings " +
+                      std::to_string(first + 1) + " to " +
+                      std::to_string(first + static_cast<int32_t>(taken)) + " in " + fixed(elapsed, 1) +
+                      " s, program CPU " + fixed(used, 3) + " s, chart " +
+                      std::to_string(bench::monitorPlot()->width()) + "x" +
+                      std::to_string(bench::monitorPlot()->height()) + " px, table open");
+    bench::reportFigure("xvfb_live_cpu_share_1hz", bench::spreadOf(shares), "%");
+    return 0;
+}
+
+// ---- command-line download at several sizes ------------------------------------------------------
+
+// meltrix-cli download of a one-channel logger holding `records` values, from spawn to exit, with
+// the command's own CPU time; the simulator answers unthrottled over a pty.
+int cliScaleMode() {
+    const int repeats = 3;
+    for (int32_t records : {1000, 4000, 16000, 32400}) {
+        sim::Config config;
+        config.deviceType = 1;
+        config.points = records;
+        config.link = bench::scratchDir() + "/sim-cli";
+        sim::Simulator logger(config);
+        std::string error;
+        if (!logger.start(&error)) {
+            std::fprintf(stderr, "meltrix_bench_e2e: simulator: %s\n", error.c_str());
+            return 1;
+        }
+        const std::string out = bench::scratchDir() + "/cli-" + std::to_string(records) + ".csv";
+        std::vector<double> walls;
+        std::vector<double> cpus;
+        FILE* devNull = std::fopen("/dev/null", "w");
+        for (int i = 0; i < repeats; ++i) {
+            std::filesystem::remove(out);
+            const double start = bench::wallSeconds();
+            const pid_t pid = spawn({MELTRIX_CLI_PROGRAM, "--port", config.link, "download", "-o", out}, {},
+                                    devNull ? fileno(devNull) : -1);
+            int status = 0;
+            rusage usage{};
+            if (pid <= 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+                WEXITSTATUS(status) != 0) {
+                std::fprintf(stderr, "meltrix_bench_e2e: meltrix-cli download of %d records failed (%d)\n",
+                             static_cast<int>(records), status);
+                if (devNull) std::fclose(devNull);
+                return 1;
+            }
+            walls.push_back((bench::wallSeconds() - start) * 1000.0);
+            auto seconds = [](const timeval& tv) {
+                return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6;
+            };
+            cpus.push_back((seconds(usage.ru_utime) + seconds(usage.ru_stime)) * 1000.0);
+        }
+        if (devNull) std::fclose(devNull);
+        bench::reportFigure("scale_cli_download_" + std::to_string(records), bench::spreadOf(walls), "ms",
+                            bench::spreadOf(cpus));
+    }
+    bench::reportNote("scale: command-line download from spawn to exit (1 ch, unthrottled pty), median of 3");
+    return 0;
+}
+
 int usage() {
     std::fprintf(stderr,
-                 "usage: meltrix_bench_e2e download|cpu [SECONDS]|cpu-diag [SECONDS]|startup|memory\n");
+                 "usage: meltrix_bench_e2e download|cpu [SECONDS]|cpu-diag [SECONDS]|startup [display]|"
+                 "memory [display]|live-share [SECONDS]|cli-scale\n");
     return 2;
 }
 
@@ -472,8 +633,11 @@ int main(int argc, char** argv) {
     // Kept downloads go to the scratch folder too, never into the user's data folder.
     const std::string data = bench::scratchDir() + "/data";
     setenv("XDG_DATA_HOME", data.c_str(), 0);
-    if (mode == "startup") return startupMode();
-    if (mode != "download" && mode != "cpu" && mode != "cpu-diag" && mode != "memory") return usage();
+    const bool display = argc > 2 && std::strcmp(argv[2], "display") == 0;
+    if (mode == "startup") return startupMode(display);
+    if (mode == "cli-scale") return cliScaleMode();
+    if (mode != "download" && mode != "cpu" && mode != "cpu-diag" && mode != "memory" && mode != "live-share")
+        return usage();
 
     int qtArgc = 1;
     if (ui::InitRunTime(qtArgc, argv) != 0) return 2;
@@ -484,9 +648,10 @@ int main(int argc, char** argv) {
     if (mode == "download") return downloadMode();
     const double seconds = argc > 2 ? std::atof(argv[2]) : 20.0;
     if (mode == "cpu") return cpuMode(seconds, MessageLine::AsBuilt);
+    if (mode == "live-share") return liveShareMode(seconds);
     if (mode == "cpu-diag") {
         const int hidden = cpuMode(seconds, MessageLine::Hidden);
         return cpuMode(seconds, MessageLine::Frameless) != 0 ? 1 : hidden;
     }
-    return memoryMode();
+    return memoryMode(display);
 }

@@ -3,7 +3,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -63,6 +68,8 @@ Shown keepShown() {
 }
 
 void showAgain(const Shown& shown) {
+    // Between readings the poll tick puts the indicator out, so every reading lights it again.
+    ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_LIVE_INDICATOR, 0);
     analysis = shown.statistics;
     for (const auto& [control, text] : shown.texts) ui::SetCtrlVal(app.monitorPanel, control, text);
     ui::SetCtrlGrid(app.monitorPanel, layout::MONITOR_STATISTICS, shown.statisticsRows);
@@ -217,6 +224,180 @@ void liveMinimalQt(benchmark::State& state) {
     }
 }
 
+// The fair floor: a stock-Qt window that does the visible work of a reading and nothing else.
+// Eight read-only line edits (date, time, five read-outs, message line) get the texts reading
+// 10,800 gives them, ten cells of a label grid change, an indicator is lit, and five dots are
+// painted into a kept image of the chart's size with only their squares repainted; after the
+// same pause. What the live figure costs beyond this is the program's own.
+class DotCanvas : public QWidget {
+  public:
+    explicit DotCanvas(QSize size) : image_(size, QImage::Format_RGB32) {
+        image_.fill(Qt::white);
+        setFixedSize(size);
+    }
+    // Five dots at `x`, one per channel, each repainted as its own square.
+    void addDots(int x, int reading) {
+        QPainter painter(&image_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        for (int slot = 0; slot < 5; ++slot) {
+            const int y = 40 + slot * (image_.height() - 80) / 5 + (reading * 7 + slot * 13) % 30;
+            const QRect square(x - 3, y - 3, 7, 7);
+            painter.setBrush(QColor::fromHsv(slot * 70, 220, 200));
+            painter.drawEllipse(square);
+            update(square);
+        }
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.drawImage(event->rect(), image_, event->rect());
+    }
+
+  private:
+    QImage image_;
+};
+
+// The floor's window, built beside the program's, with the texts the program shows before and
+// after reading 10,800 so that both lay out the same words.
+class FairFloor {
+  public:
+    FairFloor() {
+        liveRunUpTo(before);
+        parseLine(liveLine(before));
+        bench::drainEvents();
+        const Shown after = keepShown();
+        forgetLastReading(before);
+        chartSize_ = bench::monitorPlot()->size();
+        auto* row = new QHBoxLayout(&window_);
+        auto* column = new QVBoxLayout;
+        row->addLayout(column);
+        for (size_t i = 0; i < 8; ++i) {
+            auto* readout = new QLineEdit(&window_);
+            readout->setReadOnly(true);
+            column->addWidget(readout);
+            readouts_.push_back(readout);
+        }
+        indicator_ = new QLabel(&window_);
+        indicator_->setFixedSize(16, 16);
+        column->addWidget(indicator_);
+        auto* grid = new QGridLayout;
+        column->addLayout(grid);
+        for (int r = 0; r < 6; ++r) {
+            for (int c = 0; c < 6; ++c) {
+                auto* cell = new QLabel(QString::number(20.0 + r + 0.1 * c, 'f', 2), &window_);
+                grid->addWidget(cell, r, c);
+                cells_.push_back(cell);
+            }
+        }
+        canvas_ = new DotCanvas(chartSize_);
+        row->addWidget(canvas_);
+        textsBefore_ = textsOf(shownBefore);
+        textsAfter_ = textsOf(after);
+        window_.show();
+        bench::runFor(150);
+    }
+
+    // Untimed: back to what the reading before left.
+    void reset() {
+        for (size_t i = 0; i < readouts_.size(); ++i) readouts_[i]->setText(textsBefore_[i]);
+        light(false);
+        bench::drainEvents();
+    }
+
+    // The reading's visible work, painted.
+    void show() {
+        ++reading_;
+        for (size_t i = 0; i < readouts_.size(); ++i) readouts_[i]->setText(textsAfter_[i]);
+        for (size_t i = 0; i < 10; ++i)
+            cells_[i * 3]->setText(QString::number(20.0 + 0.01 * reading_ + static_cast<double>(i), 'f', 2));
+        light(true);
+        canvas_->addDots(10 + reading_ % (chartSize_.width() - 20), reading_);
+        bench::drainEvents();
+    }
+
+    void note() const {
+        bench::reportNote("live floor: 8 line edits, 10 of 36 grid cells, an indicator, 5 dots on a " +
+                          std::to_string(chartSize_.width()) + "x" + std::to_string(chartSize_.height()) +
+                          " px image; same " + std::to_string(pauseMs) + " ms pause");
+    }
+
+  private:
+    static std::vector<QString> textsOf(const Shown& shown) {
+        std::vector<QString> texts;
+        for (const auto& entry : shown.texts) texts.push_back(QString::fromStdString(entry.second));
+        texts.resize(8);
+        return texts;
+    }
+    void light(bool on) {
+        indicator_->setStyleSheet(
+            QStringLiteral("background-color: %1; border: 1px solid #333; border-radius: 8px;")
+                .arg(on ? QStringLiteral("#20d020") : QStringLiteral("#2a4a2a")));
+    }
+
+    QWidget window_;
+    std::vector<QLineEdit*> readouts_;
+    QLabel* indicator_ = nullptr;
+    std::vector<QLabel*> cells_;
+    DotCanvas* canvas_ = nullptr;
+    QSize chartSize_;
+    std::vector<QString> textsBefore_;
+    std::vector<QString> textsAfter_;
+    int reading_ = 0;
+};
+
+void liveFairQt(benchmark::State& state) {
+    FairFloor floor;
+    for (auto _ : state) {
+        state.PauseTiming();
+        floor.reset();
+        bench::runFor(pauseMs);
+        state.ResumeTiming();
+        const double start = bench::threadCpuSeconds();
+        floor.show();
+        state.SetIterationTime(bench::threadCpuSeconds() - start);
+    }
+    floor.note();
+}
+
+// One program reading as liveReadingGuiThread times it: GUI-thread CPU seconds.
+double timedProgramReading(const std::string& line) {
+    forgetLastReading(before);
+    bench::runFor(pauseMs);
+    const int replots = bench::replotCount();
+    const double start = bench::threadCpuSeconds();
+    parseLine(line);
+    bench::runUntil([&]() { return bench::replotCount() > replots; }, 2000, 50);
+    bench::drainEvents();
+    return bench::threadCpuSeconds() - start;
+}
+
+// The target's ratio: a program reading and a floor reading by turns, so that both meet the
+// same state of the machine; the ratio of their sums per repetition, its spread over them.
+void liveFairRatio(benchmark::State& state) {
+    static std::vector<double> ratios;
+    FairFloor floor;
+    const std::string line = liveLine(before);
+    double program = 0.0;
+    double stock = 0.0;
+    for (auto _ : state) {
+        const double reading = timedProgramReading(line);
+        floor.reset();
+        bench::runFor(pauseMs);
+        const double start = bench::threadCpuSeconds();
+        floor.show();
+        const double shown = bench::threadCpuSeconds() - start;
+        program += reading;
+        stock += shown;
+        state.SetIterationTime(reading + shown);
+    }
+    forgetLastReading(before);
+    if (stock > 0.0) ratios.push_back(program / stock);
+    // Said after every repetition; the last line, with all of them, is the one the table reads.
+    bench::reportFigure("live_reading_10800_fair_ratio", bench::spreadOf(ratios), "x");
+}
+
 // What-if: the replot of the same live chart with its dots drawn another way.
 enum class LiveDots { Aliased, Square, Pixmap };
 
@@ -290,6 +471,16 @@ BENCHMARK(liveShownOnly)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(liveMinimalQt)
     ->Name("live_reading_10800_minimal_qt")
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(liveFairQt)
+    ->Name("live_reading_10800_fair_qt")
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(liveFairRatio)
+    ->Name("live_reading_10800_fair_ratio_alternated")
     ->UseManualTime()
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond);
