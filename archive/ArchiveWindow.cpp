@@ -58,24 +58,24 @@ void showArchiveWindow() {
         return;
     }
     if (archiveState.offline) sendUserMessage(textOr("MSGArchiveOffline"));
-    ui::ListWindowSpec spec;
-    spec.title = textOr("ArchiveTitle");
-    spec.searchHint = textOr("ArchiveSearch");
-    spec.openText = textOr("CMDOpenRecording");
-    spec.closeText = textOr("CMDCloseArchive");
-    spec.headers = split(textOr("ArchiveColumns"), '|');
-    spec.numeric = {true, false, true, false, false, true, true, false, false, false};
-    spec.widths = {50, 150, 50, 150, 150, 70, 80, 70, 90};
+    ui::ListWindowContents contents;
+    contents.title = textOr("ArchiveTitle");
+    contents.searchHint = textOr("ArchiveSearch");
+    contents.openText = textOr("CMDOpenRecording");
+    contents.closeText = textOr("CMDCloseArchive");
+    contents.headers = split(textOr("ArchiveColumns"), '|');
+    contents.numeric = {true, false, true, false, false, true, true, false, false, false};
+    contents.widths = {50, 150, 50, 150, 150, 70, 80, 70, 90};
     std::vector<int64_t> ids;
     for (const Entry& e : entries) {
         const Recording& r = e.recording;
-        spec.rows.push_back(
+        contents.rows.push_back(
             {std::to_string(e.id), r.loggerId, std::to_string(r.deviceType), timeText(e.firstTime),
              timeText(e.lastTime), std::to_string(e.recordCount), std::to_string(r.sampleInterval),
              textOr(imperial(e.unitCode) ? "TXTImperial" : "TXTMetric"), originText(r.origin), r.filePath});
         ids.push_back(e.id);
     }
-    ui::ShowListWindow(spec, [ids](int row) {
+    ui::ShowListWindow(contents, [ids](int row) {
         if (row >= 0 && row < static_cast<int>(ids.size()))
             openArchivedRecording(ids[static_cast<std::size_t>(row)]);
     });

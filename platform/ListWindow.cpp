@@ -77,33 +77,33 @@ void build() {
 
 }  // namespace
 
-void ShowListWindow(const ListWindowSpec& spec, std::function<void(int row)> onOpen) {
+void ShowListWindow(const ListWindowContents& contents, std::function<void(int row)> onOpen) {
     if (!window.dialog) build();
     window.onOpen = std::move(onOpen);
-    window.dialog->setWindowTitle(qt::qs(spec.title));
-    window.search->setPlaceholderText(qt::qs(spec.searchHint));
-    window.open->setText(qt::qs(spec.openText));
-    window.close->setText(qt::qs(spec.closeText));
+    window.dialog->setWindowTitle(qt::qs(contents.title));
+    window.search->setPlaceholderText(qt::qs(contents.searchHint));
+    window.open->setText(qt::qs(contents.openText));
+    window.close->setText(qt::qs(contents.closeText));
     QStandardItemModel* model = window.model;
     model->clear();
     QStringList headers;
-    for (const std::string& h : spec.headers) headers << qt::qs(h);
+    for (const std::string& h : contents.headers) headers << qt::qs(h);
     model->setHorizontalHeaderLabels(headers);
-    model->setRowCount(static_cast<int>(spec.rows.size()));
-    model->setColumnCount(static_cast<int>(spec.headers.size()));
-    for (int r = 0; r < static_cast<int>(spec.rows.size()); ++r) {
-        const std::vector<std::string>& row = spec.rows[static_cast<std::size_t>(r)];
+    model->setRowCount(static_cast<int>(contents.rows.size()));
+    model->setColumnCount(static_cast<int>(contents.headers.size()));
+    for (int r = 0; r < static_cast<int>(contents.rows.size()); ++r) {
+        const std::vector<std::string>& row = contents.rows[static_cast<std::size_t>(r)];
         for (int c = 0; c < static_cast<int>(row.size()) && c < model->columnCount(); ++c) {
             const QString text = qt::qs(row[static_cast<std::size_t>(c)]);
             auto* item = new QStandardItem(text);
-            const bool number = static_cast<std::size_t>(c) < spec.numeric.size() && spec.numeric[c];
+            const bool number = static_cast<std::size_t>(c) < contents.numeric.size() && contents.numeric[c];
             item->setData(number ? QVariant(text.toDouble()) : QVariant(text), Qt::UserRole);
             item->setData(r, rowRole);
             model->setItem(r, c, item);
         }
     }
-    for (int c = 0; c < static_cast<int>(spec.widths.size()); ++c)
-        window.view->setColumnWidth(c, spec.widths[c]);
+    for (int c = 0; c < static_cast<int>(contents.widths.size()); ++c)
+        window.view->setColumnWidth(c, contents.widths[c]);
     window.view->sortByColumn(0, Qt::AscendingOrder);
     window.dialog->show();
     window.dialog->raise();

@@ -8,7 +8,7 @@
 
 namespace ui {
 
-struct ListWindowSpec {
+struct ListWindowContents {
     std::string title;
     std::string searchHint;  // shown in the empty search box
     std::string openText;
@@ -19,8 +19,8 @@ struct ListWindowSpec {
     std::vector<int> widths;    // per column, in pixels; the last column takes the rest
 };
 
-// Shows (or raises) the window; `onOpen` hears the index into spec.rows of the row opened.
-void ShowListWindow(const ListWindowSpec& spec, std::function<void(int row)> onOpen);
+// Shows (or raises) the window; `onOpen` hears the index into contents.rows of the row opened.
+void ShowListWindow(const ListWindowContents& contents, std::function<void(int row)> onOpen);
 void CloseListWindow();
 bool ListWindowShown();
 
