@@ -10,6 +10,7 @@
 #include <string>
 
 #include "data/Hooks.h"
+#include "data/Live.h"
 #include "data/Recording.h"
 #include "data/Store.h"
 #include "layout/Layout.h"
@@ -185,15 +186,8 @@ std::string countsText(const std::string& key) {
 // The menu calls these with panel 0, so the buttons are always looked up on the main window.
 int cStartCallBack(int, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT) return 0;
-    const int panel = app.monitorPanel;
     if (app.linkStatus & LINK_LIVE) {
-        app.linkStatus = static_cast<uint8_t>(app.linkStatus & ~LINK_LIVE);
-        ui::SetCtrlAttribute(panel, layout::MONITOR_START_BUTTON, ui::Attr::Caption, uiText("CMDStart"));
-        ui::SetCtrlAttribute(panel, layout::MONITOR_LIVE_INDICATOR, ui::Attr::Visible, 0);
-        app.downloadPending = false;
-        app.quitPending = true;
-        noteRecordingSettled();
-        pollSoon();
+        endLiveMonitoring();
         return 0;
     }
     const int port = linkState.comPort;
@@ -234,8 +228,6 @@ int cEndCallBack(int, int, int event, void*, int, int) {
     download.awaitingRecords = false;
     chartRecords();
     sendUserMessage(uiText("WARN5"));
-    // A download ended early is kept as far as it came.
-    if (!(app.linkStatus & LINK_DOWNLOAD_DONE)) noteRecordingSettled();
     pollSoon();
     return 0;
 }
@@ -296,10 +288,8 @@ void downloadInterrupted() {
     if (downloadRunning()) endDownloadEarly(DownloadEnd::LineLost);
     download.awaitingRecords = false;
     if (download.unchartedRecords && !(app.linkStatus & LINK_LIVE)) chartRecords();
-    // A run cut short by the cable is kept as far as it came, like one ended by the user.
-    const bool partial =
-        store.recording.origin == RecordsOrigin::Download && !(app.linkStatus & LINK_DOWNLOAD_DONE);
-    if (partial || (app.linkStatus & LINK_LIVE)) noteRecordingSettled();
+    // A live run cut short by the cable is kept as far as it came (a download, by its early end).
+    if (app.linkStatus & LINK_LIVE) noteRecordingSettled();
 }
 
 void endDownloadEarly(DownloadEnd why) {

@@ -62,16 +62,6 @@ std::string formatValue(const char* format, double value) {
 
 // ---- the run --------------------------------------------------------------------------------------
 
-void endLiveMonitoring() {
-    app.linkStatus &= static_cast<uint8_t>(~LINK_LIVE);
-    ui::SetCtrlAttribute(app.monitorPanel, MONITOR_START_BUTTON, ui::Attr::Caption, textOr("CMDStart"));
-    ui::SetCtrlAttribute(app.monitorPanel, MONITOR_LIVE_INDICATOR, ui::Attr::Visible, 0);
-    app.downloadPending = false;
-    app.quitPending = true;
-    noteRecordingSettled();
-    pollSoon();
-}
-
 // The date in the configured order, as the table row beside it and the cursor read-out show it.
 void showReadouts(int32_t index, const std::string& date, const std::string& time) {
     const int monitor = app.monitorPanel;
@@ -87,6 +77,16 @@ void showReadouts(int32_t index, const std::string& date, const std::string& tim
 }
 
 }  // namespace
+
+void endLiveMonitoring() {
+    app.linkStatus &= static_cast<uint8_t>(~LINK_LIVE);
+    ui::SetCtrlAttribute(app.monitorPanel, MONITOR_START_BUTTON, ui::Attr::Caption, textOr("CMDStart"));
+    ui::SetCtrlAttribute(app.monitorPanel, MONITOR_LIVE_INDICATOR, ui::Attr::Visible, 0);
+    app.downloadPending = false;
+    app.quitPending = true;
+    noteRecordingSettled();
+    pollSoon();
+}
 
 int updateRealTimePoint() {
     const int32_t k = store.recordCount;

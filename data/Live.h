@@ -7,5 +7,7 @@ constexpr int32_t liveRecordLimit = 10800;
 // Work that scales with the run is done once per block of readings.
 constexpr int32_t liveBlock = 1000;
 
+// Ends a live run (Stop, or the reading limit): the records stay, the logger is told to stop.
+void endLiveMonitoring();
 // One "v" line has been parsed into rawReading while LINK_LIVE is set.
 int updateRealTimePoint();
