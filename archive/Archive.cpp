@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "clock/Clock.h"
+#include "files/DataFile.h"
 #include "local/Local.h"
 #include "platform/Ini.h"
 
@@ -690,6 +692,12 @@ VerifyResult verify() {
         ++result.checked;
     }
     return result;
+}
+
+std::string timeText(uint32_t time) {
+    std::string date, clock;
+    cRtc2Rtc(time, &date, &clock, dateOrderYearFirst);
+    return date + " " + clock;
 }
 
 }  // namespace archive

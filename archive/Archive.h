@@ -102,4 +102,7 @@ int flushQueue(std::string* error);
 // Recordings waiting in the local queue.
 int queuedCount();
 
+// A record time as the archive lists it: year first whatever the setting, so that it sorts.
+std::string timeText(uint32_t time);
+
 }  // namespace archive

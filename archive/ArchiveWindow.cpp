@@ -17,12 +17,6 @@ namespace archive {
 
 namespace {
 
-std::string timeText(uint32_t time) {
-    std::string date, clock;
-    cRtc2Rtc(time, &date, &clock, dateOrderYearFirst);
-    return date + " " + clock;
-}
-
 std::string originText(RecordsOrigin origin) {
     switch (origin) {
         case RecordsOrigin::Download:
@@ -70,8 +64,8 @@ void showArchiveWindow() {
     for (const Entry& e : entries) {
         const Recording& r = e.recording;
         contents.rows.push_back(
-            {std::to_string(e.id), r.loggerId, std::to_string(r.deviceType), timeText(e.firstTime),
-             timeText(e.lastTime), std::to_string(e.recordCount), std::to_string(r.sampleInterval),
+            {std::to_string(e.id), r.loggerId, std::to_string(r.deviceType), archive::timeText(e.firstTime),
+             archive::timeText(e.lastTime), std::to_string(e.recordCount), std::to_string(r.sampleInterval),
              textOr(imperial(e.unitCode) ? "TXTImperial" : "TXTMetric"), originText(r.origin), r.filePath});
         ids.push_back(e.id);
     }

@@ -69,12 +69,6 @@ bool parseDate(const std::string& text, bool endOfDay, uint32_t* time) {
     return true;
 }
 
-std::string timeText(uint32_t time) {
-    std::string date, clock;
-    cRtc2Rtc(time, &date, &clock, dateOrderYearFirst);
-    return date + " " + clock;
-}
-
 bool parseId(const std::string& text, int64_t* id) {
     if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
         return false;
@@ -87,8 +81,8 @@ std::string entryJson(const archive::Entry& e) {
     return "{\"id\": " + std::to_string(e.id) + ", \"logger\": " + jsonString(r.loggerId) +
            ", \"deviceType\": " + std::to_string(r.deviceType) + ", \"model\": " + jsonString(r.modelCode) +
            ", \"firmware\": " + jsonString(r.versionTag) +
-           ", \"first\": " + jsonString(timeText(e.firstTime)) +
-           ", \"last\": " + jsonString(timeText(e.lastTime)) +
+           ", \"first\": " + jsonString(archive::timeText(e.firstTime)) +
+           ", \"last\": " + jsonString(archive::timeText(e.lastTime)) +
            ", \"records\": " + std::to_string(e.recordCount) +
            ", \"interval\": " + std::to_string(r.sampleInterval) +
            ", \"unit\": " + jsonString(imperial(e.unitCode) ? "imperial" : "metric") +
@@ -141,9 +135,10 @@ int listCommand(const std::vector<std::string>& args) {
                 "RECORDS", "INTERVAL", "ORIGIN", "FILE");
     for (const archive::Entry& e : entries) {
         std::printf("%6lld  %-20s %4d  %-19s  %-19s  %7d  %8d  %-8s  %s\n", static_cast<long long>(e.id),
-                    e.recording.loggerId.c_str(), e.recording.deviceType, timeText(e.firstTime).c_str(),
-                    timeText(e.lastTime).c_str(), e.recordCount, e.recording.sampleInterval,
-                    originName(e.recording.origin), e.recording.filePath.c_str());
+                    e.recording.loggerId.c_str(), e.recording.deviceType,
+                    archive::timeText(e.firstTime).c_str(), archive::timeText(e.lastTime).c_str(),
+                    e.recordCount, e.recording.sampleInterval, originName(e.recording.origin),
+                    e.recording.filePath.c_str());
     }
     return EXIT_DONE;
 }
@@ -165,8 +160,8 @@ int showCommand(const std::vector<std::string>& args) {
     std::printf("Model:       %s (type %d)\n", r.modelCode.c_str(), r.deviceType);
     std::printf("Firmware:    %s\n", r.versionTag.c_str());
     std::printf("Records:     %d\n", e.recordCount);
-    std::printf("First:       %s\n", timeText(e.firstTime).c_str());
-    std::printf("Last:        %s\n", timeText(e.lastTime).c_str());
+    std::printf("First:       %s\n", archive::timeText(e.firstTime).c_str());
+    std::printf("Last:        %s\n", archive::timeText(e.lastTime).c_str());
     std::printf("Interval:    %d s\n", r.sampleInterval);
     std::printf("Unit:        %s\n", imperial(e.unitCode) ? "imperial" : "metric");
     std::printf("Channels:    %d\n", e.channelMask);
