@@ -19,6 +19,7 @@
 #include "platform/ChartView.h"
 #include "platform/Ui.h"
 #include "state/AppState.h"
+#include "state/AuditNote.h"
 
 AnalysisState analysis;
 
@@ -290,39 +291,62 @@ bool setTypedLimits(int slot, const std::string& text) {
 
 std::vector<ui::GridRow> statisticsRows() {
     const double interval = store.recording.sampleInterval;
+    const model::Model& model = model::modelOf(store.recording.deviceType);
     std::vector<ui::GridRow> rows;
-    auto row = [&rows](std::vector<ui::GridCell> cells) { rows.push_back({std::move(cells)}); };
+    // Every cell of a row says the whole of it to a screen reader: the channel, the figure, its
+    // value with the unit, in the words of the language file.
+    auto row = [&rows](std::vector<ui::GridCell> cells, const std::string& spoken) {
+        for (ui::GridCell& cell : cells) cell.spoken = spoken;
+        rows.push_back({std::move(cells)});
+    };
     auto right = [](std::string text) { return ui::GridCell{std::move(text), -1, false, true}; };
     for (int slot = 1; slot <= 5; ++slot) {
+        std::string name = slotName(slot);
+        if (name.empty()) name = '#' + std::to_string(slot);
+        if (slotCharted(slot) && (store.logChannelMask & (1 << (slot - 1))) == 0 && store.recordCount > 0) {
+            // Off in the recording: its store holds zeros that are no readings.
+            const std::string said = textOr("StatNotRecorded");
+            rows.push_back({{{name, chart.slotColours[slot - 1], true, false, 1, name + ": " + said},
+                             {said, -1, false, false, 1, name + ": " + said}},
+                            true});
+            continue;
+        }
         if (!slotInStatistics(slot)) continue;
         const ChannelStatistics& s = analysis.slotStatistics[slot - 1];
         const ChannelLimits& limits = analysis.limitsUsed[slot - 1];
         const int decimals = slotReadoutDecimals(slot);
-        std::string name = slotName(slot);
-        if (name.empty()) name = '#' + std::to_string(slot);
-        rows.push_back({{{name, chart.slotColours[slot - 1], true},
-                         {std::to_string(s.count) + " " + textOr("StatRecords")}},
+        const std::string unit = channelUnit(model, displaySlot(slot), imperial(store.unitCode));
+        auto withUnit = [&unit](std::string value) { return unit.empty() ? value : value + " " + unit; };
+        const std::string count = std::to_string(s.count) + " " + textOr("StatRecords");
+        rows.push_back({{{name, chart.slotColours[slot - 1], true, false, 1, name + ": " + count},
+                         {count, -1, false, false, 1, name + ": " + count}},
                         true});
         if (s.count == 0) continue;
-        row({{textOr("StatMinimum")}, right(fixedText(s.minimum, decimals)), {recordTime(s.minimumIndex)}});
-        row({{textOr("StatMaximum")}, right(fixedText(s.maximum, decimals)), {recordTime(s.maximumIndex)}});
-        row({{textOr("StatMean")}, right(fixedText(s.mean(), decimals + 1))});
+        const std::string at = " " + textOr("RptAt") + " ";
+        const std::string minimum = fixedText(s.minimum, decimals), maximum = fixedText(s.maximum, decimals);
+        row({{textOr("StatMinimum")}, right(minimum), {recordTime(s.minimumIndex)}},
+            name + ", " + textOr("RptMinimum") + ": " + withUnit(minimum) + at + recordTime(s.minimumIndex));
+        row({{textOr("StatMaximum")}, right(maximum), {recordTime(s.maximumIndex)}},
+            name + ", " + textOr("RptMaximum") + ": " + withUnit(maximum) + at + recordTime(s.maximumIndex));
+        const std::string mean = fixedText(s.mean(), decimals + 1);
+        row({{textOr("StatMean")}, right(mean)}, name + ", " + textOr("RptMean") + ": " + withUnit(mean));
         const std::string excursions = " × " + textOr("StatExcursions");
-        if (limits.hasHigh) {
-            row({{"> " + fixedText(limits.high, decimals)},
-                 right(durationText(s.secondsAbove(interval))),
-                 {std::to_string(s.excursionsAbove) + excursions}});
-        }
-        if (limits.hasLow) {
-            row({{"< " + fixedText(limits.low, decimals)},
-                 right(durationText(s.secondsBelow(interval))),
-                 {std::to_string(s.excursionsBelow) + excursions}});
-        }
+        auto limitRow = [&](bool above, double limit, double seconds, int times) {
+            const std::string duration = durationText(seconds);
+            const std::string counted = std::to_string(times) + excursions;
+            row({{(above ? "> " : "< ") + fixedText(limit, decimals)}, right(duration), {counted}},
+                name + ", " + textOr(above ? "RptTimeAbove" : "RptTimeBelow") + " (" +
+                    withUnit(fixedText(limit, decimals)) + "): " + duration + ", " + std::to_string(times) +
+                    " " + textOr("RptExcursionsShort"));
+        };
+        if (limits.hasHigh) limitRow(true, limits.high, s.secondsAbove(interval), s.excursionsAbove);
+        if (limits.hasLow) limitRow(false, limits.low, s.secondsBelow(interval), s.excursionsBelow);
         if (s.firstExcursionIndex >= 0) {
-            row({{textOr("StatFirstExcursion"), -1, false, false, 2}, {recordTime(s.firstExcursionIndex)}});
+            row({{textOr("StatFirstExcursion"), -1, false, false, 2}, {recordTime(s.firstExcursionIndex)}},
+                name + ", " + textOr("RptFirstExcursion") + ": " + recordTime(s.firstExcursionIndex));
         }
     }
-    if (rows.empty()) row({{textOr("StatNone")}});
+    if (rows.empty()) rows.push_back({{{textOr("StatNone")}}});
     return rows;
 }
 
@@ -349,6 +373,19 @@ std::string limitText(bool has, double value) {
 
 // One form for every channel of the records: its low and high limit, or the alarm limits of the
 // logger settings, or none.
+namespace {
+
+// A slot's limits as the audit trail names them: "alarm" (the logger's alarm limits), else the
+// typed low and high ("-" for none).
+std::string slotLimitsText(int slot) {
+    if (!analysis.limitsTyped[slot - 1]) return "alarm";
+    const ChannelLimits& typed = analysis.typedLimits[slot - 1];
+    const std::string low = limitText(typed.hasLow, typed.low), high = limitText(typed.hasHigh, typed.high);
+    return (low.empty() ? "-" : low) + " " + (high.empty() ? "-" : high);
+}
+
+}  // namespace
+
 int cLimitsCallBack(int, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT) return 0;
     const model::Model& row = model::modelOf(store.recording.deviceType);
@@ -393,7 +430,14 @@ int cLimitsCallBack(int, int, int event, void*, int, int) {
             text = "- -";
         }
         // A row that is not understood keeps what it had; the others take effect.
-        if (!setTypedLimits(slots[k], text)) refused += (refused.empty() ? "" : ", ") + labels[k];
+        const std::string before = slotLimitsText(slots[k]);
+        if (!setTypedLimits(slots[k], text)) {
+            refused += (refused.empty() ? "" : ", ") + labels[k];
+        } else if (const std::string after = slotLimitsText(slots[k]); after != before) {
+            noteAudit({"setting", "", "",
+                       "setting=limits\nchannel=" + std::to_string(slots[k]) + "\nvalue=" + after +
+                           "\nwas=" + before});
+        }
     }
     drawLimitLines();
     refreshStatistics();

@@ -6,15 +6,22 @@
 #include <string>
 
 #include "analysis/ChartStatistics.h"
+#include "app/AuditWindow.h"
+#include "app/CompareView.h"
 #include "app/Vrel.h"
+#include "archive/ArchiveWindow.h"
 #include "archive/Recordings.h"
+#include "audit/Audit.h"
 #include "chart/Chart.h"
 #include "data/Live.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
 #include "files/KeptDownloads.h"
 #include "files/RecentFiles.h"
+#include "layout/Layout.h"
+#include "local/Local.h"
 #include "output/Table.h"
+#include "platform/Ui.h"
 #include "state/AppState.h"
 
 static_assert(liveChartBlock == liveBlock && liveTableBlock == liveBlock,
@@ -22,6 +29,7 @@ static_assert(liveChartBlock == liveBlock && liveTableBlock == liveBlock,
 
 void connectHooks() {
     pollSoonHook = &bringTickForward;
+    archive::archiveWindowHooks.compare = [](const std::vector<int64_t>& ids) { compareAddArchived(ids); };
     DataHooks& h = dataHooks;
     h.modelShown = &updatePanelMonitor;
     h.unitShown = &updateUnit;
@@ -39,9 +47,16 @@ void connectHooks() {
     };
     h.liveSlotValue = &liveSlotValue;
     h.liveReading = [](int32_t reading, const std::string& date, const std::string& time) {
+        // Lit by each reading, put out by the next poll tick: it blinks while readings come.
+        ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_LIVE_INDICATOR, 1);
         liveChartReading(reading);
         liveTableRow(reading, date, time);
         statisticsRecordAdded();
+    };
+    h.liveEnded = [] {
+        ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_START_BUTTON, ui::Attr::Caption,
+                             textOr("CMDStart"));
+        ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_LIVE_INDICATOR, ui::Attr::Visible, 0);
     };
     h.confirmDiscard = &confirmUnsavedRecords;
     h.keepDownload = &keepDownload;
@@ -49,4 +64,8 @@ void connectHooks() {
     // Kept copies have a menu of their own; the recent files are the user's saves and opens.
     h.rememberFile = [](const std::string&) { updateKeptDownloadsMenu(); };
     h.archiveRecords = &archive::archiveStoreRecords;
+    auditHook = &audit::recordHook;
+    auditReasonHook = &askReasonInWindow;
+    h.loggerProgrammed = &archive::archiveProgramming;
+    h.programmedPlan = &archive::programmedPlan;
 }

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "analysis/ChartStatistics.h"
+#include "app/AuditWindow.h"
 #include "app/CommandLine.h"
+#include "app/CompareView.h"
 #include "app/Vrel.h"
 #include "archive/ArchiveWindow.h"
 #include "chart/Chart.h"
@@ -24,6 +26,7 @@
 #include "platform/Ui.h"
 #include "report/Report.h"
 #include "settings/LoggerSettings.h"
+#include "settings/PortDialog.h"
 #include "state/Version.h"
 
 namespace {
@@ -132,6 +135,12 @@ void MMenuHandbookCallBack(int, int, void*, int) {
 void MMenuArchiveCallBack(int, int, void*, int) {
     archive::showArchiveWindow();
 }
+void MMenuAuditCallBack(int, int, void*, int) {
+    showAuditWindow();
+}
+void MMenuSignReportCallBack(int, int, void*, int) {
+    signReportFromMenu();
+}
 
 int cExitCallBack(int, int, int event, void*, int, int) {
     if (event == ui::EVENT_COMMIT) requestExit();
@@ -203,6 +212,9 @@ void installMainWindowCallbacks() {
         {MENU_SHORTCUTS, &MMenuShortcutsCallBack},
         {MENU_HANDBOOK, &MMenuHandbookCallBack},
         {MENU_ARCHIVE, &MMenuArchiveCallBack},
+        {MENU_AUDIT, &MMenuAuditCallBack},
+        {MENU_SIGN_REPORT, &MMenuSignReportCallBack},
+        {MENU_COMPARE, &MMenuCompareCallBack},
     };
     for (const Item& item : items) ui::InstallMenuCallback(b, item.id, item.handler, nullptr);
     ui::InstallMenuCallback(b, MENU_REPORT, &MMenuReportCallBack, nullptr);

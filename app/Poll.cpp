@@ -10,14 +10,13 @@
 #include "local/Local.h"
 #include "platform/Ui.h"
 #include "settings/LoggerSettings.h"
+#include "state/Rhythm.h"
 
 namespace {
 bool anyPending();
 
-// The reminders on the message line come once every 16 ticks (about 16 s), on the third tick of
-// each round so that they do not coincide with the first tries after start-up.
-constexpr unsigned reminderEveryTicks = 16;
-constexpr unsigned reminderOnTick = 3;
+constexpr unsigned reminderEveryTicks = rhythm::ticksIn(rhythm::reminderEveryMs);
+constexpr unsigned reminderOnTick = rhythm::ticksIn(rhythm::reminderAtMs);
 }  // namespace
 
 int timeTickCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2) {
@@ -104,7 +103,7 @@ void scheduleTickWithoutPanel(uint32_t round) {
 }  // namespace
 
 void startPollWithoutPanel(int intervalMs) {
-    app.pollWithoutPanelMs = intervalMs > 0 ? intervalMs : 1000;
+    app.pollWithoutPanelMs = intervalMs > 0 ? intervalMs : rhythm::pollTickMs;
     pollNow();
 }
 

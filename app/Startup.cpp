@@ -6,6 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Vrel.h"
+#include "archive/ArchiveWindow.h"
 #include "chart/Chart.h"
 #include "clock/Clock.h"
 #include "data/Download.h"
@@ -16,12 +17,15 @@
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
+#include "local/WindowPlaces.h"
 #include "model/Models.h"
 #include "output/Table.h"
+#include "platform/FirstPaint.h"
 #include "platform/Serial.h"
 #include "platform/Signals.h"
 #include "platform/Ui.h"
 #include "settings/LoggerSettings.h"
+#include "state/Rhythm.h"
 
 bool (*allocateRecordStore)() = &allocateStore;
 
@@ -34,6 +38,11 @@ bool createMainWindows() {
     app.menuBar = ui::LoadMenuBar(app.monitorPanel, layout::MENUBAR_MAIN);
     if (app.menuBar <= 0) return false;
     installMainWindowCallbacks();
+    ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerInterval,
+                         rhythm::pollTickMs);
+    ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_POLL_TIMER, ui::Attr::TimerEnabled, 1);
+    // A menu item without its command would do nothing when chosen: a wiring fault, at once.
+    ui::CheckMenuCallbacks(app.menuBar);
     return true;
 }
 
@@ -74,8 +83,10 @@ void lpInit() {
 
     comPortInit(true);
 
-    const char unit = setStartValues();
-    updateUnit(unit);
+    setStartValues();
+    // Only the table's column titles, and the table is not on screen yet: whatever unit stands
+    // by then (a file opened at start may have brought its own).
+    ui::WhenFirstPainted([] { updateUnit(store.unitCode); });
     getDisplayControlSetting();
 
     app.storeReady = allocateRecordStore();
@@ -134,6 +145,7 @@ int runMeltrix(const CommandLine& options) {
     if (!options.port.empty()) serial::setPortDevice(1, options.port);
     serial::setIgnoreDsr(options.ignoreDsr);
     termination::quitOnTerminationSignals();
+    ui::AwaitFirstPaint();
     if (!createMainWindows()) return -1;
 
     // Armed before start-up: a pop-up there (no port, no memory) would otherwise hold an
@@ -141,7 +153,7 @@ int runMeltrix(const CommandLine& options) {
     auto quitDone = std::make_shared<bool>(false);
     if (options.quitAfterSeconds > 0) {
         std::string screenshot = options.screenshot;
-        ui::CallLater(static_cast<int>(options.quitAfterSeconds * 1000), [screenshot, quitDone]() {
+        ui::CallLater(rhythm::msFromSeconds(options.quitAfterSeconds), [screenshot, quitDone]() {
             *quitDone = true;
             if (!screenshot.empty()) saveWindowImages(screenshot);
             ui::QuitUserInterface(0);
@@ -156,15 +168,21 @@ int runMeltrix(const CommandLine& options) {
         return 1;
     }
 
-    loadRecentFiles();
-    updateKeptDownloadsMenu();
+    // Menus nobody can open before the window is up; the kept downloads are looked at one by one.
+    ui::WhenFirstPainted([] {
+        loadRecentFiles();
+        updateKeptDownloadsMenu();
+    });
     std::string date, time;
     nowTexts(&date, &time);
     ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_DATE_DISPLAY, date);
     ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_TIME_DISPLAY, time);
     linkInit();
 
+    restoreWindowPlace(app.monitorPanel, "Monitor");
     ui::DisplayPanel(app.monitorPanel);
+    // What waited for the archive server while it was away goes once it answers.
+    archive::watchArchiveQueue();
     // Once the window is up, so that a file that cannot be read is told over it.
     if (!options.file.empty()) {
         const std::string file = options.file;
@@ -172,6 +190,8 @@ int runMeltrix(const CommandLine& options) {
     }
     // A new loop would forget the quit that came during start-up.
     if (!*quitDone) ui::RunUserInterface();
+    keepWindowPlace(app.monitorPanel, "Monitor");
+    keepWindowPlace(app.tablePanel, "Table");
     stopLoggerAtOnce();
     // Closing the ports removes their lock files, however the loop ended.
     serial::CloseAllPorts();

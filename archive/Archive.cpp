@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QUuid>
 #include <QVariant>
 #include <algorithm>
 #include <bit>
@@ -21,6 +22,7 @@
 #include "files/DataFile.h"
 #include "local/Local.h"
 #include "platform/Ini.h"
+#include "state/AuditNote.h"
 
 namespace archive {
 
@@ -54,6 +56,20 @@ const std::vector<std::vector<std::string>> migrations = {
         "CREATE INDEX archived_file_sha ON archived_file (sha256)",
         // Local recordings still owed to the server.
         "CREATE TABLE send_queue (recording_id BIGINT PRIMARY KEY)",
+    },
+    {
+        // Plans, clock settings and identifiers written into loggers. `uid` makes a resend from
+        // the queue harmless.
+        "CREATE TABLE logger_programming (id {id}, uid VARCHAR(36) NOT NULL UNIQUE,"
+        " logger_id TEXT NOT NULL, kind TEXT NOT NULL, sent_at TEXT NOT NULL, sent_time BIGINT NOT NULL,"
+        " command TEXT NOT NULL, port TEXT NOT NULL, points INTEGER NOT NULL,"
+        " sample_interval INTEGER NOT NULL, unit_code VARCHAR(1) NOT NULL, start_mode INTEGER NOT NULL,"
+        " start_time BIGINT NOT NULL, channel_mask INTEGER NOT NULL, alarm_mask INTEGER NOT NULL,"
+        " ch1_high INTEGER NOT NULL, ch1_low INTEGER NOT NULL, ch2_high INTEGER NOT NULL,"
+        " ch2_low INTEGER NOT NULL, clock_time BIGINT NOT NULL, new_logger_id TEXT NOT NULL,"
+        " sleep_mode INTEGER NOT NULL)",
+        "CREATE INDEX logger_programming_logger ON logger_programming (logger_id, sent_time)",
+        "CREATE TABLE programming_send_queue (programming_id BIGINT PRIMARY KEY)",
     },
 };
 
@@ -447,6 +463,118 @@ bool loadFrom(QSqlDatabase& db, int64_t id, Records* records, std::string* error
     return true;
 }
 
+const char* programmingColumns =
+    "id, uid, logger_id, kind, sent_at, sent_time, command, port, points, sample_interval, unit_code,"
+    " start_mode, start_time, channel_mask, alarm_mask, ch1_high, ch1_low, ch2_high, ch2_low, clock_time,"
+    " new_logger_id, sleep_mode";
+
+LoggerProgramming::Kind kindOf(const QString& name) {
+    if (name == "clock") return LoggerProgramming::Kind::Clock;
+    if (name == "identifier") return LoggerProgramming::Kind::Identifier;
+    return LoggerProgramming::Kind::Plan;
+}
+
+ProgrammingEntry programmingOfQuery(const QSqlQuery& query, std::string* uid) {
+    ProgrammingEntry e;
+    LoggerProgramming& p = e.programming;
+    int i = 0;
+    e.id = query.value(i++).toLongLong();
+    *uid = s(query.value(i++));
+    p.loggerId = s(query.value(i++));
+    p.kind = kindOf(query.value(i++).toString());
+    p.sentAt = s(query.value(i++));
+    p.sentTime = static_cast<uint32_t>(query.value(i++).toLongLong());
+    p.command = s(query.value(i++));
+    p.port = s(query.value(i++));
+    p.points = query.value(i++).toInt();
+    p.interval = query.value(i++).toInt();
+    const std::string unit = s(query.value(i++));
+    p.unit = unit.empty() ? 'M' : unit[0];
+    p.startMode = query.value(i++).toInt();
+    p.start = static_cast<uint32_t>(query.value(i++).toLongLong());
+    p.channelMask = query.value(i++).toInt();
+    p.alarmMask = query.value(i++).toInt();
+    for (int32_t& limit : p.alarmTenths) limit = query.value(i++).toInt();
+    p.clock = static_cast<uint32_t>(query.value(i++).toLongLong());
+    p.newLoggerId = s(query.value(i++));
+    p.sleepMode = query.value(i++).toInt();
+    return e;
+}
+
+// One row, unless a row with the same `uid` is there already (a resend); with `queue`, owed to
+// the server as well, in the same transaction.
+bool insertProgramming(QSqlDatabase& db, const LoggerProgramming& p, const std::string& uid, bool queue,
+                       std::string* error) {
+    if (!db.transaction()) return Failure{error}(db.lastError());
+    QSqlQuery query(db);
+    query.prepare(
+        "INSERT INTO logger_programming (uid, logger_id, kind, sent_at, sent_time, command, port, points,"
+        " sample_interval, unit_code, start_mode, start_time, channel_mask, alarm_mask, ch1_high, ch1_low,"
+        " ch2_high, ch2_low, clock_time, new_logger_id, sleep_mode)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+        " ON CONFLICT (uid) DO NOTHING");
+    query.addBindValue(q(uid));
+    query.addBindValue(q(p.loggerId));
+    query.addBindValue(QString(programmingKindName(p.kind)));
+    query.addBindValue(q(p.sentAt.empty() ? nowText() : p.sentAt));
+    query.addBindValue(static_cast<qlonglong>(p.sentTime));
+    query.addBindValue(q(p.command));
+    query.addBindValue(q(p.port));
+    query.addBindValue(p.points);
+    query.addBindValue(p.interval);
+    query.addBindValue(QString(QChar(p.unit)));
+    query.addBindValue(p.startMode);
+    query.addBindValue(static_cast<qlonglong>(p.start));
+    query.addBindValue(p.channelMask);
+    query.addBindValue(p.alarmMask);
+    for (int32_t limit : p.alarmTenths) query.addBindValue(limit);
+    query.addBindValue(static_cast<qlonglong>(p.clock));
+    query.addBindValue(q(p.newLoggerId));
+    query.addBindValue(p.sleepMode);
+    bool ok = exec(query, error);
+    if (ok && queue && query.numRowsAffected() > 0) {
+        QSqlQuery owed(db);
+        owed.prepare(
+            "INSERT INTO programming_send_queue (programming_id) SELECT id FROM logger_programming"
+            " WHERE uid = ?");
+        owed.addBindValue(q(uid));
+        ok = exec(owed, error);
+    }
+    if (ok && db.commit()) return true;
+    if (ok) Failure{error}(db.lastError());
+    db.rollback();
+    return false;
+}
+
+// The local rows still owed to the server, sent in order; false when the server failed.
+bool flushProgramming(QSqlDatabase& server, QSqlDatabase& db, int* sent, std::string* error) {
+    std::vector<int64_t> owed;
+    {
+        QSqlQuery query(db);
+        if (!query.exec("SELECT programming_id FROM programming_send_queue ORDER BY programming_id")) {
+            return Failure{error}(query.lastError());
+        }
+        while (query.next()) owed.push_back(query.value(0).toLongLong());
+    }
+    for (int64_t id : owed) {
+        QSqlQuery row(db);
+        row.prepare(QString("SELECT %1 FROM logger_programming WHERE id = ?").arg(programmingColumns));
+        row.addBindValue(static_cast<qlonglong>(id));
+        if (!exec(row, error)) return false;
+        if (row.next()) {
+            std::string uid;
+            const ProgrammingEntry entry = programmingOfQuery(row, &uid);
+            if (!insertProgramming(server, entry.programming, uid, false, error)) return false;
+        }
+        QSqlQuery done(db);
+        done.prepare("DELETE FROM programming_send_queue WHERE programming_id = ?");
+        done.addBindValue(static_cast<qlonglong>(id));
+        if (!exec(done, error)) return false;
+        ++*sent;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string defaultLocalPath() {
@@ -580,6 +708,7 @@ int flushQueue(std::string* error) {
         if (result.outcome == AddOutcome::Failed) {
             Failure{error}(result.error);
             archiveState.offline = true;
+            archiveState.delivered += sent;
             return -1;
         }
         QSqlQuery done(db);
@@ -587,6 +716,12 @@ int flushQueue(std::string* error) {
         done.addBindValue(static_cast<qlonglong>(id));
         if (!exec(done, error)) return -1;
         ++sent;
+    }
+    const bool programmingSent = flushProgramming(server, db, &sent, error);
+    archiveState.delivered += sent;
+    if (!programmingSent) {
+        archiveState.offline = true;
+        return -1;
     }
     return sent;
 }
@@ -596,13 +731,91 @@ int queuedCount() {
     QSqlDatabase db = openLocal(&error);
     if (!db.isValid() || !db.isOpen()) return 0;
     QSqlQuery query(db);
-    return query.exec("SELECT COUNT(*) FROM send_queue") && query.next() ? query.value(0).toInt() : 0;
+    int owed = query.exec("SELECT COUNT(*) FROM send_queue") && query.next() ? query.value(0).toInt() : 0;
+    QSqlQuery programming(db);
+    if (programming.exec("SELECT COUNT(*) FROM programming_send_queue") && programming.next()) {
+        owed += programming.value(0).toInt();
+    }
+    return owed;
+}
+
+bool addProgramming(const LoggerProgramming& programming, std::string* error) {
+    ensureConfig();
+    const std::string uid = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    LoggerProgramming p = programming;
+    if (p.sentAt.empty()) p.sentAt = nowText();
+    if (archiveState.config.server()) {
+        std::string serverError;
+        QSqlDatabase server = openServer(&serverError);
+        archiveState.offline = !server.isValid() || !server.isOpen();
+        if (!archiveState.offline) {
+            flushQueue(nullptr);
+            if (insertProgramming(server, p, uid, false, &serverError)) return true;
+            archiveState.offline = true;
+        }
+        QSqlDatabase db = openLocal(error);
+        if (!db.isValid() || !db.isOpen()) return false;
+        return insertProgramming(db, p, uid, true, error);
+    }
+    QSqlDatabase db = openLocal(error);
+    if (!db.isValid() || !db.isOpen()) return false;
+    return insertProgramming(db, p, uid, false, error);
+}
+
+bool programmingOf(const std::string& loggerId, std::vector<ProgrammingEntry>* entries, std::string* error) {
+    QSqlDatabase db = primary(error);
+    if (!db.isValid() || !db.isOpen()) return false;
+    if (archiveState.config.server() && !archiveState.offline) flushQueue(nullptr);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QString("SELECT %1 FROM logger_programming WHERE logger_id = ? OR new_logger_id = ?"
+                          " ORDER BY sent_at, id")
+                      .arg(programmingColumns));
+    query.addBindValue(q(loggerId));
+    query.addBindValue(q(loggerId));
+    if (!exec(query, error)) return false;
+    entries->clear();
+    std::string uid;
+    while (query.next()) entries->push_back(programmingOfQuery(query, &uid));
+    return true;
+}
+
+bool planOfRecording(const std::string& loggerId, uint32_t start, LoggerProgramming* plan,
+                     std::string* error) {
+    if (error != nullptr) error->clear();
+    if (loggerId.empty()) return false;
+    QSqlDatabase db = primary(error);
+    if (!db.isValid() || !db.isOpen()) return false;
+    // A logger that starts at once starts as the plan arrives, on a clock that may run a little
+    // ahead of the PC's.
+    constexpr uint32_t clockSlack = 300;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    // Also a plan sent under the name the logger had before a later identifier gave it this one.
+    query.prepare(
+        QString("SELECT %1 FROM logger_programming p WHERE kind = 'plan' AND sent_time <= ?"
+                " AND (logger_id = ? OR logger_id IN (SELECT r.logger_id FROM logger_programming r"
+                " WHERE r.kind = 'identifier' AND r.new_logger_id = ? AND r.sent_time >= p.sent_time))"
+                " ORDER BY sent_time DESC, id DESC LIMIT 1")
+            .arg(programmingColumns));
+    query.addBindValue(static_cast<qlonglong>(start) + clockSlack);
+    query.addBindValue(q(loggerId));
+    query.addBindValue(q(loggerId));
+    if (!exec(query, error)) return false;
+    if (!query.next()) return false;
+    std::string uid;
+    const ProgrammingEntry found = programmingOfQuery(query, &uid);
+    // A plan for another set start was replaced before it began, or is not this recording's.
+    if (found.programming.startMode > 20 && found.programming.start != start) return false;
+    *plan = found.programming;
+    return true;
 }
 
 bool list(const Filter& filter, std::vector<Entry>* entries, std::string* error) {
     QSqlDatabase db = primary(error);
     if (!db.isValid() || !db.isOpen()) return false;
-    if (archiveState.config.server()) flushQueue(nullptr);
+    // Out of reach a moment ago: a second try would only wait for its timeout again.
+    if (archiveState.config.server() && !archiveState.offline) flushQueue(nullptr);
     // Only fixed fragments are put together; every value the user gave is bound.
     QString sql = QString("SELECT %1 FROM recording WHERE 1 = 1").arg(recordingColumns);
     if (!filter.loggerId.empty()) sql += " AND logger_id = ?";
@@ -647,6 +860,16 @@ bool noteFile(int64_t id, const std::string& path, const std::string& sha256, st
 bool remove(int64_t id, std::string* error) {
     QSqlDatabase db = primary(error);
     if (!db.isValid() || !db.isOpen()) return false;
+    std::string logger, hash;
+    {
+        QSqlQuery what(db);
+        what.prepare("SELECT logger_id, content_hash FROM recording WHERE id = ?");
+        what.addBindValue(static_cast<qlonglong>(id));
+        if (exec(what, error) && what.next()) {
+            logger = s(what.value(0));
+            hash = s(what.value(1));
+        }
+    }
     if (!db.transaction()) return Failure{error}(db.lastError());
     bool ok = true;
     for (const char* sql :
@@ -660,7 +883,10 @@ bool remove(int64_t id, std::string* error) {
             ok = Failure{error}("no recording " + std::to_string(id) + " in the archive");
         }
     }
-    if (ok && db.commit()) return true;
+    if (ok && db.commit()) {
+        noteAudit({"archive-delete", logger, hash, "recording=" + std::to_string(id)});
+        return true;
+    }
     db.rollback();
     return false;
 }
@@ -692,6 +918,10 @@ VerifyResult verify() {
         ++result.checked;
     }
     return result;
+}
+
+QSqlDatabase database(std::string* error) {
+    return primary(error);
 }
 
 std::string timeText(uint32_t time) {

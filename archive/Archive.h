@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "data/Programming.h"
 #include "data/Recording.h"
+
+class QSqlDatabase;
 
 namespace archive {
 
@@ -77,6 +80,7 @@ struct ArchiveState {
     bool configured = false;  // config taken (from the settings unless useConfig came first)
     bool offline = false;     // a server is configured and the last attempt could not reach it
     int opened = 0;           // connections opened in this run, to name each one afresh
+    int delivered = 0;        // queued items the server took since this was last read (and zeroed)
 };
 extern ArchiveState archiveState;
 // Closes every connection and forgets the configuration (tests).
@@ -101,6 +105,28 @@ VerifyResult verify();
 int flushQueue(std::string* error);
 // Recordings waiting in the local queue.
 int queuedCount();
+
+// The database the archive reads and writes now (the server when in reach, else the local file),
+// its schema brought up to date; not open, with `error`, when none opens. The audit trail keeps
+// its own tables beside the archive's in it.
+QSqlDatabase database(std::string* error);
+
+// What the program wrote into loggers, each with its time (see data/Programming.h).
+struct ProgrammingEntry {
+    int64_t id = 0;
+    LoggerProgramming programming;
+};
+// Keeps one plan, clock setting or identifier; queued as a recording is while a server is out of
+// reach. The time it was sent is taken now when `sentAt` is empty.
+bool addProgramming(const LoggerProgramming& programming, std::string* error);
+// Everything written into the logger `loggerId`, and the identifier changes that gave it that
+// name, oldest first.
+bool programmingOf(const std::string& loggerId, std::vector<ProgrammingEntry>* entries, std::string* error);
+// The plan behind a recording of `loggerId` that started at `start` (device time): the latest plan
+// sent to it before then; one with a set start time only when that is `start`. False with an
+// empty `error` when none is known.
+bool planOfRecording(const std::string& loggerId, uint32_t start, LoggerProgramming* plan,
+                     std::string* error);
 
 // A record time as the archive lists it: year first whatever the setting, so that it sorts.
 std::string timeText(uint32_t time);

@@ -2,16 +2,22 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <filesystem>
 #include <numeric>
 
+#include "archive/ArchiveWindow.h"
+#include "clock/Clock.h"
 #include "data/Hooks.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
+#include "files/SpreadsheetExport.h"
 #include "local/Local.h"
 #include "model/Models.h"
+#include "platform/Hash.h"
 #include "platform/PdfDocument.h"
 #include "state/AppState.h"
+#include "state/AuditNote.h"
 
 namespace archive {
 
@@ -82,15 +88,133 @@ void archiveStoreRecords() {
         sendWarnMessage(textOr("WARNNotArchived") + " " + result.error);
     } else if (result.queued) {
         sendUserMessage(textOr("MSGArchiveOffline"));
+    } else {
+        sayWhatWasDelivered();
     }
+}
+
+void archiveProgramming(const LoggerProgramming& programming) {
+    std::string error;
+    if (!addProgramming(programming, &error)) {
+        sendWarnMessage(textOr("WARNProgrammingNotArchived") + " " + error);
+    } else if (archiveState.offline) {
+        sendUserMessage(textOr("MSGArchiveOffline"));
+    } else {
+        sayWhatWasDelivered();
+    }
+}
+
+bool programmedPlan(const std::string& loggerId, uint32_t start, LoggerProgramming* plan) {
+    std::string error;
+    return planOfRecording(loggerId, start, plan, &error);
 }
 
 bool exportRecording(int64_t id, const std::string& path, std::string* error) {
     Records records;
     if (!load(id, &records, error)) return false;
+    bool written = false;
+    std::string text;
+    {
+        HookPause pause;
+        AuditPause quiet;
+        putInStore(records);
+        text = formatDataFile();
+        written = writeDataFileText(path, text, error);
+    }
+    if (written) {
+        noteAudit(
+            {"archive-export", records.entry.recording.loggerId, records.entry.contentHash,
+             "recording=" + std::to_string(id) + "\nfile=" + path + "\nfile-sha256=" + ui::Sha256Hex(text)});
+    }
+    return written;
+}
+
+bool exportRecordingsToFolder(const std::vector<int64_t>& ids, const std::string& folder,
+                              std::vector<std::string>* written, std::string* error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec)) {
+        if (error != nullptr) *error = folder + ": not a folder";
+        return false;
+    }
     HookPause pause;
-    putInStore(records);
-    return writeDataFileText(path, formatDataFile(), error);
+    for (int64_t id : ids) {
+        Records records;
+        if (!load(id, &records, error)) return false;
+        putInStore(records);
+        const std::string path =
+            (fs::path(folder) / (std::to_string(id) + "_" + suggestedDataFileName())).string();
+        std::string why;
+        if (!writeDataFileText(path, formatDataFile(), &why)) {
+            if (error != nullptr) *error = path + ": " + why;
+            return false;
+        }
+        if (written != nullptr) written->push_back(path);
+    }
+    return true;
+}
+
+namespace {
+std::string csvText(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+}  // namespace
+
+bool exportRecordingsSpreadsheet(const std::vector<int64_t>& ids, const std::string& path,
+                                 std::string* error) {
+    HookPause pause;
+    std::vector<std::string> titles;
+    std::string out;
+    for (int64_t id : ids) {
+        Records records;
+        if (!load(id, &records, error)) return false;
+        putInStore(records);
+        const std::vector<std::string> own = spreadsheetTitles();
+        if (titles.empty()) {
+            titles = own;
+            out = "Recording,Logger";
+            for (const std::string& title : titles) out += "," + csvText(title);
+            out += '\n';
+        } else if (own != titles) {
+            if (error != nullptr) *error = textOr("ArchiveExportMixed");
+            return false;
+        }
+        const std::string text = formatSpreadsheet();
+        const std::string prefix = std::to_string(id) + "," + csvText(records.entry.recording.loggerId) + ",";
+        // Its own title line is the first; the rest are records.
+        std::size_t at = text.find('\n');
+        while (at != std::string::npos && at + 1 < text.size()) {
+            const std::size_t end = text.find('\n', at + 1);
+            out += prefix;
+            out.append(text, at + 1, (end == std::string::npos ? text.size() : end + 1) - (at + 1));
+            at = end;
+        }
+    }
+    return writeDataFileText(path, out, error);
+}
+
+bool parseTime(const std::string& text, bool endOfDay, uint32_t* time) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char tail = 0;
+    int fields = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &year, &month, &day, &tail, &hour,
+                             &minute, &second);
+    if (fields < 3 || (fields > 3 && tail != ' ' && tail != 'T') || fields == 4) return false;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
+        return false;
+    const int32_t days = bRtc2Days(year, month, day);
+    if (days < 1) return false;
+    if (fields == 3 && endOfDay) {
+        hour = 23;
+        minute = 59;
+        second = 59;
+    }
+    *time =
+        static_cast<uint32_t>(days - 1) * 86400u + static_cast<uint32_t>(hour * 3600 + minute * 60 + second);
+    return true;
 }
 
 ImportTally importFiles(const std::vector<std::string>& paths,
@@ -113,44 +237,58 @@ ImportTally importFiles(const std::vector<std::string>& paths,
             files.push_back(path);
         }
     }
-    HookPause pause;
-    const int total = static_cast<int>(files.size());
-    for (int i = 0; i < total; ++i) {
-        const std::string& path = files[static_cast<std::size_t>(i)];
-        if (progress) progress(i, total, path);
-        std::string error;
-        std::string sha256;
-        bool known = false;
-        if (!ui::FileSha256(path, &sha256, &error)) {
-            ++tally.failed;
-            tally.failures.push_back(path + ": " + error);
-            continue;
-        }
-        if (!fileArchived(sha256, &known, &error)) {
-            ++tally.failed;
-            tally.failures.push_back(path + ": " + error);
-            continue;
-        }
-        if (known) {
-            ++tally.skipped;
-            continue;
-        }
-        if (!loadDataFile(path, &error)) {
-            ++tally.failed;
-            tally.failures.push_back(path + ": " + error);
-            continue;
-        }
-        const AddResult result = add(recordsOfStore());
-        if (result.outcome == AddOutcome::Failed) {
-            ++tally.failed;
-            tally.failures.push_back(path + ": " + result.error);
-        } else if (result.outcome == AddOutcome::AlreadyArchived) {
-            ++tally.skipped;
-        } else {
-            ++tally.added;
-        }
+    // The archive names each file where it lies, whatever folder the import ran in.
+    for (std::string& file : files) {
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(file, ec);
+        if (!ec) file = absolute.lexically_normal().string();
     }
-    if (progress) progress(total, total, std::string());
+    std::string added;
+    {
+        HookPause pause;
+        AuditPause quiet;
+        const int total = static_cast<int>(files.size());
+        for (int i = 0; i < total; ++i) {
+            const std::string& path = files[static_cast<std::size_t>(i)];
+            if (progress) progress(i, total, path);
+            std::string error;
+            std::string sha256;
+            bool known = false;
+            if (!ui::FileSha256(path, &sha256, &error)) {
+                ++tally.failed;
+                tally.failures.push_back(path + ": " + error);
+                continue;
+            }
+            if (!fileArchived(sha256, &known, &error)) {
+                ++tally.failed;
+                tally.failures.push_back(path + ": " + error);
+                continue;
+            }
+            if (known) {
+                ++tally.skipped;
+                continue;
+            }
+            if (!loadDataFile(path, &error)) {
+                ++tally.failed;
+                tally.failures.push_back(path + ": " + error);
+                continue;
+            }
+            const AddResult result = add(recordsOfStore());
+            if (result.outcome == AddOutcome::Failed) {
+                ++tally.failed;
+                tally.failures.push_back(path + ": " + result.error);
+            } else if (result.outcome == AddOutcome::AlreadyArchived) {
+                ++tally.skipped;
+            } else {
+                ++tally.added;
+                added += "\nadded=" + std::to_string(result.id) + " " + sha256 + " " + path;
+            }
+        }
+        if (progress) progress(total, total, std::string());
+    }
+    noteAudit({"archive-import", "", "",
+               "added=" + std::to_string(tally.added) + "\nskipped=" + std::to_string(tally.skipped) +
+                   "\nfailed=" + std::to_string(tally.failed) + added});
     return tally;
 }
 

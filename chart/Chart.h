@@ -16,6 +16,9 @@ void updateMonitorChart();
 // The records in the store are complete (or cut short): the face's chart hook, else the monitor
 // chart (nothing without windows).
 void showRecordsChart();
+// Plot slot 2's, and slots 3 to 5's, curves of the held records in the colours the slot controls
+// show now, on the axis the model's row gives them; a slot not recorded or unused draws nothing.
+// The left axis is the active one afterwards. Neither clears the chart: updateMonitorChart does.
 void update2ndChart();
 void updateOthersChart();
 // Sets up the chart's axes, not only the x labels: axis colours per live channel, then the time

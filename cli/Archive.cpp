@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "archive/Recordings.h"
+#include "audit/Audit.h"
 #include "cli/Cli.h"
 #include "clock/Clock.h"
 #include "data/Hooks.h"
@@ -23,17 +25,7 @@
 namespace cli {
 
 std::string archiveUsageText() {
-    return "Archive (every download, live run, opened and saved file is kept; see [Archive] in local.ini):\n"
-           "  archive list [--logger ID] [--since DATE] [--until DATE] [--json]\n"
-           "                              the archived recordings (DATE: YYYY-MM-DD [HH:MM[:SS]])\n"
-           "  archive show N              one recording's identity and origin\n"
-           "  archive export N... -o FILE|DIR\n"
-           "                              recordings as data files (several: into folder DIR)\n"
-           "  archive import PATH...      data files, or folders of them; archived ones are skipped\n"
-           "  archive history ID --from DATE --to DATE -o FILE\n"
-           "                              one logger's recordings stitched, each record once\n"
-           "  archive verify              check every recording against its content hash\n"
-           "  archive delete N --yes      remove one recording (nothing else ever removes one)\n";
+    return optionGroupUsage(OptionGroup::Archive);
 }
 
 namespace {
@@ -47,26 +39,10 @@ int usage(const std::string& text) {
     return EXIT_USAGE;
 }
 
-// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM[:SS]" (also with 'T') as a device time; a date alone is its
-// first second, or with `endOfDay` its last.
+}  // namespace
+
 bool parseDate(const std::string& text, bool endOfDay, uint32_t* time) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    char tail = 0;
-    int fields = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &year, &month, &day, &tail, &hour,
-                             &minute, &second);
-    if (fields < 3 || (fields > 3 && tail != ' ' && tail != 'T') || fields == 4) return false;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
-        return false;
-    const int32_t days = bRtc2Days(year, month, day);
-    if (days < 1) return false;
-    if (fields == 3 && endOfDay) {
-        hour = 23;
-        minute = 59;
-        second = 59;
-    }
-    *time =
-        static_cast<uint32_t>(days - 1) * 86400u + static_cast<uint32_t>(hour * 3600 + minute * 60 + second);
-    return true;
+    return archive::parseTime(text, endOfDay, time);
 }
 
 bool parseId(const std::string& text, int64_t* id) {
@@ -75,6 +51,8 @@ bool parseId(const std::string& text, int64_t* id) {
     *id = std::atoll(text.c_str());
     return *id > 0;
 }
+
+namespace {
 
 std::string entryJson(const archive::Entry& e) {
     const Recording& r = e.recording;
@@ -143,9 +121,55 @@ int listCommand(const std::vector<std::string>& args) {
     return EXIT_DONE;
 }
 
+std::string programmingJson(const archive::ProgrammingEntry& e);
+std::string programmingText(const LoggerProgramming& p);
+
+// Labels from the language file, padded to one column; the JSON of --json keeps its own keys.
+void printFields(const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::size_t width = 0;
+    const auto columns = [](const std::string& text) {
+        std::size_t n = 0;
+        for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+        return n;
+    };
+    for (const auto& field : fields) width = std::max(width, columns(textOr(field.first)));
+    for (const auto& field : fields) {
+        if (field.second.empty()) continue;
+        const std::string label = textOr(field.first);
+        std::printf("%s:%s %s\n", label.c_str(), std::string(width - columns(label), ' ').c_str(),
+                    field.second.c_str());
+    }
+}
+
+std::string originWords(RecordsOrigin origin) {
+    switch (origin) {
+        case RecordsOrigin::Download:
+            return textOr("TXTDownloaded");
+        case RecordsOrigin::Live:
+            return textOr("TXTLiveRun");
+        case RecordsOrigin::File:
+            return textOr("TXTFromFile");
+        case RecordsOrigin::None:
+            break;
+    }
+    return originName(origin);
+}
+
 int showCommand(const std::vector<std::string>& args) {
     int64_t id = 0;
-    if (args.size() != 1 || !parseId(args[0], &id)) return usage("show needs one recording number");
+    bool asJson = false, plans = false, haveId = false;
+    for (const std::string& a : args) {
+        if (a == "--json") {
+            asJson = true;
+        } else if (a == "--plans") {
+            plans = true;
+        } else if (!haveId && parseId(a, &id)) {
+            haveId = true;
+        } else {
+            return usage("show: unexpected " + a);
+        }
+    }
+    if (!haveId) return usage("show needs one recording number");
     archive::Records records;
     std::string error;
     if (!archive::load(id, &records, &error)) {
@@ -155,23 +179,157 @@ int showCommand(const std::vector<std::string>& args) {
     sayOffline();
     const archive::Entry& e = records.entry;
     const Recording& r = e.recording;
-    std::printf("Recording:   %lld\n", static_cast<long long>(e.id));
-    std::printf("Identifier:  %s\n", r.loggerId.c_str());
-    std::printf("Model:       %s (type %d)\n", r.modelCode.c_str(), r.deviceType);
-    std::printf("Firmware:    %s\n", r.versionTag.c_str());
-    std::printf("Records:     %d\n", e.recordCount);
-    std::printf("First:       %s\n", archive::timeText(e.firstTime).c_str());
-    std::printf("Last:        %s\n", archive::timeText(e.lastTime).c_str());
-    std::printf("Interval:    %d s\n", r.sampleInterval);
-    std::printf("Unit:        %s\n", imperial(e.unitCode) ? "imperial" : "metric");
-    std::printf("Channels:    %d\n", e.channelMask);
-    std::printf("Origin:      %s\n", originName(r.origin));
-    if (!r.port.empty()) std::printf("Port:        %s\n", r.port.c_str());
-    if (!r.downloadTime.empty()) std::printf("Downloaded:  %s\n", r.downloadTime.c_str());
-    if (!r.filePath.empty()) std::printf("File:        %s\n", r.filePath.c_str());
-    if (!r.fileSha256.empty()) std::printf("File SHA-256: %s\n", r.fileSha256.c_str());
-    std::printf("Content hash: %s\n", e.contentHash.c_str());
-    std::printf("Archived:    %s\n", e.archivedAt.c_str());
+    LoggerProgramming plan;
+    const bool planKnown = archive::planOfRecording(r.loggerId, r.startTime, &plan, &error);
+    if (asJson) {
+        std::string json = entryJson(e);
+        json.pop_back();
+        json += ", \"plan\": " + (planKnown ? programmingJson({0, plan}) : std::string("null")) + "}";
+        std::printf("%s\n", json.c_str());
+        return EXIT_DONE;
+    }
+    printFields({
+        {"ShowRecording", std::to_string(e.id)},
+        {"ShowIdentifier", r.loggerId},
+        {"ShowModel", r.modelCode + " (" + textOr("ShowType") + " " + std::to_string(r.deviceType) + ")"},
+        {"ShowFirmware", r.versionTag.empty() ? "-" : r.versionTag},
+        {"ShowRecords", std::to_string(e.recordCount)},
+        {"ShowFirst", archive::timeText(e.firstTime)},
+        {"ShowLast", archive::timeText(e.lastTime)},
+        {"ShowInterval", std::to_string(r.sampleInterval) + " s"},
+        {"ShowUnit", textOr(imperial(e.unitCode) ? "TXTImperial" : "TXTMetric")},
+        {"ShowChannels", std::to_string(e.channelMask)},
+        {"ShowOrigin", originWords(r.origin)},
+        {"ShowPort", r.port},
+        {"ShowDownloaded", r.downloadTime},
+        {"ShowFile", r.filePath},
+        {"ShowFileSha", r.fileSha256},
+        {"ShowContentHash", e.contentHash},
+        {"ShowArchived", e.archivedAt},
+        {"ShowPlan", planKnown ? plan.sentAt + "  " + programmingText(plan) : std::string("-")},
+    });
+    if (plans) {
+        std::vector<archive::ProgrammingEntry> sent;
+        if (!archive::programmingOf(r.loggerId, &sent, &error)) {
+            say("archive: " + error);
+            return EXIT_FAILED;
+        }
+        for (const archive::ProgrammingEntry& p : sent) {
+            std::printf("  %s  %-10s  %s\n", p.programming.sentAt.c_str(),
+                        programmingKindName(p.programming.kind), programmingText(p.programming).c_str());
+        }
+    }
+    return EXIT_DONE;
+}
+
+std::string programmingJson(const archive::ProgrammingEntry& e) {
+    const LoggerProgramming& p = e.programming;
+    std::string json = "{\"id\": " + std::to_string(e.id) +
+                       ", \"kind\": " + jsonString(programmingKindName(p.kind)) +
+                       ", \"logger\": " + jsonString(p.loggerId) + ", \"sent\": " + jsonString(p.sentAt) +
+                       ", \"command\": " + jsonString(p.command) + ", \"port\": " + jsonString(p.port);
+    switch (p.kind) {
+        case LoggerProgramming::Kind::Plan: {
+            json += ", \"points\": " + std::to_string(p.points) +
+                    ", \"interval\": " + std::to_string(p.interval) +
+                    ", \"unit\": " + jsonString(imperial(p.unit) ? "imperial" : "metric") +
+                    ", \"startMode\": " + std::to_string(p.startMode) +
+                    ", \"start\": " + jsonString(p.startMode > 20 ? archive::timeText(p.start) : "") +
+                    ", \"channelMask\": " + std::to_string(p.channelMask) + ", \"alarms\": [";
+            for (int i = 0; i < 4; ++i) {
+                json += i == 0 ? "" : ", ";
+                json +=
+                    (p.alarmMask & (1 << i)) ? fixedText(p.alarmTenths[i] / 10.0, 1) : std::string("null");
+            }
+            json += "]";
+            break;
+        }
+        case LoggerProgramming::Kind::Clock:
+            json += ", \"clock\": " + jsonString(archive::timeText(p.clock));
+            break;
+        case LoggerProgramming::Kind::Identifier:
+            json += ", \"newLogger\": " + jsonString(p.newLoggerId) +
+                    ", \"sleep\": " + (p.sleepMode ? "true" : "false");
+            break;
+    }
+    return json + "}";
+}
+
+// The start as `program --start` names it.
+std::string startWord(const LoggerProgramming& p) {
+    switch (p.startMode) {
+        case 1:
+            return "now";
+        case 2:
+            return "live";
+        case 3:
+            return "key";
+        case 5:
+            return "alarm";
+        default:
+            break;
+    }
+    return p.startMode > 20 ? "at " + archive::timeText(p.start) : "mode " + std::to_string(p.startMode);
+}
+
+// One line of what a plan, clock setting or identifier wrote, as a technician reads it.
+std::string programmingText(const LoggerProgramming& p) {
+    switch (p.kind) {
+        case LoggerProgramming::Kind::Plan: {
+            std::string text = std::to_string(p.points) + " points every " + durationText(p.interval) +
+                               ", start " + startWord(p) + ", " + (imperial(p.unit) ? "imperial" : "metric") +
+                               ", channels " + std::to_string(p.channelMask);
+            static const char* names[4] = {"1 high", "1 low", "2 high", "2 low"};
+            std::string alarms;
+            for (int i = 0; i < 4; ++i) {
+                if (!(p.alarmMask & (1 << i))) continue;
+                alarms += (alarms.empty() ? "" : ", ") + std::string(names[i]) + " " +
+                          fixedText(p.alarmTenths[i] / 10.0, 1);
+            }
+            return text + ", alarms " + (alarms.empty() ? "off" : alarms);
+        }
+        case LoggerProgramming::Kind::Clock:
+            return "clock set to " + archive::timeText(p.clock);
+        case LoggerProgramming::Kind::Identifier:
+            return "identifier " + p.loggerId + " -> " + p.newLoggerId + (p.sleepMode ? ", sleep mode" : "");
+    }
+    return {};
+}
+
+int plansCommand(const std::vector<std::string>& args) {
+    std::string logger;
+    bool asJson = false;
+    for (const std::string& a : args) {
+        if (a == "--json") {
+            asJson = true;
+        } else if (logger.empty() && !a.empty() && a[0] != '-') {
+            logger = a;
+        } else {
+            return usage("plans: unexpected " + a);
+        }
+    }
+    if (logger.empty()) return usage("plans needs a logger identifier");
+    std::vector<archive::ProgrammingEntry> entries;
+    std::string error;
+    if (!archive::programmingOf(logger, &entries, &error)) {
+        say("archive: " + error);
+        return EXIT_FAILED;
+    }
+    sayOffline();
+    if (asJson) {
+        std::printf("[");
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            std::printf("%s%s", i == 0 ? "\n  " : ",\n  ", programmingJson(entries[i]).c_str());
+        }
+        std::printf("%s]\n", entries.empty() ? "" : "\n");
+        return EXIT_DONE;
+    }
+    std::printf("%-20s  %-10s  %-20s  %s\n", "SENT (UTC)", "KIND", "LOGGER", "WHAT");
+    for (const archive::ProgrammingEntry& e : entries) {
+        const LoggerProgramming& p = e.programming;
+        std::printf("%-20s  %-10s  %-20s  %s\n", p.sentAt.c_str(), programmingKindName(p.kind),
+                    p.loggerId.c_str(), programmingText(p).c_str());
+    }
     return EXIT_DONE;
 }
 
@@ -190,33 +348,35 @@ int exportCommand(const std::vector<std::string>& args) {
     }
     if (ids.empty() || output.empty()) return usage("export needs recording numbers and -o FILE|DIR");
     std::error_code ec;
-    const bool intoFolder = ids.size() > 1 || std::filesystem::is_directory(output, ec);
-    if (intoFolder) {
-        std::filesystem::create_directories(output, ec);
-        if (!std::filesystem::is_directory(output, ec)) {
-            say(output + ": not a folder");
-            return EXIT_WRITE_ERROR;
-        }
+    std::string error;
+    // A number not in the archive is the caller's mistake, not a failed write: named before any.
+    std::vector<archive::Entry> entries;
+    if (!archive::list({}, &entries, &error)) {
+        say("archive: " + error);
+        return EXIT_FAILED;
     }
     for (int64_t id : ids) {
-        std::string error;
-        archive::Records records;
-        if (!archive::load(id, &records, &error)) {
-            say("archive: " + error);
+        if (std::none_of(entries.begin(), entries.end(),
+                         [id](const archive::Entry& e) { return e.id == id; })) {
+            say("archive: no recording " + std::to_string(id) + " in the archive");
             return EXIT_FAILED;
         }
-        std::string path = output;
-        if (intoFolder) {
-            archive::putInStore(records);
-            path = (std::filesystem::path(output) / (std::to_string(id) + "_" + suggestedDataFileName()))
-                       .string();
-        }
-        if (!archive::exportRecording(id, path, &error)) {
-            say(path + ": " + error);
+    }
+    if (ids.size() > 1 || std::filesystem::is_directory(output, ec)) {
+        std::vector<std::string> written;
+        const bool ok = archive::exportRecordingsToFolder(ids, output, &written, &error);
+        for (const std::string& path : written) std::printf("%s\n", path.c_str());
+        if (!ok) {
+            say("archive: " + error);
             return EXIT_WRITE_ERROR;
         }
-        std::printf("%s\n", path.c_str());
+        return EXIT_DONE;
     }
+    if (!archive::exportRecording(ids.front(), output, &error)) {
+        say(output + ": " + error);
+        return EXIT_WRITE_ERROR;
+    }
+    std::printf("%s\n", output.c_str());
     return EXIT_DONE;
 }
 
@@ -274,7 +434,7 @@ int historyCommand(const std::vector<std::string>& args) {
     void (*saved)() = dataHooks.archiveRecords;
     dataHooks.archiveRecords = nullptr;
     archive::putInStore(history);
-    const bool written = writeDataFileText(output, formatDataFile(), &error);
+    const bool written = writeOutput(output, formatDataFile(), &error);
     dataHooks.archiveRecords = saved;
     if (!written) {
         say(output + ": " + error);
@@ -296,32 +456,60 @@ int verifyCommand(const std::vector<std::string>& args) {
 }
 
 int deleteCommand(const std::vector<std::string>& args) {
-    int64_t id = 0;
+    std::vector<int64_t> ids;
     bool confirmed = false;
-    bool haveId = false;
-    for (const std::string& a : args) {
-        if (a == "--yes") {
+    std::string reason;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        int64_t id = 0;
+        if (a == "--reason" && i + 1 < args.size()) {
+            reason = args[++i];
+        } else if (a == "--yes") {
             confirmed = true;
-        } else if (!haveId && parseId(a, &id)) {
-            haveId = true;
+        } else if (parseId(a, &id)) {
+            if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
         } else {
             return usage("delete: unexpected " + a);
         }
     }
-    if (!haveId) return usage("delete needs one recording number");
+    if (ids.empty()) return usage("delete needs recording numbers");
+    if (reason.empty() && auditReason.action != "archive-delete" && audit::reasonRequired("archive-delete")) {
+        return usage("delete: " + textOr("ReasonRequired") + " (--reason)");
+    }
+    if (!reason.empty()) auditReason = AuditReason{"archive-delete", reason};
+    // Named before anything goes: a wrong number shows here, not after.
+    std::vector<archive::Entry> named;
+    for (int64_t id : ids) {
+        archive::Records records;
+        std::string error;
+        if (!archive::load(id, &records, &error)) {
+            say("archive: " + error);
+            return EXIT_FAILED;
+        }
+        named.push_back(records.entry);
+    }
     if (!confirmed) {
         if (::isatty(STDIN_FILENO) != 1) return usage("delete needs --yes when no one can answer");
-        std::fprintf(stderr, "Remove recording %lld from the archive for good? [y/N] ",
-                     static_cast<long long>(id));
+        for (const archive::Entry& e : named) {
+            std::fprintf(stderr, "  %lld  %s  %s to %s  %d records\n", static_cast<long long>(e.id),
+                         e.recording.loggerId.c_str(), archive::timeText(e.firstTime).c_str(),
+                         archive::timeText(e.lastTime).c_str(), e.recordCount);
+        }
+        std::fprintf(
+            stderr, "Remove %s from the archive for good? [y/N] ",
+            named.size() == 1 ? "this recording" : (std::to_string(named.size()) + " recordings").c_str());
         char answer[8] = {};
         if (std::fgets(answer, sizeof answer, stdin) == nullptr || (answer[0] != 'y' && answer[0] != 'Y')) {
             return EXIT_FAILED;
         }
     }
-    std::string error;
-    if (!archive::remove(id, &error)) {
-        say("archive: " + error);
-        return EXIT_FAILED;
+    for (int64_t id : ids) {
+        std::string error;
+        if (!archive::remove(id, &error)) {
+            say("archive: " + error);
+            return EXIT_FAILED;
+        }
+        std::printf("%lld deleted\n", static_cast<long long>(id));
     }
     return EXIT_DONE;
 }
@@ -336,18 +524,30 @@ void archiveQuietly() {
     }
 }
 
+void programmedQuietly(const LoggerProgramming& programming) {
+    std::string error;
+    if (!archive::addProgramming(programming, &error)) {
+        say(textOr("WARNProgrammingNotArchived") + " " + error);
+    } else if (archive::archiveState.offline) {
+        say(textOr("MSGArchiveOffline"));
+    }
+}
+
 }  // namespace
 
 void connectArchive(const Options& o) {
     // Only what the tool itself fetched or read: `archive` handles its own.
     const bool keeps = o.command == "download" || o.command == "convert" || o.command == "report";
     dataHooks.archiveRecords = keeps && !o.noArchive ? &archiveQuietly : nullptr;
+    // What the tool writes into a logger is kept as the window keeps it.
+    dataHooks.loggerProgrammed = o.noArchive ? nullptr : &programmedQuietly;
+    dataHooks.programmedPlan = o.noArchive ? nullptr : &archive::programmedPlan;
 }
 
 int archiveCommand(const Options& o) {
     const std::vector<std::string>& all = o.archiveArguments;
     if (all.empty())
-        return usage("which archive command? list, show, export, import, history, verify, delete");
+        return usage("which archive command? list, show, export, import, history, plans, verify, delete");
     const std::string& sub = all[0];
     const std::vector<std::string> args(all.begin() + 1, all.end());
     if (sub == "--help" || sub == "-h") {
@@ -359,6 +559,7 @@ int archiveCommand(const Options& o) {
     if (sub == "export") return exportCommand(args);
     if (sub == "import") return importCommand(args);
     if (sub == "history") return historyCommand(args);
+    if (sub == "plans") return plansCommand(args);
     if (sub == "verify") return verifyCommand(args);
     if (sub == "delete") return deleteCommand(args);
     return usage("unknown archive command " + sub);

@@ -1,6 +1,7 @@
 #pragma once
 // meltrix-cli: the logger's jobs from a terminal, on the same core as the window program.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,28 @@ enum Exit : int {
     EXIT_TOO_MANY = 10,    // more records than one recording holds (32,400); nothing was written
 };
 
+// What download and convert write: the data file, the spreadsheet export, or the workbook.
+enum class OutputFormat { Data, Spreadsheet, Workbook };
+
+// cli/OptionTable.cpp: each command and option once. A row names the words it stands for
+// (space-separated, the first as --help shows it), its synopsis and its help; a row without a
+// synopsis is shown within a command's synopsis.
+struct OptionRow {
+    const char* names;
+    const char* synopsis;
+    const char* help;  // lines separated by '\n'
+};
+struct OptionGroup {
+    enum Kind { Commands, Plan, Compare, Options, Archive } kind;
+    const char* heading;
+    std::vector<OptionRow> rows;
+};
+const std::vector<OptionGroup>& optionTable();
+std::vector<std::string> optionNames(const OptionRow& row);
+bool inOptionTable(OptionGroup::Kind kind, const std::string& word);
+// One group's part of --help.
+std::string optionGroupUsage(OptionGroup::Kind kind);
+
 // An interval as the dialog's three fields hold it.
 struct IntervalFields {
     int hours = 0, minutes = 0, seconds = 0;
@@ -41,6 +64,22 @@ struct PlanOptions {
     bool any() const;
 };
 
+// What `compare` compares and how: recordings in the order given, each a data file or an
+// archived recording's number.
+struct CompareSource {
+    bool archived = false;
+    std::string file;
+    int64_t id = 0;
+};
+struct CompareOptions {
+    std::vector<CompareSource> sources;
+    std::string quantity = "temperature";
+    std::vector<std::string> labels;  // position labels, in the order of the sources
+    std::optional<uint32_t> from, to;
+    std::optional<double> low, high;
+    std::string name;  // the study's name in the report
+};
+
 struct Options {
     std::string command;  // ports, status, download, set-clock, program, stop, convert, report
     std::string port;     // --port N or PATH; empty: the search
@@ -50,13 +89,16 @@ struct Options {
     bool json = false;
     std::string output;  // -o
     std::string input;   // convert and report
-    bool spreadsheet = false;
+    OutputFormat format = OutputFormat::Data;
     PlanOptions plan;
     std::optional<std::string> loggerId;
     std::optional<bool> sleep;
     bool noArchive = false;                     // --no-archive: download, convert, report keep no copy
     std::vector<std::string> archiveArguments;  // `archive` and what follows it, parsed by archiveCommand
-    int exitCode = 0;                           // when parsing says not to run
+                                                // (also those of audit, sign and verify)
+    std::string reason;                         // --reason: for the audit trail
+    CompareOptions compare;
+    int exitCode = 0;  // when parsing says not to run
 };
 
 // Parses argv; false when the program ends at once with options->exitCode (after --help or
@@ -68,11 +110,31 @@ std::string usageText();
 // malformed.
 std::optional<IntervalFields> parseInterval(const std::string& text);
 
+// Writes `bytes` to `path` atomically, or to standard output when `path` is "-"; false with
+// `error` when either fails (a closed pipe, a full disk).
+bool writeOutput(const std::string& path, const std::string& bytes, std::string* error);
+
 // cli/Archive.cpp: `archive list|show|export|import|history|verify|delete ...`, and the hook that
 // archives what download, convert and report hold (none with --no-archive).
 int archiveCommand(const Options& options);
+// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM[:SS]" (also with 'T') as a device time; a date alone is its
+// first second, or with `endOfDay` its last.
+bool parseDate(const std::string& text, bool endOfDay, uint32_t* time);
+// An archived recording's number: digits only, above 0.
+bool parseId(const std::string& text, int64_t* id);
+// cli/Compare.cpp: `compare FILE... [--archive N...]`, a mapping report or a combined table.
+int compareCommand(const Options& options);
+// True when the comparison's output is a PDF report (which needs the widget run time).
+bool compareWritesReport(const Options& options);
 void connectArchive(const Options& options);
 std::string archiveUsageText();
+
+// cli/Audit.cpp: `audit list|verify`, `sign` and `verify` of a report; the audit hook.
+int auditCommand(const Options& options);
+int signCommand(const Options& options);
+int verifyReportCommand(const Options& options);
+void connectAudit(const Options& options);
+std::string auditUsageText();
 
 // Runs the subcommand; returns the exit code.
 int run(const Options& options, int argc, char** argv);

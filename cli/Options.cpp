@@ -1,10 +1,12 @@
 // The command line of meltrix-cli, parsed before anything of the toolkit starts.
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "cli/Cli.h"
+#include "compare/Compare.h"
 
 #ifndef MELTRIX_VERSION
 #error "MELTRIX_VERSION comes from the project's version in CMakeLists.txt"
@@ -20,46 +22,10 @@ bool PlanOptions::any() const {
 std::string usageText() {
     return "usage: meltrix-cli [OPTIONS] COMMAND [ARGUMENTS]\n"
            "Talks to a serial environmental data logger without a window.\n"
-           "\n"
-           "Commands:\n"
-           "  ports                       list port numbers 1-16 with their devices\n"
-           "  status [--json]             identify the logger and show what it holds\n"
-           "  download -o FILE [--format data|spreadsheet]\n"
-           "                              download every record and save them\n"
-           "  set-clock                   set the logger's clock from this computer's clock\n"
-           "  program [PLAN] [--id ID] [--sleep on|off]\n"
-           "                              program the next recording, identifier, sleep mode\n"
-           "  stop                        stop recording or live streaming\n"
-           "  convert IN -o OUT [--format data|spreadsheet]\n"
-           "                              read a data file and write it again or export it\n"
-           "  report IN -o OUT.pdf        write the download report of a data file\n"
-           "  archive SUBCOMMAND          the archive of every recording (see below)\n"
-           "\n"
-           "PLAN (program; anything not given takes the settings dialog's default):\n"
-           "  --points N                  points to record, 1-32400 (default 2000)\n"
-           "  --interval S|H:MM:SS        sampling interval, up to 99:59:59 (default 0:01:00)\n"
-           "  --start now|live|key|alarm|at\n"
-           "                              start mode (default now); 'at' needs --start-date\n"
-           "                              and --start-time; 'alarm' only where the model has it\n"
-           "  --start-date DATE           in the date order of local.ini (DateFormat)\n"
-           "  --start-time HH:MM[:SS]\n"
-           "  --unit metric|imperial      (default: the logger's unit)\n"
-           "  --channels LIST             channels to record, e.g. 1,2 (default: all)\n"
-           "  --alarm-high1 X, --alarm-low1 X, --alarm-high2 X, --alarm-low2 X\n"
-           "                              alarm limits of channels 1 and 2, -1000 to 10000;\n"
-           "                              each limit given switches its alarm on\n"
-           "\n"
-           "Options:\n"
-           "  --port N|PATH               port number 1-16 (as mapped by [Ports] in local.ini)\n"
-           "                              or a device path; default: search the ports\n"
-           "  --timeout SECONDS           longest wait for an answer (default 10)\n"
-           "  --ignore-dsr                treat the logger as present even when DSR is off\n"
-           "  --no-archive                download, convert, report: keep no copy in the archive\n"
-           "  -v, --verbose               show the messages the window shows on its message line\n"
-           "  -h, --help                  show this help and end\n"
-           "  --version                   show the version and end\n"
            "\n" +
-           archiveUsageText() +
+           optionGroupUsage(OptionGroup::Commands) + "\n" + optionGroupUsage(OptionGroup::Plan) + "\n" +
+           optionGroupUsage(OptionGroup::Compare) + "\n" + optionGroupUsage(OptionGroup::Options) + "\n" +
+           archiveUsageText() + "\n" + auditUsageText() +
            "\n"
            "Exit codes:\n"
            "  0 done                      5 permission refused on the port\n"
@@ -122,15 +88,21 @@ bool toDouble(const std::string& text, double* value) {
     return *end == '\0';
 }
 
-bool isCommand(const std::string& word) {
-    for (const char* c :
-         {"ports", "status", "download", "set-clock", "program", "stop", "convert", "report"}) {
-        if (word == c) return true;
+bool endsWith(const std::string& text, const char* tail) {
+    const std::string t(tail);
+    if (text.size() < t.size()) return false;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = text[text.size() - t.size() + i];
+        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != t[i]) return false;
     }
-    return false;
+    return true;
 }
 
 }  // namespace
+
+bool compareWritesReport(const Options& options) {
+    return options.command == "compare" && endsWith(options.output, ".pdf");
+}
 
 bool parseOptions(int argc, char** argv, Options* options) {
     options->exitCode = EXIT_USAGE;
@@ -142,6 +114,12 @@ bool parseOptions(int argc, char** argv, Options* options) {
             value = argv[++i];
             return true;
         };
+        // A word the table lacks is refused even where a branch below would take it.
+        if (arg.size() > 1 && arg[0] == '-' && arg != "--" &&
+            !(inOptionTable(OptionGroup::Commands, arg) || inOptionTable(OptionGroup::Plan, arg) ||
+              inOptionTable(OptionGroup::Compare, arg) || inOptionTable(OptionGroup::Options, arg))) {
+            return fail(options, "unknown option " + arg);
+        }
         if (arg == "--help" || arg == "-h") {
             std::fputs(usageText().c_str(), stdout);
             options->exitCode = EXIT_DONE;
@@ -166,6 +144,14 @@ bool parseOptions(int argc, char** argv, Options* options) {
             options->verbose = true;
         } else if (arg == "--no-archive") {
             options->noArchive = true;
+        } else if (arg == "--reason") {
+            if (!take("--reason")) return false;
+            options->reason = value;
+        } else if ((arg == "audit" || arg == "sign" || arg == "verify") && options->command.empty()) {
+            // Their own words follow, as with archive.
+            options->command = arg;
+            options->archiveArguments.assign(argv + i + 1, argv + argc);
+            break;
         } else if (arg == "archive" && options->command.empty()) {
             // Its own words follow; archiveCommand reads them.
             options->command = arg;
@@ -180,12 +166,14 @@ bool parseOptions(int argc, char** argv, Options* options) {
             options->output = value;
         } else if (arg == "--format") {
             if (!take("--format")) return false;
-            if (value == "spreadsheet") {
-                options->spreadsheet = true;
+            if (value == "spreadsheet" || value == "csv") {
+                options->format = OutputFormat::Spreadsheet;
+            } else if (value == "xlsx") {
+                options->format = OutputFormat::Workbook;
             } else if (value == "data") {
-                options->spreadsheet = false;
+                options->format = OutputFormat::Data;
             } else {
-                return fail(options, "--format is data or spreadsheet");
+                return fail(options, "--format is data, spreadsheet (or csv) or xlsx");
             }
         } else if (arg == "--points") {
             int n = 0;
@@ -244,6 +232,48 @@ bool parseOptions(int argc, char** argv, Options* options) {
             if (!take(arg.c_str())) return false;
             if (!toDouble(value, &limit)) return fail(options, arg + " needs a number");
             options->plan.alarm[index] = limit;
+        } else if (options->command == "compare" && arg == "--archive") {
+            int taken = 0;
+            // Numbers follow until a word that is none (an option, or a file again).
+            CompareSource source;
+            source.archived = true;
+            while (i + 1 < argc && parseId(argv[i + 1], &source.id)) {
+                options->compare.sources.push_back(source);
+                ++i;
+                ++taken;
+            }
+            if (taken == 0) return fail(options, "--archive needs at least one recording number");
+        } else if (options->command == "compare" && arg == "--quantity") {
+            if (!take("--quantity")) return false;
+            if (!compare::quantityOfWord(value))
+                return fail(options, "--quantity is temperature, humidity, co2, air-velocity or pressure");
+            options->compare.quantity = value;
+        } else if (options->command == "compare" && arg == "--labels") {
+            if (!take("--labels")) return false;
+            options->compare.labels.clear();
+            std::size_t pos = 0;
+            while (true) {
+                const std::size_t end = value.find(',', pos);
+                options->compare.labels.push_back(
+                    value.substr(pos, end == std::string::npos ? end : end - pos));
+                if (end == std::string::npos) break;
+                pos = end + 1;
+            }
+        } else if (options->command == "compare" && (arg == "--from" || arg == "--to")) {
+            uint32_t time = 0;
+            if (!take(arg.c_str())) return false;
+            if (!parseDate(value, arg == "--to", &time))
+                return fail(options, arg + " is YYYY-MM-DD [HH:MM[:SS]]");
+            (arg == "--from" ? options->compare.from : options->compare.to) = time;
+        } else if (options->command == "compare" && (arg == "--low" || arg == "--high")) {
+            double limit = 0;
+            if (!take(arg.c_str())) return false;
+            if (!toDouble(value, &limit) || !std::isfinite(limit))
+                return fail(options, arg + " needs a number");
+            (arg == "--low" ? options->compare.low : options->compare.high) = limit;
+        } else if (options->command == "compare" && arg == "--name") {
+            if (!take("--name")) return false;
+            options->compare.name = value;
         } else if (arg == "--id") {
             if (!take("--id")) return false;
             options->loggerId = value;
@@ -259,11 +289,16 @@ bool parseOptions(int argc, char** argv, Options* options) {
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
             return fail(options, "unknown option " + arg);
         } else if (options->command.empty()) {
-            if (!isCommand(arg)) return fail(options, "unknown command " + arg);
+            if (arg == "archive" || !inOptionTable(OptionGroup::Commands, arg))
+                return fail(options, "unknown command " + arg);
             options->command = arg;
         } else if ((options->command == "convert" || options->command == "report") &&
                    options->input.empty()) {
             options->input = arg;
+        } else if (options->command == "compare") {
+            CompareSource source;
+            source.file = arg;
+            options->compare.sources.push_back(source);
         } else {
             return fail(options, "unexpected argument " + arg);
         }
@@ -274,6 +309,18 @@ bool parseOptions(int argc, char** argv, Options* options) {
         return fail(options, c + " needs an input file");
     if ((c == "download" || c == "convert" || c == "report") && options->output.empty()) {
         return fail(options, c + " needs -o FILE");
+    }
+    if (c == "compare") {
+        const CompareOptions& k = options->compare;
+        if (k.sources.empty()) return fail(options, "compare needs recordings: data files or --archive N");
+        if (k.sources.size() > 100) return fail(options, "compare takes at most 100 recordings");
+        if (k.labels.size() > k.sources.size())
+            return fail(options, "--labels names more loggers than are given");
+        if (options->output.empty()) return fail(options, "compare needs -o FILE.pdf or -o FILE.csv");
+        if (!compareWritesReport(*options) && !endsWith(options->output, ".csv"))
+            return fail(options, "compare writes a report (-o FILE.pdf) or a table (-o FILE.csv)");
+        if (k.from && k.to && *k.from > *k.to) return fail(options, "--from is after --to");
+        if (k.low && k.high && *k.low > *k.high) return fail(options, "--low is above --high");
     }
     if (c == "program" && !options->plan.any() && !options->loggerId && !options->sleep) {
         return fail(options, "program needs something to program (see PLAN, --id, --sleep)");

@@ -5,14 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "app/Vrel.h"
+#include "audit/Audit.h"
 #include "cli/Cli.h"
 #include "clock/Clock.h"
 #include "data/Download.h"
@@ -30,11 +33,12 @@
 #include "platform/Ui.h"
 #include "report/Report.h"
 #include "settings/LoggerSettings.h"
+#include "state/AuditNote.h"
+#include "state/Rhythm.h"
 
 namespace cli {
 namespace {
 
-constexpr int pollIntervalMs = 1000;  // the main window's poll timer
 constexpr int progressWidth = 30;
 
 struct Session {
@@ -69,7 +73,7 @@ void say(const std::string& text) {
 
 // Runs the event loop until `done` holds; false when the time ran out first or a stop signal came.
 bool waitFor(double seconds, const std::function<bool()>& done) {
-    return ui::WaitForEvents(static_cast<int>(seconds * 1000.0), [&] { return stopSignal != 0 || done(); }) &&
+    return ui::WaitForEvents(rhythm::msFromSeconds(seconds), [&] { return stopSignal != 0 || done(); }) &&
            stopSignal == 0;
 }
 
@@ -189,7 +193,7 @@ int connect(const Options& o) {
     }
     // A run before this one may have left a download streaming in: none of it is an answer.
     if (linkState.portOpen) serial::FlushInQ(linkState.comPort);
-    startPollWithoutPanel(pollIntervalMs);
+    startPollWithoutPanel(rhythm::pollTickMs);
     const bool settled =
         waitFor(o.timeoutSeconds, [] { return (app.linkStatus & LINK_IDENTIFIED) != 0 || searchOver(); });
     if (app.linkStatus & LINK_IDENTIFIED) return EXIT_DONE;
@@ -248,8 +252,8 @@ std::string trimmed(std::string text) {
     return text;
 }
 
-// The attached logger's channels, one object each in display order, for scripts that want the
-// quantity and unit rather than the status line's list.
+// The attached logger's channels, one object each in display order, in words and symbols that
+// no language file changes.
 std::string channelListJson() {
     const model::Model& row = model::modelOf(linkState.deviceType);
     std::string out = "[";
@@ -257,40 +261,52 @@ std::string channelListJson() {
         const int bit = 1 << (slot - 1);
         if (!model::isModel(linkState.deviceType) || (row.mask & bit) == 0) continue;
         const int channel = row.slotChannels.channel[slot - 1];
+        const char* suffix = model::quantityOf(row, channel).name.suffix;
         if (out.size() > 1) out += ", ";
         out += "{\"channel\": " + std::to_string(channel) +
-               ", \"name\": " + jsonString(channelName(row, channel)) +
-               ", \"quantity\": " + jsonString(quantityText(row, channel)) +
-               ", \"unit\": " + jsonString(channelUnit(row, channel, imperial(linkState.unitCode))) +
+               ", \"quantity\": " + jsonString(quantityWord(row, channel)) +
+               ", \"probe\": " + (suffix != nullptr && suffix[0] != '\0' ? std::string(suffix) : "null") +
+               ", \"unit\": " + jsonString(model::unitOf(row, channel, imperial(linkState.unitCode)).symbol) +
                ", \"recorded\": " + ((linkState.logChannelMask & bit) != 0 ? "true" : "false") + "}";
     }
     return out + "]";
+}
+
+// Everything a script needs, and nothing that a language file words: the prose stays in the
+// text output.
+std::string statusJson() {
+    const std::string offset = ui::UtcOffsetText();
+    const std::string start = isoDateTime(linkState.logStartTime, offset);
+    std::string out = "{";
+    out += "\"port\": " + std::to_string(linkState.comPort);
+    out += ", \"device\": " + jsonString(serial::portDevicePath(linkState.comPort));
+    out += ", \"identifier\": " + jsonString(linkState.loggerId);
+    out += ", \"model\": " + jsonString(linkState.modelCode);
+    out += ", \"deviceType\": " + std::to_string(linkState.deviceType);
+    out += ", \"firmware\": " + jsonString(linkState.versionTag);
+    out += ", \"points\": " + std::to_string(linkState.reportedPointCount);
+    out += ", \"intervalSeconds\": " + std::to_string(linkState.sampleInterval);
+    out += ", \"unit\": " + jsonString(imperial(linkState.unitCode) ? "imperial" : "metric");
+    out += ", \"start\": " + (start.empty() ? std::string("null") : jsonString(start));
+    out += ", \"timeZone\": " + jsonString(offset);
+    out += ", \"channelMask\": " + std::to_string(linkState.logChannelMask);
+    out += ", \"channels\": " + channelListJson();
+    return out + "}\n";
 }
 
 int statusCommand(const Options& o) {
     int rc = connect(o);
     if (rc == EXIT_DONE) rc = readStatus(o);
     if (rc != EXIT_DONE) return rc;
+    if (o.json) {
+        std::fputs(statusJson().c_str(), stdout);
+        return EXIT_DONE;
+    }
     std::string date, time;
     cRtc2Rtc(linkState.logStartTime, &date, &time);
     const std::string channels = trimmed(channelListText(linkState.deviceType, linkState.logChannelMask));
     const std::string unit = imperial(linkState.unitCode) ? "imperial" : "metric";
     const std::string device = serial::portDevicePath(linkState.comPort);
-    if (o.json) {
-        std::printf(
-            "{\"port\": %d, \"device\": %s, \"identifier\": %s, \"model\": %s, \"deviceType\": %d, "
-            "\"firmware\": %s, \"points\": %d, \"interval\": %d, \"unit\": %s, \"start\": %s, "
-            "\"channelMask\": %d, \"channels\": %s, \"summary\": %s, \"channelList\": %s, "
-            "\"startIso\": %s, \"timeZone\": %s}\n",
-            linkState.comPort, jsonString(device).c_str(), jsonString(linkState.loggerId).c_str(),
-            jsonString(linkState.modelCode).c_str(), linkState.deviceType,
-            jsonString(linkState.versionTag).c_str(), linkState.reportedPointCount, linkState.sampleInterval,
-            jsonString(unit).c_str(), jsonString(date + " " + time).c_str(), linkState.logChannelMask,
-            jsonString(channels).c_str(), jsonString(session.statusText).c_str(), channelListJson().c_str(),
-            jsonString(isoDateTime(linkState.logStartTime, ui::UtcOffsetText())).c_str(),
-            jsonString(ui::UtcOffsetText()).c_str());
-        return EXIT_DONE;
-    }
     std::printf("Port:        %s %s\n", comName(linkState.comPort).c_str(), device.c_str());
     std::printf("Identifier:  %s\n", linkState.loggerId.c_str());
     std::printf("Model:       %s (type %d)\n", linkState.modelCode.c_str(), linkState.deviceType);
@@ -304,20 +320,44 @@ int statusCommand(const Options& o) {
     return EXIT_DONE;
 }
 
+// The records as the format asked for, to standard output: the same bytes a file would get (a
+// spreadsheet without its side file, which has nowhere to go).
+int writeRecordsToStandardOutput(const Options& o) {
+    std::string bytes, error;
+    if (o.format == OutputFormat::Workbook) {
+        if (!formatSpreadsheetWorkbook(&bytes, &error)) {
+            say(error);
+            return EXIT_WRITE_ERROR;
+        }
+    } else {
+        bytes = o.format == OutputFormat::Spreadsheet ? spreadsheetFileBytes() : formatDataFile();
+    }
+    if (!writeOutput("-", bytes, &error)) {
+        say(error);
+        return EXIT_WRITE_ERROR;
+    }
+    session.written = true;
+    return EXIT_DONE;
+}
+
 int writeRecords(const Options& o) {
     // A stop signal before the file is replaced leaves the old one; after it, the run succeeded.
     if (stopSignal != 0) return EXIT_FAILED;
+    // Records piped on are the next program's to keep: the logger's reminder stays as it was.
+    if (o.output == "-") return writeRecordsToStandardOutput(o);
     std::string error;
-    const bool written = o.spreadsheet ? exportSpreadsheet(o.output, &error) : saveDataFile(o.output, &error);
+    const bool written = o.format == OutputFormat::Workbook      ? exportSpreadsheetWorkbook(o.output, &error)
+                         : o.format == OutputFormat::Spreadsheet ? exportSpreadsheet(o.output, &error)
+                                                                 : saveDataFile(o.output, &error);
     if (!written) {
-        // The export names the file of the two it could not write.
-        say(o.spreadsheet ? error : o.output + ": " + error);
+        // The exports name the file they could not write.
+        say(o.format != OutputFormat::Data ? error : o.output + ": " + error);
         return EXIT_WRITE_ERROR;
     }
     session.written = true;
     // As after the window's Save: the records are safe.
     app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);
-    if (!o.spreadsheet) {
+    if (o.format == OutputFormat::Data) {
         // A data file the user asked for is one of the user's files, as after the window's Save.
         std::error_code ec;
         const std::filesystem::path absolute = std::filesystem::absolute(o.output, ec);
@@ -347,7 +387,7 @@ int downloadEndedEarly(const Options& o) {
 // takes every record that comes; so does the tool, until the line has been quiet for a second
 // (at most the time limit), so that both write the same file. False on a stop signal.
 bool takeRecordsUntilQuiet(const Options& o) {
-    const double quiet = std::min(o.timeoutSeconds, 1.0);
+    const double quiet = std::min(o.timeoutSeconds, double(rhythm::lateRecordQuietMs) / rhythm::msPerSecond);
     while (linkState.portOpen) {
         const int32_t before = store.recordCount;
         if (!waitFor(quiet, [&] { return store.recordCount != before || !linkState.portOpen; })) {
@@ -363,11 +403,11 @@ int downloadCommand(const Options& o) {
     if (rc != EXIT_DONE) return rc;
     session.downloading = true;
     // The window's rule for a logger that stopped answering, with this run's time limit.
-    downloadTuning.silenceLimitMs = static_cast<int>(o.timeoutSeconds * 1000.0);
+    downloadTuning.silenceLimitMs = rhythm::msFromSeconds(o.timeoutSeconds);
     // The tool starts with nothing to protect: lines a previous run left on the wire are no
     // records of the user's that Start should ask about.
     app.linkStatus &= static_cast<uint8_t>(~LINK_DOWNLOAD_DONE);
-    cStartCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
+    startDownloadOrStopLive();
     if (!app.downloadPending) {
         const int line = serial::GetComLineStatus(linkState.comPort);
         if (line < 0 || (line & serial::LINE_STATUS_DSR) == 0) {
@@ -537,11 +577,26 @@ int stopCommand(const Options& o) {
     int rc = connect(o);
     if (rc != EXIT_DONE) return rc;
     app.quitPending = true;
+    noteAudit({"stop", "", "", "by=command-line"});
     return sendPending(o);
 }
 
-int portsCommand() {
+int portsCommand(const Options& o) {
     applyPortOverrides();
+    if (o.json) {
+        std::string out = "[";
+        for (const serial::PortListing& port : serial::listPorts()) {
+            out += std::string(out.size() > 1 ? ",\n " : "") + "{\"port\": " + std::to_string(port.number) +
+                   ", \"device\": " + jsonString(port.device) +
+                   ", \"present\": " + (port.present ? "true" : "false") +
+                   ", \"description\": " + jsonString(port.description) +
+                   ", \"maker\": " + jsonString(port.maker) +
+                   ", \"serialNumber\": " + jsonString(port.serialNumber) +
+                   ", \"byId\": " + jsonString(port.byId) + "}";
+        }
+        std::fputs((out + "]\n").c_str(), stdout);
+        return EXIT_DONE;
+    }
     for (const serial::PortListing& port : serial::listPorts()) {
         std::printf("%s\n", portListText(port).c_str());
         if (!port.present) continue;
@@ -601,27 +656,70 @@ int reportCommand(const Options& o) {
 
 int dispatch(const Options& o) {
     const std::string& c = o.command;
-    if (c == "ports") return portsCommand();
+    if (c == "ports") return portsCommand(o);
     if (c == "status") return statusCommand(o);
     if (c == "download") return downloadCommand(o);
+    if ((c == "set-clock" || c == "program") && o.reason.empty() && audit::reasonRequired(c)) {
+        say(c + ": " + textOr("ReasonRequired") + " (--reason)");
+        return EXIT_USAGE;
+    }
     if (c == "set-clock") return setClockCommand(o);
     if (c == "program") return programCommand(o);
     if (c == "stop") return stopCommand(o);
     if (c == "convert") return convertCommand(o);
     if (c == "report") return reportCommand(o);
     if (c == "archive") return archiveCommand(o);
+    if (c == "audit") return auditCommand(o);
+    if (c == "sign") return signCommand(o);
+    if (c == "verify") return verifyReportCommand(o);
+    if (c == "compare") return compareCommand(o);
     return EXIT_USAGE;
 }
 
+// Under cron or a service there is no XDG_RUNTIME_DIR, and the toolkit says so on standard error
+// on every run, which cron mails to the user. A folder of the tool's own (0700, as the toolkit
+// wants it) stands in for the run and goes with it.
+class PrivateRuntimeFolder {
+  public:
+    void provide() {
+        const char* given = std::getenv("XDG_RUNTIME_DIR");
+        if (given != nullptr && given[0] != '\0') return;
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "meltrix-runtime-XXXXXX").string();
+        if (ec) pattern = "/tmp/meltrix-runtime-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) return;
+        folder_ = pattern;
+        ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+    }
+    ~PrivateRuntimeFolder() {
+        if (folder_.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+
+  private:
+    std::string folder_;
+};
+
 }  // namespace
+
+bool writeOutput(const std::string& path, const std::string& bytes, std::string* error) {
+    if (path != "-") return writeDataFileText(path, bytes, error);
+    const bool written =
+        std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
+    if (!written && error != nullptr) *error = std::string("standard output: ") + std::strerror(errno);
+    return written;
+}
 
 int run(const Options& o, int argc, char** argv) {
     session = Session{};
     session.progressOnTerminal = ::isatty(STDERR_FILENO) == 1;
-    if (o.command == "report") {
+    PrivateRuntimeFolder runtimeFolder;
+    if (o.command == "report" || compareWritesReport(o)) {
         // The report's chart is a widget: the only command that needs the widget run time. It runs
         // on the offscreen platform, so it still needs no display.
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        runtimeFolder.provide();
         if (ui::InitRunTime(argc, argv) != 0) {
             say("the toolkit could not start");
             return EXIT_FAILED;
@@ -637,6 +735,7 @@ int run(const Options& o, int argc, char** argv) {
     }
     linkInit();
     connectArchive(o);
+    connectAudit(o);
     catchStopSignals();
     int rc = dispatch(o);
     stopPollWithoutPanel();

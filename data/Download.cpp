@@ -20,6 +20,8 @@
 #include "platform/Serial.h"
 #include "platform/Ui.h"
 #include "state/AppState.h"
+#include "state/AuditNote.h"
+#include "state/Rhythm.h"
 
 DownloadState download;
 DownloadTuning downloadTuning;
@@ -47,6 +49,16 @@ void showProgress() {
     sendProgressMessage(text);
 }
 
+// One entry for each download, however it ended.
+void noteDownloadAudit(const char* end) {
+    const Recording& r = store.recording;
+    noteAudit({"download", r.loggerId, "",
+               std::string("end=") + end + "\nrecords=" + std::to_string(store.recordCount) + "/" +
+                   std::to_string(linkState.loggerPointCount) + "\nport=" + r.port + "\nkept=" + r.filePath +
+                   "\nkept-sha256=" + r.fileSha256,
+               true});
+}
+
 // Keeps a copy through `keep` (none: not kept) and makes it the records' file, with its hash.
 bool keepCopy(bool (*keep)(std::string* path, std::string* error), std::string* path, std::string* error) {
     const bool kept = keep != nullptr && keep(path, error);
@@ -62,6 +74,7 @@ void keepCompletedDownload() {
     std::string path;
     std::string error;
     const bool kept = keepCopy(dataHooks.keepDownload, &path, &error);
+    noteDownloadAudit("complete");
     if (kept) {
         if (dataHooks.rememberFile) dataHooks.rememberFile(path);
     } else if (!error.empty()) {
@@ -185,19 +198,23 @@ std::string countsText(const std::string& key) {
 
 // The menu calls these with panel 0, so the buttons are always looked up on the main window.
 int cStartCallBack(int, int, int event, void*, int, int) {
-    if (event != ui::EVENT_COMMIT) return 0;
+    if (event == ui::EVENT_COMMIT) startDownloadOrStopLive();
+    return 0;
+}
+
+void startDownloadOrStopLive() {
     if (app.linkStatus & LINK_LIVE) {
         endLiveMonitoring();
-        return 0;
+        return;
     }
     const int port = linkState.comPort;
     const int status = serial::GetComLineStatus(port);
     // Without a logger nothing can arrive: clearing the store would only lose records.
     if (status < 0 || (status & serial::LINE_STATUS_DSR) == 0) {
         sendWarnMessage(textOr("WARNNoLogger"));
-        return 0;
+        return;
     }
-    if (dataHooks.confirmDiscard && !dataHooks.confirmDiscard()) return 0;
+    if (dataHooks.confirmDiscard && !dataHooks.confirmDiscard()) return;
     // Whatever a previous run left in the input must not be read as records.
     serial::FlushInQ(port);
     serial::InstallComCallback(port, serial::EVENT_RX_CHAR, 0, '\r', comPortCharDetCallBack, nullptr);
@@ -214,7 +231,6 @@ int cStartCallBack(int, int, int event, void*, int, int) {
     sendUserMessage(uiText("WARN4"));
     if (app.linkStatus & LINK_STATUS_READ) downloadStatusRead();
     pollSoon();
-    return 0;
 }
 
 int cEndCallBack(int, int, int event, void*, int, int) {
@@ -225,6 +241,7 @@ int cEndCallBack(int, int, int event, void*, int, int) {
         return 0;
     }
     app.quitPending = true;
+    noteAudit({"stop", "", "", "by=end-button"});
     download.awaitingRecords = false;
     chartRecords();
     sendUserMessage(uiText("WARN5"));
@@ -300,7 +317,9 @@ void endDownloadEarly(DownloadEnd why) {
     // busy; a line that is gone takes nothing.
     if (why != DownloadEnd::LineLost) app.quitPending = true;
     chartRecords();
+    const char* end = why == DownloadEnd::EndButton ? "ended" : "partial";
     if (store.recordCount <= 0) {
+        noteDownloadAudit(end);
         sendWarnMessage(why == DownloadEnd::Silent ? countsText("WARNLoggerSilent") : uiText("WARN5"));
         return;
     }
@@ -315,6 +334,7 @@ void endDownloadEarly(DownloadEnd why) {
     const bool kept = keepCopy(dataHooks.keepPartialDownload, &path, &error);
     // The report names the download by its time; beside it, that it is incomplete.
     store.recording.downloadTime += incompleteDownloadNote();
+    noteDownloadAudit(end);
     showRecordsAndLogger();
     if (kept) {
         if (dataHooks.rememberFile) dataHooks.rememberFile(path);
@@ -353,5 +373,6 @@ void stopLoggerAtOnce() {
     download.running = false;
     const std::string stop = encodeCommand('Q');
     serial::ComWrt(port, stop.data(), static_cast<int>(stop.size()));
-    ui::WaitForEvents(2000, [port] { return !linkState.portOpen || serial::GetOutQLen(port) <= 0; });
+    ui::WaitForEvents(rhythm::outputDrainMs,
+                      [port] { return !linkState.portOpen || serial::GetOutQLen(port) <= 0; });
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "state/Rhythm.h"
+
 struct DownloadState {
     uint32_t generation = 0;        // bumped by Start and reset, so stale deferred work does nothing
     bool awaitingRecords = false;   // Start was pressed and no record has arrived since
@@ -21,17 +23,21 @@ void resetDownloadState();
 // How long a running download may go without a record before the logger counts as no longer
 // answering (the command-line tool sets its --timeout here); not reset with the download.
 struct DownloadTuning {
-    int silenceLimitMs = 10000;
+    int silenceLimitMs = rhythm::downloadSilenceMs;
 };
 extern DownloadTuning downloadTuning;
 
 // The pop-up about records a full store could not take waits until no line has come for this long.
-constexpr int storeFullQuietMs = 250;
+constexpr int storeFullQuietMs = rhythm::storeFullQuietMs;
 
 // A chart redraw for records beyond the announced count waits this long, so that a logger sending
 // thousands of them costs one redraw per interval instead of one per record.
-constexpr int downloadRedrawIntervalMs = 100;
+constexpr int downloadRedrawIntervalMs = rhythm::downloadRedrawMs;
 
+// What Start does, for the window's button and menu and for the command-line tool alike: stops a
+// live run, or clears the store and asks the logger for its records (app.downloadPending says
+// whether it did; without a logger or with unsaved records kept it does neither).
+void startDownloadOrStopLive();
 int cStartCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int cEndCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 // One "d" line has been parsed into rawReading.

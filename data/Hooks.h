@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+struct LoggerProgramming;
+
 struct DataHooks {
     void (*modelShown)() = nullptr;          // the monitor panel laid out for the attached model
     void (*unitShown)(char unit) = nullptr;  // captions named for the unit
@@ -18,6 +20,7 @@ struct DataHooks {
     void (*liveBlock)(int32_t reading) = nullptr;
     double (*liveSlotValue)(int slot, int32_t index) = nullptr;
     void (*liveReading)(int32_t reading, const std::string& date, const std::string& time) = nullptr;
+    void (*liveEnded)() = nullptr;  // the run is over: Start is Start again, the indicator gone
     // Downloads: may the records in memory go (none: yes), keep a copy (none: not kept), and
     // offer the copy to the user (the kept-downloads menu).
     bool (*confirmDiscard)() = nullptr;
@@ -27,6 +30,10 @@ struct DataHooks {
     // Records settled (a download completed or ended, a live run ended, a file opened or saved):
     // keep them in the archive (none: not archived).
     void (*archiveRecords)() = nullptr;
+    // A plan, clock or identifier went out to the logger: keep it (none: not kept). And the plan
+    // that started a logger's recording at `start`, when it is known (none: never known).
+    void (*loggerProgrammed)(const LoggerProgramming& programming) = nullptr;
+    bool (*programmedPlan)(const std::string& loggerId, uint32_t start, LoggerProgramming* plan) = nullptr;
 };
 // Wiring, not state: no reset empties it.
 extern DataHooks dataHooks;

@@ -17,6 +17,7 @@
 #include "model/Models.h"
 #include "platform/Ui.h"
 #include "state/AppState.h"
+#include "state/AuditNote.h"
 
 namespace {
 
@@ -79,9 +80,15 @@ void showReadouts(int32_t index, const std::string& date, const std::string& tim
 }  // namespace
 
 void endLiveMonitoring() {
+    const bool running = (app.linkStatus & LINK_LIVE) != 0;
     app.linkStatus &= static_cast<uint8_t>(~LINK_LIVE);
-    ui::SetCtrlAttribute(app.monitorPanel, MONITOR_START_BUTTON, ui::Attr::Caption, textOr("CMDStart"));
-    ui::SetCtrlAttribute(app.monitorPanel, MONITOR_LIVE_INDICATOR, ui::Attr::Visible, 0);
+    if (running) {
+        noteAudit({"live-run", store.recording.loggerId, "",
+                   "readings=" + std::to_string(store.recordCount) + "\ninterval=" +
+                       std::to_string(store.recording.sampleInterval) + "\nport=" + store.recording.port,
+                   true});
+    }
+    if (dataHooks.liveEnded) dataHooks.liveEnded();
     app.downloadPending = false;
     app.quitPending = true;
     noteRecordingSettled();
@@ -95,7 +102,6 @@ int updateRealTimePoint() {
         return 0;
     }
     if (store.recordTimes == nullptr || k < 0) return 0;
-    ui::SetCtrlVal(app.monitorPanel, MONITOR_LIVE_INDICATOR, 1);
 
     std::string date, time;
     nowTexts(&date, &time);

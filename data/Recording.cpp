@@ -4,10 +4,12 @@
 
 #include "clock/Clock.h"
 #include "data/Hooks.h"
+#include "data/Programming.h"
 #include "data/Store.h"
 #include "link/Link.h"
 #include "local/Local.h"
 #include "state/AppState.h"
+#include "state/AuditNote.h"
 
 namespace {
 
@@ -31,6 +33,18 @@ std::string loggerText(int deviceType, const std::string& id) {
 }
 
 }  // namespace
+
+const char* programmingKindName(LoggerProgramming::Kind kind) {
+    switch (kind) {
+        case LoggerProgramming::Kind::Plan:
+            return "plan";
+        case LoggerProgramming::Kind::Clock:
+            return "clock";
+        case LoggerProgramming::Kind::Identifier:
+            return "identifier";
+    }
+    return "plan";
+}
 
 const char* originName(RecordsOrigin origin) {
     switch (origin) {
@@ -109,7 +123,11 @@ void noteRecordsFile(const std::string& path, bool opened, const std::string& sh
     r.fileRecords = store.recordCount;
     r.fileSha256 = sha256;
     // An opened file's records are read after this; the reader says when they are whole.
-    if (!opened) noteRecordingSettled();
+    if (opened) return;
+    noteAudit({"save", r.loggerId, "",
+               "file=" + path + "\nfile-sha256=" + sha256 + "\nrecords=" + std::to_string(store.recordCount),
+               true});
+    noteRecordingSettled();
 }
 
 std::string recordsDescription() {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "link/Link.h"
 #include "model/Models.h"
@@ -54,7 +55,9 @@ double convert(int32_t raw, model::Conversion conversion) {
         case Conversion::Thousandths:
             return (field + n) / 1000;
     }
-    return field;
+    // Every kind has its case (a missing one fails the build); a value outside them is no
+    // reading, never the raw field taken as one.
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
 // Zeroes the 32,400 values of the channel starting at `values`, when that region is a channel

@@ -19,8 +19,9 @@ struct LoggedDataStore {
     int32_t liveChannelMask = 0x1F;         // channels the device type provides
     char unitCode = 'M';                    // 'M'/'C' metric, 'I'/'F' imperial
     int32_t recordLimit = maxStoreRecords;  // records that fit: every channel has room for all of them
-    // Bumped by every change of records, values or layout: figures taken from the store at one
-    // revision still hold while it stands.
+    // Whoever changes the records, their values, the masks or the layout bumps it (the functions
+    // here, the data file reader, the archive's loader, start-up); a figure taken from the store at
+    // one revision still holds while it stands. Code that writes the store directly must bump it.
     uint64_t revision = 0;
     Recording recording;  // what these records are
 };

@@ -27,6 +27,10 @@ install(FILES ${MELTRIX_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${MELTRIX_DESKTOP_DIR}/meltrix-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME meltrix.xml)
 
+# The command-line tool's bash completion, where bash-completion loads it on first use.
+install(FILES ${MELTRIX_DESKTOP_DIR}/meltrix-cli.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME meltrix-cli)
+
 # Man pages, compressed as Debian wants them. A page dropped into man/ is picked up by name.
 find_program(GZIP_PROGRAM gzip REQUIRED)
 file(GLOB MELTRIX_MAN_SOURCES CONFIGURE_DEPENDS ${MELTRIX_DESKTOP_DIR}/man/*.1.in)
@@ -59,6 +63,11 @@ if(MELTRIX_TESTS)
   find_program(APPSTREAMCLI_PROGRAM appstreamcli)
   if(APPSTREAMCLI_PROGRAM)
     add_test(NAME metainfo_valid COMMAND ${APPSTREAMCLI_PROGRAM} validate --no-net ${MELTRIX_METAINFO})
+  endif()
+  find_program(BASH_PROGRAM bash)
+  if(BASH_PROGRAM)
+    add_test(NAME bash_completion COMMAND ${BASH_PROGRAM} ${CMAKE_SOURCE_DIR}/tests/desktop/completion.sh
+             ${MELTRIX_DESKTOP_DIR}/meltrix-cli.bash)
   endif()
   find_program(DESKTOP_FILE_VALIDATE_PROGRAM desktop-file-validate)
   if(DESKTOP_FILE_VALIDATE_PROGRAM)

@@ -11,7 +11,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
+# libssl3: the report signatures (Ed25519) and their check.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, libssl3")
 # Qt's own dialog words (file, message and print dialogs) in German, French and Spanish; the
 # driver for a lab's PostgreSQL archive.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, libqt6sql6-psql")
@@ -24,7 +25,8 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Meltrix works with a family of ten environmental data loggers (temperature,
 humidity, CO2, air pressure and more) attached to a serial port or a
 USB-serial adapter. It identifies the logger, shows its status, downloads its
-records, charts and tables them, saves and reads CSV files, programs the next
+records, charts and tables them, saves and reads its data files, exports them
+as CSV or Excel workbooks for spreadsheets, programs the next
 recording, monitors readings live, prints and exports PNG images.
 .
 The package also holds meltrix-sim, a simulated logger on a pseudo-terminal.")

@@ -17,8 +17,10 @@
 #include "local/Format.h"
 #include "local/Local.h"
 #include "model/Models.h"
+#include "platform/PdfDocument.h"
 #include "platform/Ui.h"
 #include "state/AppState.h"
+#include "state/AuditNote.h"
 
 namespace {
 
@@ -146,11 +148,39 @@ std::string formatSpreadsheet() {
     return out;
 }
 
-std::string formatSpreadsheetMeta(const std::string& dataFileName) {
-    const int type = store.recording.deviceType;
-    std::string code = catalogueModelCode(type);
+std::string spreadsheetFileBytes() {
+    return "\xEF\xBB\xBF" + formatSpreadsheet();
+}
+
+std::vector<SpreadsheetColumn> spreadsheetColumns() {
+    const std::vector<Selected> selected = selectedColumns();
+    const std::vector<std::string> titles = spreadsheetTitles();
+    std::vector<SpreadsheetColumn> columns;
+    for (std::size_t k = 0; k < selected.size(); ++k) {
+        const ExportColumn& c = selected[k].column;
+        columns.push_back({titles[k + 1], c.channel, c.scale, c.decimals});
+    }
+    return columns;
+}
+
+int spreadsheetRecordCount() {
+    return recordsToExport();
+}
+
+std::string spreadsheetModelCode() {
+    std::string code = catalogueModelCode(store.recording.deviceType);
     // The attached logger's own code says more (its sixth character), when it is of this type.
     if (!code.empty() && lookupDevice(store.recording.modelCode, code)) code = store.recording.modelCode;
+    return code;
+}
+
+bool isWorkbookPath(const std::string& path) {
+    return path.size() > 5 && ui::CompareStringsIgnoreCase(path.substr(path.size() - 5), ".xlsx");
+}
+
+std::string formatSpreadsheetMeta(const std::string& dataFileName) {
+    const int type = store.recording.deviceType;
+    const std::string code = spreadsheetModelCode();
     // Kept for scripts that read it: the unit of every temperature, whichever channels hold one.
     const model::Unit& unitOfTemperatures =
         imperial(store.unitCode) ? model::parts::temperature.imperial : model::parts::temperature.metric;
@@ -201,7 +231,7 @@ std::string spreadsheetMetaPath(const std::string& csvPath) {
 
 bool exportSpreadsheet(const std::string& csvPath, std::string* error) {
     std::string reason;
-    if (!writeDataFileText(csvPath, formatSpreadsheet(), &reason)) {
+    if (!writeDataFileText(csvPath, spreadsheetFileBytes(), &reason)) {
         if (error != nullptr) *error = csvPath + ": " + reason;
         return false;
     }
@@ -212,6 +242,9 @@ bool exportSpreadsheet(const std::string& csvPath, std::string* error) {
         if (error != nullptr) *error = metaPath + ": " + reason;
         return false;
     }
+    std::string sha256;
+    if (!ui::FileSha256(csvPath, &sha256, nullptr)) sha256.clear();
+    noteAudit({"export", "", "", "file=" + csvPath + "\nfile-sha256=" + sha256 + "\nmeta=" + metaPath, true});
     return true;
 }
 
@@ -222,11 +255,15 @@ int cExportFileCallBack(int, int, int event, void*, int, int) {
         return 0;
     }
     std::string path;
-    const int chosen = ui::FileSelectPopup(saveDialogFolder(), "*.csv", textOr("ExportFileType"),
+    // The type list names both formats; the dialog gives the name the suffix of the type chosen.
+    const int chosen = ui::FileSelectPopup(saveDialogFolder(), "*.csv",
+                                           textOr("ExportFileType") + ";;" + textOr("ExportWorkbookType"),
                                            textOr("MenuExport"), true, &path);
     if ((chosen != ui::FILE_SELECT_EXISTING && chosen != ui::FILE_SELECT_NEW) || path.empty()) return 0;
     std::string error;
-    if (!exportSpreadsheet(path, &error)) {
+    const bool written =
+        isWorkbookPath(path) ? exportSpreadsheetWorkbook(path, &error) : exportSpreadsheet(path, &error);
+    if (!written) {
         const std::string title = textOr("WARNExport");
         sendWarnMessage(title);
         ui::MessagePopup(title, error);

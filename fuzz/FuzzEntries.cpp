@@ -4,6 +4,7 @@
 #include "fuzz/FuzzEntries.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -36,6 +37,7 @@
 #include "platform/Ini.h"
 #include "platform/Serial.h"
 #include "platform/Ui.h"
+#include "sim/WireModels.h"
 
 namespace fuzz {
 namespace {
@@ -76,18 +78,22 @@ std::string writeFile(const std::string& path, std::string_view bytes) {
 
 // ---- store layout ---------------------------------------------------------------------------
 
-// Which channel (1..5) each raw field feeds per device type; the store writes a channel when its
-// field's bit is in logChannelMask, and the five-channel types write all five every record.
+// Which channel (1..5) each raw field feeds per device type, from the simulator's own statement of
+// the wire (any other type reads as types 1 to 4); the store writes a channel when its field's bit
+// is in logChannelMask, and the five-channel types write all five every record.
+const meltrix::sim::WireModel& wireOf(int deviceType) {
+    const meltrix::sim::WireModel* wire = meltrix::sim::wireModel(deviceType);
+    return wire != nullptr ? *wire : *meltrix::sim::wireModel(2);
+}
+
 struct FieldRoute {
     int channel[5];  // by raw field, 0: none
     bool writesAll;
 };
 FieldRoute routeFor(int deviceType) {
-    const model::Conversions& conversions = model::modelOf(deviceType).conversions;
-    FieldRoute route{{}, conversions.zeroUnrecorded};
-    for (const model::ChannelRule& rule : conversions.rule) {
-        if (rule.channel != 0) route.channel[rule.field - 1] = rule.channel;
-    }
+    const meltrix::sim::WireModel& wire = wireOf(deviceType);
+    FieldRoute route{{}, wire.zeroUnrecorded};
+    for (int field = 0; field < 5; ++field) route.channel[field] = wire.field[field].channel;
     return route;
 }
 
@@ -282,26 +288,6 @@ void feedLines(std::string_view bytes) {
 
 // ---- the record oracle ---------------------------------------------------------------------------
 
-// What a raw reading becomes under a conversion named by the model table, worked out here on its
-// own rather than by the store's code.
-double converted(int32_t raw, model::Conversion conversion) {
-    constexpr double step = 0.00001;
-    const double field = raw;
-    switch (conversion) {
-        case model::Conversion::Tenths:
-            return field / 10 + step;
-        case model::Conversion::Whole:
-            return field + step;
-        case model::Conversion::Hundredths:
-            return field / 100;
-        case model::Conversion::Plain:
-            return field;
-        case model::Conversion::Thousandths:
-            return (field + step) / 1000;
-    }
-    return NAN;
-}
-
 bool isDelimiter(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -394,7 +380,7 @@ std::string checkRecord(const RecordBefore& before, const int32_t raw[5]) {
     const uint32_t time = store.recording.startTime +
                           static_cast<uint32_t>(store.recording.sampleInterval) * static_cast<uint32_t>(i);
     if (store.recordTimes[i] != time) return "record " + std::to_string(i) + " has the wrong time";
-    const model::Conversions& rules = model::modelOf(store.recording.deviceType).conversions;
+    const meltrix::sim::WireModel& wire = wireOf(store.recording.deviceType);
     const bool fahrenheit = store.unitCode == 'I' || store.unitCode == 'F';
     // What each channel position must hold, writes applied in the table's order: a channel left
     // where an earlier layout put it may share its place with one of this layout's.
@@ -406,20 +392,18 @@ std::string checkRecord(const RecordBefore& before, const int32_t raw[5]) {
         }
     };
     int32_t values = before.values;
-    for (const model::ChannelRule& rule : rules.rule) {
-        if (rule.channel == 0) break;
-        const int c = rule.channel - 1;
-        const int bit = 1 << (rule.field - 1);
+    for (int field = 0; field < 5; ++field) {
+        const meltrix::sim::WireField& wireField = wire.field[field];
+        if (wireField.channel == 0) continue;
+        const int c = wireField.channel - 1;
+        const int bit = 1 << field;
         if (store.channelData[c] == nullptr) return "channel " + std::to_string(c + 1) + " has no place";
         if (store.logChannelMask & bit) {
             ++values;
             // A field the model lacks is counted, never stored.
-            if (store.liveChannelMask & bit) {
-                double value = converted(raw[rule.field - 1], rule.conversion);
-                if (rule.temperature && fahrenheit) value = value * 1.8 + 32;
-                write(c, value);
-            }
-        } else if (rules.zeroUnrecorded) {
+            if (store.liveChannelMask & bit)
+                write(c, meltrix::sim::readValue(wireField, raw[field], fahrenheit));
+        } else if (wire.zeroUnrecorded) {
             write(c, 0.0);
         }
     }
@@ -796,6 +780,279 @@ std::string runSaveLoad(const uint8_t* data, std::size_t size) {
     return broken;
 }
 
+namespace {
+
+// ---- the data file, read a second way -------------------------------------------------------
+
+// What a data file says, read from its text by the layout alone: the records it holds and the
+// values each channel must hold afterwards. Nothing of the reader is used, so a reader that
+// stores a number in the wrong channel, at the wrong place or converted wrongly shows here.
+struct FileExpect {
+    int deviceType = 2;
+    int channelOf[5] = {};  // channel (1..5) fed by the n-th number of a line, 0: none
+    double fifthDivisor = 1.0;
+    struct Kept {
+        int32_t index;  // 1..maxStoreRecords
+        double numbers[5];
+        bool cleanTime;  // "YYYY-MM-DD" and "hh:mm:ss" of a real moment the logger can hold
+        uint32_t time;
+    };
+    std::vector<Kept> kept;
+    bool yearFirst = false;  // the first kept date starts with four digits
+};
+
+// Blanks as C's isspace has them, less the line feed that ends a line.
+bool blankChar(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
+bool digitChar(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A decimal number with a full stop and an optional exponent, after blanks: the extent is
+// taken by its grammar, the value by strtod in the C locale. A number too large for a double,
+// or one that only rounds to zero, is no number.
+bool decimalAt(std::string_view line, std::size_t* pos, double* value) {
+    std::size_t p = *pos;
+    while (p < line.size() && blankChar(line[p])) ++p;
+    const std::size_t start = p;
+    if (p < line.size() && (line[p] == '+' || line[p] == '-')) ++p;
+    std::size_t mantissa = 0;
+    bool nonZero = false;
+    for (; p < line.size() && digitChar(line[p]); ++p, ++mantissa) nonZero = nonZero || line[p] != '0';
+    if (p < line.size() && line[p] == '.') {
+        std::size_t after = p + 1;
+        std::size_t fraction = 0;
+        for (; after < line.size() && digitChar(line[after]); ++after, ++fraction) {
+            nonZero = nonZero || line[after] != '0';
+        }
+        if (mantissa + fraction > 0) {
+            mantissa += fraction;
+            p = after;
+        }
+    }
+    if (mantissa == 0) return false;
+    if (p < line.size() && (line[p] == 'e' || line[p] == 'E')) {
+        std::size_t after = p + 1;
+        if (after < line.size() && (line[after] == '+' || line[after] == '-')) ++after;
+        if (after < line.size() && digitChar(line[after])) {
+            while (after < line.size() && digitChar(line[after])) ++after;
+            p = after;
+        }
+    }
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    const std::string number(line.substr(start, p - start));
+    char* end = nullptr;
+    const double parsed = strtod_l(number.c_str(), &end, c);
+    if (end != number.c_str() + number.size()) return false;
+    if (std::isinf(parsed) || (parsed == 0.0 && nonZero)) return false;
+    *value = parsed;
+    *pos = p;
+    return true;
+}
+
+// Days from 1970-01-01 of a proleptic Gregorian date, by the era arithmetic rather than a table
+// of month lengths.
+int64_t civilDays(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// "YYYY-MM-DD" (or with '/') and "hh:mm:ss" of a moment from 2010 to 2100, as seconds since
+// 2010-01-01; false for any other text.
+bool cleanMoment(std::string_view date, std::string_view time, uint32_t* seconds) {
+    const auto digitsAt = [](std::string_view t, std::size_t at, std::size_t n, int* out) {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (i >= t.size() || !digitChar(t[i])) return false;
+            v = v * 10 + (t[i] - '0');
+        }
+        *out = v;
+        return true;
+    };
+    const auto dash = [](char c) { return c == '-' || c == '/'; };
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (date.size() != 10 || !dash(date[4]) || !dash(date[7]) || !digitsAt(date, 0, 4, &y) ||
+        !digitsAt(date, 5, 2, &mo) || !digitsAt(date, 8, 2, &d))
+        return false;
+    if (time.size() != 8 || time[2] != ':' || time[5] != ':' || !digitsAt(time, 0, 2, &h) ||
+        !digitsAt(time, 3, 2, &mi) || !digitsAt(time, 6, 2, &s))
+        return false;
+    if (y < 2010 || y > 2100 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 59) return false;
+    if (civilDays(y, mo, d) >= (mo == 12 ? civilDays(y + 1, 1, 1) : civilDays(y, mo + 1, 1))) return false;
+    const int64_t days = civilDays(y, mo, d) - civilDays(2010, 1, 1);
+    *seconds = static_cast<uint32_t>(((days * 24 + h) * 60 + mi) * 60 + s);
+    return true;
+}
+
+FileExpect readExpected(std::string_view text) {
+    FileExpect e;
+    std::vector<std::string_view> lines;
+    for (std::size_t begin = 0; begin < text.size();) {
+        std::size_t end = text.find('\n', begin);
+        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(begin, end - begin);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line.substr(0, dataFileLineLimit));
+        begin = next;
+    }
+    if (lines.empty()) return e;
+    const std::size_t firstSeparator = lines[0].find_first_of(",\t");
+    const char separator = firstSeparator == std::string_view::npos ? ',' : lines[0][firstSeparator];
+    std::size_t at = 0;
+    {
+        std::size_t p = 0;
+        while (p < lines[0].size() && (lines[0][p] == ' ' || lines[0][p] == '\t')) ++p;
+        if (p < lines[0].size() && lines[0][p] == '#') {
+            const char t = p + 1 < lines[0].size() ? lines[0][p + 1] : '\0';
+            e.deviceType = t >= '1' && t <= '9'   ? t - '0'
+                           : t >= 'a' && t <= 'f' ? t - 'a' + 10
+                           : t >= 'A' && t <= 'F' ? t - 'A' + 10
+                                                  : 0;
+            at = 1;
+        }
+    }
+    // The numbers of a line by device type; unknown types have the two-channel layout.
+    int mask = 0x03;
+    int order[5] = {1, 2, 3, 0, 0};
+    switch (e.deviceType) {
+        case 1:
+            mask = 0x01;
+            break;
+        case 4:
+        case 8:
+            mask = 0x07;
+            break;
+        case 5:
+            mask = 0x07;
+            order[0] = 3, order[1] = 1, order[2] = 2;
+            break;
+        case 6:
+            mask = 0x01;
+            order[0] = 3, order[1] = 1, order[2] = 2;
+            break;
+        case 7:
+        case 10:
+            mask = 0x1f;
+            order[3] = 4, order[4] = 5;
+            if (e.deviceType == 7) e.fifthDivisor = 1000.0;  // the file holds channel 5 in thousandths
+            break;
+        default:
+            break;
+    }
+    for (int n = 0; n < 5; ++n) e.channelOf[n] = n == 0 || (mask & (1 << n)) != 0 ? order[n] : 0;
+
+    double numbers[5] = {};  // a number a line lacks is the previous line's
+    for (; at < lines.size(); ++at) {
+        const std::string_view line = lines[at];
+        std::size_t p = 0;
+        while (p < line.size() && blankChar(line[p])) ++p;
+        bool negative = false;
+        if (p < line.size() && (line[p] == '+' || line[p] == '-')) negative = line[p++] == '-';
+        if (p >= line.size() || !digitChar(line[p])) break;
+        int64_t index = 0;
+        for (; p < line.size() && digitChar(line[p]); ++p)
+            index = std::min<int64_t>(index * 10 + (line[p] - '0'), INT64_C(1) << 40);
+        if (negative) index = -index;
+        if (p >= line.size() || line[p] != separator) break;
+        const std::size_t dateEnd = line.find(separator, p + 1);
+        if (dateEnd == std::string_view::npos || dateEnd == p + 1) break;
+        const std::size_t timeEnd = line.find(separator, dateEnd + 1);
+        if (timeEnd == std::string_view::npos || timeEnd == dateEnd + 1) break;
+        const std::string_view date = line.substr(p + 1, dateEnd - p - 1);
+        const std::string_view time = line.substr(dateEnd + 1, timeEnd - dateEnd - 1);
+        p = timeEnd + 1;
+        int found = 0;
+        for (int n = 0; n < 5; ++n) {
+            if (n > 0) {
+                if (p >= line.size() || line[p] != separator) break;
+                ++p;
+            }
+            if (!decimalAt(line, &p, &numbers[n])) break;
+            ++found;
+        }
+        if (found == 0) break;
+        if (index < 1 || index > maxStoreRecords ||
+            e.kept.size() >= static_cast<std::size_t>(maxStoreRecords))
+            continue;
+        FileExpect::Kept k{static_cast<int32_t>(index), {}, false, 0};
+        std::copy(numbers, numbers + 5, k.numbers);
+        if (e.kept.empty()) {
+            std::size_t q = 0;
+            while (q < date.size() && (date[q] == ' ' || date[q] == '\t' || date[q] == '+')) ++q;
+            std::size_t digits = 0;
+            while (q + digits < date.size() && digitChar(date[q + digits])) ++digits;
+            e.yearFirst = digits >= 4;
+        }
+        k.cleanTime = cleanMoment(date, time, &k.time);
+        e.kept.push_back(k);
+    }
+    return e;
+}
+
+// The store against what the file says: record count, value count, and every position of every
+// channel the type reads (the file's last line for that index, else 0), and the time of every
+// record whose date and time are plain year-first texts.
+std::string checkAgainstText(std::string_view text) {
+    const FileExpect e = readExpected(text);
+    if (store.recording.deviceType != e.deviceType) {
+        return "device type " + std::to_string(store.recording.deviceType) + ", the header says " +
+               std::to_string(e.deviceType);
+    }
+    if (store.recordCount != static_cast<int32_t>(e.kept.size())) {
+        return std::to_string(store.recordCount) + " records, the file holds " +
+               std::to_string(e.kept.size());
+    }
+    int mapped = 0;
+    for (int n = 0; n < 5; ++n) mapped += e.channelOf[n] != 0;
+    if (store.valueCount != store.recordCount * mapped) {
+        return "valueCount " + std::to_string(store.valueCount) + " for " +
+               std::to_string(store.recordCount) + " records of " + std::to_string(mapped) + " channels";
+    }
+    static std::vector<int32_t> lineAt;  // kept record per store position, -1: none
+    lineAt.assign(maxStoreRecords, -1);
+    for (std::size_t i = 0; i < e.kept.size(); ++i) lineAt[e.kept[i].index - 1] = static_cast<int32_t>(i);
+    for (int n = 0; n < 5; ++n) {
+        const int channel = e.channelOf[n];
+        if (channel == 0) continue;
+        const double* values = store.channelData[channel - 1];
+        for (int32_t k = 0; k < maxStoreRecords; ++k) {
+            const double expected =
+                lineAt[k] < 0 ? 0.0 : e.kept[lineAt[k]].numbers[n] / (n == 4 ? e.fifthDivisor : 1.0);
+            const double held = values[k];
+            // Channel 5 of type 7 may be scaled by a multiplication: a rounding step apart.
+            const bool same = held == expected || (n == 4 && e.fifthDivisor != 1.0 &&
+                                                   std::fabs(held - expected) <= 1e-15 * std::fabs(expected));
+            if (!same) {
+                char shown[160];
+                std::snprintf(shown, sizeof shown,
+                              "record %d, number %d of its line: channel %d holds %.17g, the file says %.17g",
+                              k + 1, n + 1, channel, held, expected);
+                return shown;
+            }
+        }
+    }
+    if (e.yearFirst) {
+        for (std::size_t i = 0; i < e.kept.size(); ++i) {
+            const FileExpect::Kept& k = e.kept[i];
+            if (!k.cleanTime || lineAt[k.index - 1] != static_cast<int32_t>(i)) continue;
+            if (store.recordTimes[k.index - 1] != k.time) {
+                return "record " + std::to_string(k.index) + ": time " +
+                       std::to_string(store.recordTimes[k.index - 1]) + ", the file says " +
+                       std::to_string(k.time);
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 std::string runDataFile(const uint8_t* data, std::size_t size) {
     if (!setUpOnce()) return "set-up failed";
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -836,6 +1093,8 @@ std::string runDataFile(const uint8_t* data, std::size_t size) {
         }
 
         if (std::string broken = checkCounts(); !broken.empty()) return which + broken;
+        if (std::string broken = checkAgainstText(bytes.substr(begin, end - begin)); !broken.empty())
+            return which + broken;
         const int type = store.recording.deviceType;
         const model::FileReader& reader = model::modelOf(type).reader;
         const int first = reader.channel[0];

@@ -14,6 +14,7 @@ enum Panel : int {
     PANEL_CLOCK_ID_PAGE = 5,  // tab page 1 of PANEL_LOGGER_SET
     PANEL_ALARM_PAGE = 6,     // tab page 2
     PANEL_LOGGING_PAGE = 7,   // tab page 3
+    PANEL_END
 };
 
 enum MenuBarId : int { MENUBAR_MAIN = 1 };
@@ -135,7 +136,9 @@ enum TableCtrl : int {
 // Language keys that rename items: Menu11 Open, Menu12 Save, Menu13 Save as PNG, Menu14 Exit,
 // Menu21 Download, Menu31 Serial port, Menu32 Logger settings, Menu41 Print graph, Menu42 Print
 // window, Menu43 Print table, Menu51 About, MenuTable Data table; Menu1 to Menu5 title the menus.
-// Keyboard shortcuts are declared on the actions in layout/monitorPanel.ui and nowhere else.
+// The menu's keyboard shortcuts are declared on its actions in layout/monitorPanel.ui; tooltips and
+// the Help menu's list read them from there. Keys of one control (Copy in the table, F1 on the
+// chart) belong to that control.
 enum MenuItem : int {
     MENU_OPEN = 1,      // "actionOpen"
     MENU_SAVE,          // "actionSave"
@@ -163,13 +166,16 @@ enum MenuItem : int {
     MENU_KEPT,           // "menuKept"  the submenu of the downloads kept by themselves
     MENU_KEPT_1,         // "actionKept1" .. "actionKept10", newest first
     MENU_KEPT_10 = MENU_KEPT_1 + 9,
-    MENU_VIEW_MENU,  // "menuView"
-    MENU_ZOOM_IN,    // "actionZoomIn"    Ctrl++
-    MENU_ZOOM_OUT,   // "actionZoomOut"   Ctrl+-
-    MENU_ZOOM_ALL,   // "actionZoomAll"   Ctrl+0: every record
-    MENU_ZOOM_BACK,  // "actionZoomBack"  Backspace: the view before the last zoom or pan
-    MENU_SHORTCUTS,  // "actionShortcuts" Help: every shortcut of the menus
-    MENU_HANDBOOK,   // "actionHandbook"  Help: the installed README
+    MENU_VIEW_MENU,    // "menuView"
+    MENU_ZOOM_IN,      // "actionZoomIn"    Ctrl++
+    MENU_ZOOM_OUT,     // "actionZoomOut"   Ctrl+-
+    MENU_ZOOM_ALL,     // "actionZoomAll"   Ctrl+0: every record
+    MENU_ZOOM_BACK,    // "actionZoomBack"  Backspace: the view before the last zoom or pan
+    MENU_SHORTCUTS,    // "actionShortcuts" Help: every shortcut of the menus
+    MENU_HANDBOOK,     // "actionHandbook"  Help: the installed README
+    MENU_AUDIT,        // "actionAuditTrail"  Ctrl+Shift+U  (language key MenuAuditTrail)
+    MENU_SIGN_REPORT,  // "actionSignReport"  Ctrl+Shift+R  (language key MenuSignReport)
+    MENU_COMPARE,      // "actionCompare"   Ctrl+M: many recordings on one chart (language key MenuCompare)
     MENU_ITEM_END
 };
 

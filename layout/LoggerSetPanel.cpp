@@ -26,12 +26,14 @@ QWidget* buildLoggerSetPanel() {
 const PanelDef& loggerSetPanelDef() {
     static const PanelDef def{
         PANEL_LOGGER_SET,
+        LOGGER_SET_CTRL_END,
         &buildLoggerSetPanel,
         true,
         {{LOGGER_SET_TABS, "tabs"}},
         {},
         {
             {PANEL_CLOCK_ID_PAGE,
+             CLOCK_ID_CTRL_END,
              "clockIdPage",
              {
                  {CLOCK_HEADING, "clockSetSectionName"},
@@ -48,6 +50,7 @@ const PanelDef& loggerSetPanelDef() {
                  {ID_CANCEL, "idCancelButton"},
              }},
             {PANEL_ALARM_PAGE,
+             ALARM_CTRL_END,
              "alarmPage",
              {
                  {ALARM_HEADING, "alarmSetSectionName"},
@@ -67,6 +70,7 @@ const PanelDef& loggerSetPanelDef() {
                  {RECORD_CHANNEL_5, "recordChannel5"},
              }},
             {PANEL_LOGGING_PAGE,
+             LOGGING_CTRL_END,
              "loggingPage",
              {
                  {LOGGING_HEADING, "loggerSetSectionName"},

@@ -15,15 +15,17 @@ struct ControlDef {
 struct TimerDef {
     int id;
     const char* name;
-    int intervalMs;
+    int intervalMs;  // 0: created stopped, for the program to set its interval and start it
 };
 struct PageDef {
     int layoutPanel;       // the page's own panel id
+    int ctrlEnd;           // its control ids run 1 .. ctrlEnd - 1, each one in controls
     const char* pageName;  // objectName of the page widget inside the tab control
     std::vector<ControlDef> controls;
 };
 struct PanelDef {
     int layoutPanel;
+    int ctrlEnd;           // its control ids run 1 .. ctrlEnd - 1, each one in controls or timers
     QWidget* (*create)();  // a fresh top-level widget tree
     bool dialog;           // dialog window rather than a main window
     std::vector<ControlDef> controls;
@@ -37,10 +39,12 @@ struct MenuBarDef {
     std::vector<ControlDef> items;  // objectNames of the QActions
 };
 
+// Every panel of the layout resource, the one list that loading and the wiring test walk.
+const std::vector<const PanelDef*>& panelDefs();
 const PanelDef* findPanelDef(int layoutPanel);
 const MenuBarDef* findMenuBarDef(int layoutMenuBar);
 
-// One per panel, each in its own file.
+// The logger settings dialog's lives in its own file, the others in Panels.cpp.
 const PanelDef& monitorPanelDef();
 const PanelDef& portPanelDef();
 const PanelDef& tablePanelDef();

@@ -1,6 +1,8 @@
 // The panels of the layout resource and how their control ids map to objectNames.
 
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QEvent>
 #include <QMainWindow>
 
 #include "layout/Layout.h"
@@ -33,12 +35,51 @@ QWidget* buildPortPanel() {
     return root;
 }
 
+// On a short screen (1920x1080 at scale 2 leaves 540 points) the three action buttons stacked
+// would take the room of the statistics rows: there they stand side by side, and the statistics
+// keep at least a channel's block of rows.
+class ShortWindowLayout : public QObject {
+  public:
+    ShortWindowLayout(QWidget* window, QBoxLayout* buttons, QWidget* statistics)
+        : QObject(window), window_(window), buttons_(buttons), statistics_(statistics) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            arrange();
+        return false;
+    }
+
+  private:
+    static constexpr int shortHeight = 640;
+    void arrange() {
+        const bool compact = window_->height() < shortHeight;
+        const QBoxLayout::Direction direction = compact ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (buttons_->direction() != direction) buttons_->setDirection(direction);
+        const int rows = compact ? 4 : 1;
+        const int height = rows * (statistics_->fontMetrics().lineSpacing() + 1) + 4;
+        if (statistics_->minimumHeight() != height) statistics_->setMinimumHeight(height);
+    }
+    QWidget* window_;
+    QBoxLayout* buttons_;
+    QWidget* statistics_;
+};
+
+QWidget* buildMonitorPanel() {
+    QWidget* root = build<Ui::MonitorPanel, QMainWindow>();
+    auto* buttons = root->findChild<QBoxLayout*>(QStringLiteral("actionButtons"));
+    auto* statistics = root->findChild<QWidget*>(QStringLiteral("statisticsArea"));
+    if (buttons != nullptr && statistics != nullptr) new ShortWindowLayout(root, buttons, statistics);
+    return root;
+}
+
 }  // namespace
 
 const PanelDef& monitorPanelDef() {
     static const PanelDef def{
         PANEL_MONITOR,
-        &build<Ui::MonitorPanel, QMainWindow>,
+        MONITOR_CTRL_END,
+        &buildMonitorPanel,
         false,
         {
             {MONITOR_CHART, "monitorChart"},
@@ -71,7 +112,8 @@ const PanelDef& monitorPanelDef() {
             {MONITOR_STATISTICS_TOGGLE, "statisticsToggle"},
             {MONITOR_LIMITS_BUTTON, "limitsButton"},
         },
-        {{MONITOR_POLL_TIMER, "pollTimer", 1000}},
+        // Stopped until the program gives it its rhythm (state/Rhythm.h).
+        {{MONITOR_POLL_TIMER, "pollTimer", 0}},
         {},
         0,
     };
@@ -81,6 +123,7 @@ const PanelDef& monitorPanelDef() {
 const PanelDef& portPanelDef() {
     static const PanelDef def{
         PANEL_PORT,
+        PORT_CTRL_END,
         &buildPortPanel,
         true,
         {
@@ -104,6 +147,7 @@ const PanelDef& portPanelDef() {
 const PanelDef& tablePanelDef() {
     static const PanelDef def{
         PANEL_TABLE,
+        TABLE_CTRL_END,
         &build<Ui::TablePanel, QWidget>,
         false,
         {
@@ -147,6 +191,7 @@ const MenuBarDef& mainMenuBarDef() {
             {MENU_EXPORT, "actionExport"},
             {MENU_REPORT, "actionReport"},
             {MENU_ARCHIVE, "actionArchive"},
+            {MENU_COMPARE, "actionCompare"},
             {MENU_FILE_MENU, "menuFile"},
             {MENU_LOGGER_MENU, "menuLogger"},
             {MENU_SETTINGS_MENU, "menuSettings"},
@@ -170,6 +215,8 @@ const MenuBarDef& mainMenuBarDef() {
             {MENU_ZOOM_BACK, "actionZoomBack"},
             {MENU_SHORTCUTS, "actionShortcuts"},
             {MENU_HANDBOOK, "actionHandbook"},
+            {MENU_AUDIT, "actionAuditTrail"},
+            {MENU_SIGN_REPORT, "actionSignReport"},
         },
     };
     return def;
@@ -202,19 +249,17 @@ const std::vector<int>* ringValues(int layoutPanel, const std::string& name) {
     return nullptr;
 }
 
+const std::vector<const PanelDef*>& panelDefs() {
+    static const std::vector<const PanelDef*> defs = {&monitorPanelDef(), &portPanelDef(), &tablePanelDef(),
+                                                      &loggerSetPanelDef()};
+    return defs;
+}
+
 const PanelDef* findPanelDef(int layoutPanel) {
-    switch (layoutPanel) {
-        case PANEL_MONITOR:
-            return &monitorPanelDef();
-        case PANEL_PORT:
-            return &portPanelDef();
-        case PANEL_TABLE:
-            return &tablePanelDef();
-        case PANEL_LOGGER_SET:
-            return &loggerSetPanelDef();
-        default:
-            return nullptr;
+    for (const PanelDef* def : panelDefs()) {
+        if (def->layoutPanel == layoutPanel) return def;
     }
+    return nullptr;
 }
 
 const MenuBarDef* findMenuBarDef(int layoutMenuBar) {

@@ -1,5 +1,7 @@
 #include "layout/TextGrid.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -9,9 +11,13 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <utility>
+
+#include "layout/ReadableColour.h"
 
 namespace {
 constexpr int padding = 1;
@@ -19,9 +25,96 @@ constexpr int padding = 1;
 int widthOf(const QStaticText& text) {
     return static_cast<int>(std::ceil(text.size().width())) + 2 * padding;
 }
+
+// One cell as a screen reader sees it: its words, or what it says in full where the panel gave
+// that (the channel, the figure, the value with its unit). It looks its grid up each time it is
+// asked, so new numbers need no new interface.
+class TextGridCellAccessible : public QAccessibleInterface {
+  public:
+    TextGridCellAccessible(TextGrid* grid, qsizetype index) : grid_(grid), index_(index) {}
+    bool isValid() const override { return grid_ && index_ < grid_->cellCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(grid_); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        qsizetype row = 0, cell = 0;
+        if (!grid_ || !grid_->cellAt(index_, &row, &cell)) return {};
+        const TextGrid::Cell& c = grid_->rows()[row].cells[cell];
+        if (t == QAccessible::Name) return c.spoken.isEmpty() ? c.text : c.spoken;
+        if (t == QAccessible::Value) return c.text;
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        qsizetype row = 0, cell = 0;
+        if (!grid_ || !grid_->cellAt(index_, &row, &cell)) return {};
+        const QRect area = grid_->cellArea(row, cell);
+        return QRect(grid_->mapToGlobal(area.topLeft()), area.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.readOnly = true;
+        state.invisible = !grid_ || !grid_->isVisible();
+        return state;
+    }
+
+  private:
+    QPointer<TextGrid> grid_;
+    qsizetype index_;
+};
+
+// The grid: a list of its cells. The cells' interfaces are kept by the toolkit's cache and
+// dropped with the grid.
+class TextGridAccessible : public QAccessibleWidget {
+  public:
+    explicit TextGridAccessible(TextGrid* grid) : QAccessibleWidget(grid, QAccessible::List) {}
+    ~TextGridAccessible() override {
+        for (QAccessible::Id id : std::as_const(cells_)) QAccessible::deleteAccessibleInterface(id);
+    }
+    int childCount() const override { return static_cast<int>(grid()->cellCount()); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        while (cells_.size() <= index) {
+            auto* cell = new TextGridCellAccessible(grid(), cells_.size());
+            cells_.push_back(QAccessible::registerAccessibleInterface(cell));
+        }
+        return QAccessible::accessibleInterface(cells_[index]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (qsizetype i = 0; i < cells_.size(); ++i) {
+            if (QAccessible::accessibleInterface(cells_[i]) == child) return static_cast<int>(i);
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (int i = 0; i < childCount(); ++i) {
+            QAccessibleInterface* cell = child(i);
+            if (cell && cell->rect().contains(x, y)) return cell;
+        }
+        return nullptr;
+    }
+
+  private:
+    TextGrid* grid() const { return static_cast<TextGrid*>(widget()); }
+    mutable QList<QAccessible::Id> cells_;
+};
+
+QAccessibleInterface* textGridAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("TextGrid") && object && object->isWidgetType()) {
+        if (auto* grid = qobject_cast<TextGrid*>(object)) return new TextGridAccessible(grid);
+    }
+    return nullptr;
+}
 }  // namespace
 
 TextGrid::TextGrid(QWidget* parent) : QFrame(parent) {
+    static std::once_flag factory;
+    std::call_once(factory, [] { QAccessible::installFactory(&textGridAccessible); });
     setFocusPolicy(Qt::ClickFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // Painting its own background spares the panel behind a repaint for every change.
@@ -32,6 +125,11 @@ TextGrid::TextGrid(QWidget* parent) : QFrame(parent) {
 void TextGrid::setRows(const QList<Row>& rows) {
     if (rows == rows_) return;
     const QList<Row> old = std::exchange(rows_, rows);
+    if (QAccessible::isActive()) {
+        // A screen reader asks again for cells that came or went, and for the words of the others.
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
     const QSize before = hint_;
     const QList<int> columnsBefore = columns_;
     shapeAll(old);
@@ -89,6 +187,24 @@ QString TextGrid::plainText() const {
         lines << cells.join(row.flow ? QStringLiteral(" ") : QStringLiteral("\t"));
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+qsizetype TextGrid::cellCount() const {
+    qsizetype count = 0;
+    for (const Row& row : rows_) count += row.cells.size();
+    return count;
+}
+
+bool TextGrid::cellAt(qsizetype index, qsizetype* row, qsizetype* cell) const {
+    for (qsizetype r = 0; r < rows_.size(); ++r) {
+        if (index < rows_[r].cells.size()) {
+            *row = r;
+            *cell = index;
+            return true;
+        }
+        index -= rows_[r].cells.size();
+    }
+    return false;
 }
 
 QSize TextGrid::sizeHint() const {
@@ -202,7 +318,7 @@ void TextGrid::paintEvent(QPaintEvent* event) {
             if (!event->region().intersects(place)) continue;
             const int width = widthOf(shaped_[r][c]);
             const int left = cell.alignRight && !row.flow ? place.right() + 1 - width : place.left();
-            painter.setPen(cell.colour.isValid() ? cell.colour : text);
+            painter.setPen(cell.colour.isValid() ? layout::readableColour(cell.colour, palette()) : text);
             // A static text is drawn in the painter's font; it must be the one it was laid out in.
             painter.setFont(cell.bold ? bold : font());
             painter.drawStaticText(QPointF(left + padding, y + padding), shaped_[r][c]);

@@ -2,6 +2,7 @@
 // A small table of plain text cells, painted directly. A rich-text label lays out a whole text
 // document for every change, which costs milliseconds; this keeps the shaped text of every cell
 // and only shapes a cell whose words are new, so a panel that changes once a reading stays cheap.
+// Screen readers read it cell by cell, each cell saying what it is (TextGridAccessible).
 
 #include <QColor>
 #include <QFrame>
@@ -18,7 +19,8 @@ class TextGrid : public QFrame {
         QColor colour;  // invalid: the palette's text colour
         bool bold = false;
         bool alignRight = false;
-        int span = 1;  // columns this cell covers
+        int span = 1;    // columns this cell covers
+        QString spoken;  // what a screen reader says of it; empty: the text
         bool operator==(const Cell&) const = default;
     };
     struct Row {
@@ -33,6 +35,10 @@ class TextGrid : public QFrame {
     const QList<Row>& rows() const { return rows_; }
     // Cells joined by tabs, rows by line breaks: what Copy puts on the clipboard.
     QString plainText() const;
+    // Cells counted row by row, as a screen reader walks them; the place of one on screen.
+    qsizetype cellCount() const;
+    bool cellAt(qsizetype index, qsizetype* row, qsizetype* cell) const;
+    QRect cellArea(qsizetype row, qsizetype cell) const { return cellRect(row, cell); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

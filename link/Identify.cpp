@@ -15,6 +15,7 @@
 #include "platform/Ascii.h"
 #include "platform/Ui.h"
 #include "state/AppState.h"
+#include "state/AuditNote.h"
 
 namespace {
 
@@ -101,7 +102,13 @@ bool hasAlarmStart() {
 }
 
 void updateId() {
+    const bool known = (app.linkStatus & LINK_IDENTIFIED) != 0;
     app.linkStatus |= LINK_IDENTIFIED;
+    if (!known) {
+        noteAudit({"identify", linkState.loggerId, "",
+                   "model=" + linkState.modelCode + "\nfirmware=" + linkState.versionTag +
+                       "\nport=" + linkState.devicePath});
+    }
     linkState.probing = false;
     linkState.searchQueue.clear();
     linkState.searchListOwed = 0;

@@ -28,6 +28,10 @@ struct LinkState {
     int probeTicks = 0;
     std::string searchProblems;  // what stopped other ports, for the warning
     std::string searchDetails;   // the system's words for the same
+    // Ports of the search that opened, as "COM3 /dev/ttyUSB0": with nothing on their line (DSR
+    // off), or with a line but no answer; the warning tells the two apart from a port not there.
+    std::vector<std::string> searchNoLine;
+    std::vector<std::string> searchSilent;
     // The most telling reason a port of the latest search would not open (permission, then busy,
     // then any other), None when every port tried opened or was not there.
     serial::OpenFailure searchFailure = serial::OpenFailure::None;
@@ -109,16 +113,15 @@ std::string portDetailText(const serial::PortListing& port);
 std::string portOpenFailureText(const std::string& device);
 // Opens a port with the given settings; true when it opened and the logger line is present.
 bool openLoggerPort(int port, int baudRate, int parity, int dataBits, int stopBits);
-int cSettingCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int cOkCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int cCancelCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int pSettingCallBack(int panel, int event, void* callbackData, int eventData1, int eventData2);
+// The serial settings a user chose: the port and its line.
+struct PortChoice {
+    int port = 1, baudRate = 38400, dataBits = 8, parity = 0, stopBits = 1;
+};
+// Switches to them: another port or rate is tried while the old port stays open (a failure says
+// why and keeps it); the line settings are taken as they are. The serial dialog's OK.
+void applyPortChoice(const PortChoice& choice);
+// A click on the main window's title: identify the logger again.
 int tTitle1CallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int sPortNoCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int sBaudRateCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int sDataBitsCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int sParityCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int sStopBitsCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
 // ---- line receiver and parser -------------------------------------------------------------
 void comPortCharDetCallBack(int port, int eventMask, void* callbackData);
@@ -130,14 +133,20 @@ void eiPaser();
 // 1023 characters. Used by the receiver and by tests.
 void parseLine(const std::string& line);
 int isCommand();
-char* nextToken(bool firstToken);  // nullptr: no token
+// The next token of linkState.rxLine (from its start when firstToken), cut at a blank or after
+// 23 characters and NUL-terminated in place; nullptr at the end of the line and for the empty
+// token between two delimiters (the cursor then moves past one of them).
+char* nextToken(bool firstToken);
 bool delimits(char c);
 bool lookupCommand(const char* token, const char* keyword);
 // Take the next token and parse it: isString copies at most `capacity` bytes (empty when the line
 // ended); isNumber reads a signed decimal, saturating at the int32 range, 0 when none.
 void isString(std::string* destination, std::size_t capacity);
 int32_t isNumber();
+// The next token's first character, '\0' when there is none.
 char isCharacter();
+// The next token's first four characters as hexadecimal (a character that is no hex digit counts
+// as 0); 0 when there is no token.
 int32_t isHexNumber();
 int hex2Dec(char c);
 

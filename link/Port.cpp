@@ -13,12 +13,13 @@
 #include "platform/Serial.h"
 #include "platform/Ui.h"
 #include "state/AppState.h"
+#include "state/Rhythm.h"
 
 namespace {
 
 constexpr int queueSize = 1023;
 // Poll ticks a freshly opened port gets to answer the identification before the search moves on.
-constexpr int probeTickLimit = 2;
+constexpr int probeTickLimit = rhythm::ticksIn(rhythm::portProbeMs);
 
 std::string comName(int port) {
     return "COM" + std::to_string(port);
@@ -33,6 +34,8 @@ void resetSearch() {
     linkState.searchListOwed = 0;
     linkState.searchProblems.clear();
     linkState.searchDetails.clear();
+    linkState.searchNoLine.clear();
+    linkState.searchSilent.clear();
 }
 
 // Every port present now, in search order, but the one tried already.
@@ -137,6 +140,10 @@ int failureWeight(serial::OpenFailure failure) {
 }
 
 void noteOpenFailure(int port) {
+    // Opened, but the logger line is off: the adapter is there, the logger is not on it.
+    if (serial::lastOpenFailure() == serial::OpenFailure::None) {
+        linkState.searchNoLine.push_back(comName(port) + " " + serial::portDevicePath(port));
+    }
     if (failureWeight(serial::lastOpenFailure()) > failureWeight(linkState.searchFailure)) {
         linkState.searchFailure = serial::lastOpenFailure();
     }
@@ -146,6 +153,23 @@ void noteOpenFailure(int port) {
         linkState.searchProblems += "\n\n" + text;
     }
     linkState.searchDetails += serial::lastOpenError() + "\n";
+}
+
+// Why no logger was found: no port at all, ports with nothing on their line, ports where nothing
+// answered; what stopped the others follows in the warning.
+std::string noLoggerText() {
+    const bool nothingTried =
+        linkState.searchNoLine.empty() && linkState.searchSilent.empty() && linkState.searchProblems.empty();
+    if (nothingTried) return uiText("ERROR1") + "\n\n" + textOr("ERRNoSerialPort");
+    std::string text = uiText("ERROR1");
+    const auto list = [&text](const char* key, const std::vector<std::string>& ports) {
+        if (ports.empty()) return;
+        text += "\n\n" + textOr(key);
+        for (const std::string& port : ports) text += "\n" + port;
+    };
+    list("ERRPortsNoLine", linkState.searchNoLine);
+    list("ERRPortsSilent", linkState.searchSilent);
+    return text;
 }
 
 // The port warning: what happened, what stopped each port, and the system's words as details.
@@ -173,7 +197,7 @@ void searchNext() {
     // No logger: the transmitter drops every write until a later search or the dialog succeeds.
     linkState.comPort = 0;
     linkState.probing = false;
-    showPortWarning(uiText("ERROR1"));
+    showPortWarning(noLoggerText());
 }
 
 void startSearch(int firstPort) {
@@ -198,34 +222,54 @@ int returnedPort() {
     return found;
 }
 
-struct PortChoice {
-    int port = 1, baudRate = 38400, dataBits = 8, parity = 0, stopBits = 1;
-};
-
-PortChoice readPortPanel(int panel) {
-    PortChoice c;
-    ui::GetCtrlVal(panel, layout::PORT_NUMBER, &c.port);
-    ui::GetCtrlVal(panel, layout::PORT_BAUD_RATE, &c.baudRate);
-    ui::GetCtrlVal(panel, layout::PORT_DATA_BITS, &c.dataBits);
-    ui::GetCtrlVal(panel, layout::PORT_PARITY, &c.parity);
-    ui::GetCtrlVal(panel, layout::PORT_STOP_BITS, &c.stopBits);
-    return c;
-}
-
-// The port list with what is known of each device, and the details of the chosen one.
-void showPortList(int panel) {
-    const std::vector<serial::PortListing> ports = serial::listPorts();
-    for (const serial::PortListing& p : ports) {
-        ui::ReplaceListItem(panel, layout::PORT_NUMBER, p.number - 1, portListText(p), p.number);
-    }
-    int port = 1;
-    ui::GetCtrlVal(panel, layout::PORT_NUMBER, &port);
-    if (port >= 1 && port <= static_cast<int>(ports.size())) {
-        ui::SetCtrlVal(panel, layout::PORT_DEVICE_PATH, portDetailText(ports[static_cast<size_t>(port - 1)]));
-    }
-}
-
 }  // namespace
+
+void applyPortChoice(const PortChoice& c) {
+    linkState.dataBits = c.dataBits;
+    linkState.parity = c.parity;
+    linkState.stopBits = c.stopBits;
+    if (c.port != linkState.comPort || c.baudRate != linkState.baudRate) {
+        bool samePort = c.port == linkState.comPort;
+        // Reopening the port in use would drop it even if the new settings fail, so only a
+        // different number is tried while the old one stays open.
+        if (serial::OpenComConfig(c.port, "", c.baudRate, linkState.parity, linkState.dataBits,
+                                  linkState.stopBits, queueSize, queueSize) < 0) {
+            linkState.searchProblems.clear();
+            linkState.searchDetails.clear();
+            noteOpenFailure(c.port);
+            std::string lead = openFailureText(serial::portDevicePath(c.port));
+            if (lead.empty()) {
+                lead = textOr("ERRPortAbsent") + " " + serial::portDevicePath(c.port);
+            }
+            linkState.searchProblems.clear();
+            showPortWarning(lead);
+            if (samePort) {
+                // The old settings still work: put the port back as it was.
+                openLoggerPort(linkState.comPort, linkState.baudRate, linkState.parity, linkState.dataBits,
+                               linkState.stopBits);
+            }
+        } else {
+            if (!samePort && linkState.comPort >= 1) serial::CloseCom(linkState.comPort);
+            linkState.comPort = c.port;
+            linkState.baudRate = c.baudRate;
+            if (loggerPresent(c.port)) {
+                attachLineReceiver(c.port);
+                linkState.searchQueue.clear();
+                linkState.searchListOwed = 0;
+                linkState.probing = false;
+                showLoggerAttached(false);
+                char text[32];
+                std::snprintf(text, sizeof text, "COM%d ", c.port);
+                sendUserMessage(text + uiText("MSG15"));
+                app.linkStatus &= static_cast<uint8_t>(~(LINK_IDENTIFIED | LINK_STATUS_READ));
+                showIdentifier("ID1=");
+                linkState.portOpen = true;
+            } else {
+                comPortSearch();
+            }
+        }
+    }
+}
 
 std::string portOpenFailureText(const std::string& device) {
     return openFailureText(device);
@@ -290,6 +334,8 @@ bool linkWatch() {
     if (linkState.probing && linkState.portOpen && ++linkState.probeTicks > probeTickLimit) {
         // Opens and shows DSR but is silent: not a logger. Free it and go on.
         serial::CloseCom(linkState.comPort);
+        linkState.searchSilent.push_back(comName(linkState.comPort) + " " +
+                                         serial::portDevicePath(linkState.comPort));
         linkState.portOpen = false;
         linkState.probing = false;
         if (morePortsToTry()) {
@@ -396,123 +442,6 @@ void comPortSearch() {
     startSearch(0);
 }
 
-int cSettingCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2) {
-    (void)panel;
-    (void)control;
-    (void)callbackData;
-    (void)eventData1;
-    (void)eventData2;
-    if (event != ui::EVENT_COMMIT) return 0;
-    if (ui::PanelExists(linkState.portPanel)) {
-        ui::DisplayPanel(linkState.portPanel);
-        return 0;
-    }
-    int dialog = ui::LoadPanel(app.monitorPanel, layout::PANEL_PORT);
-    if (dialog <= 0) return -1;
-    linkState.portPanel = dialog;
-    ui::InstallPanelCallback(dialog, &pSettingCallBack, nullptr);
-    ui::InstallCtrlCallback(dialog, layout::PORT_OK, &cOkCallBack, nullptr);
-    ui::InstallCtrlCallback(dialog, layout::PORT_CANCEL, &cCancelCallBack, nullptr);
-    ui::InstallCtrlCallback(dialog, layout::PORT_NUMBER, &sPortNoCallBack, nullptr);
-    ui::InstallCtrlCallback(dialog, layout::PORT_BAUD_RATE, &sBaudRateCallBack, nullptr);
-    ui::InstallCtrlCallback(dialog, layout::PORT_DATA_BITS, &sDataBitsCallBack, nullptr);
-    ui::InstallCtrlCallback(dialog, layout::PORT_PARITY, &sParityCallBack, nullptr);
-    ui::InstallCtrlCallback(dialog, layout::PORT_STOP_BITS, &sStopBitsCallBack, nullptr);
-    localCommSetWindow(dialog);
-    // Open on the settings in force, so that OK without changes switches nothing.
-    if (linkState.comPort >= 1) ui::SetCtrlVal(dialog, layout::PORT_NUMBER, linkState.comPort);
-    ui::SetCtrlVal(dialog, layout::PORT_BAUD_RATE, linkState.baudRate);
-    ui::SetCtrlVal(dialog, layout::PORT_DATA_BITS, linkState.dataBits);
-    ui::SetCtrlVal(dialog, layout::PORT_PARITY, linkState.parity);
-    ui::SetCtrlVal(dialog, layout::PORT_STOP_BITS, linkState.stopBits);
-    showPortList(dialog);
-    ui::DisplayPanel(dialog);
-    return 0;
-}
-
-int cOkCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2) {
-    (void)control;
-    (void)callbackData;
-    (void)eventData1;
-    (void)eventData2;
-    if (event != ui::EVENT_COMMIT) return 0;
-    PortChoice c = readPortPanel(panel);
-    linkState.dataBits = c.dataBits;
-    linkState.parity = c.parity;
-    linkState.stopBits = c.stopBits;
-    if (c.port != linkState.comPort || c.baudRate != linkState.baudRate) {
-        bool samePort = c.port == linkState.comPort;
-        // Reopening the port in use would drop it even if the new settings fail, so only a
-        // different number is tried while the old one stays open.
-        if (serial::OpenComConfig(c.port, "", c.baudRate, linkState.parity, linkState.dataBits,
-                                  linkState.stopBits, queueSize, queueSize) < 0) {
-            linkState.searchProblems.clear();
-            linkState.searchDetails.clear();
-            noteOpenFailure(c.port);
-            std::string lead = openFailureText(serial::portDevicePath(c.port));
-            if (lead.empty()) {
-                lead = textOr("ERRPortAbsent") + " " + serial::portDevicePath(c.port);
-            }
-            linkState.searchProblems.clear();
-            showPortWarning(lead);
-            if (samePort) {
-                // The old settings still work: put the port back as it was.
-                openLoggerPort(linkState.comPort, linkState.baudRate, linkState.parity, linkState.dataBits,
-                               linkState.stopBits);
-            }
-        } else {
-            if (!samePort && linkState.comPort >= 1) serial::CloseCom(linkState.comPort);
-            linkState.comPort = c.port;
-            linkState.baudRate = c.baudRate;
-            if (loggerPresent(c.port)) {
-                attachLineReceiver(c.port);
-                linkState.searchQueue.clear();
-                linkState.searchListOwed = 0;
-                linkState.probing = false;
-                showLoggerAttached(false);
-                char text[32];
-                std::snprintf(text, sizeof text, "COM%d ", c.port);
-                sendUserMessage(text + uiText("MSG15"));
-                app.linkStatus &= static_cast<uint8_t>(~(LINK_IDENTIFIED | LINK_STATUS_READ));
-                showIdentifier("ID1=");
-                linkState.portOpen = true;
-            } else {
-                comPortSearch();
-            }
-        }
-    }
-    ui::SavePanelState(panel, panelStateFile(), 1);
-    ui::DiscardPanel(panel);
-    linkState.portPanel = 0;
-    return 0;
-}
-
-int cCancelCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2) {
-    (void)control;
-    (void)callbackData;
-    (void)eventData1;
-    (void)eventData2;
-    if (event != ui::EVENT_COMMIT) return 0;
-    ui::DiscardPanel(panel);
-    linkState.portPanel = 0;
-    return 0;
-}
-
-int pSettingCallBack(int panel, int event, void* callbackData, int eventData1, int eventData2) {
-    (void)callbackData;
-    (void)eventData2;
-    // Escape is Cancel: the dialog goes, nothing is saved or switched.
-    if (event == ui::EVENT_KEYPRESS && eventData1 == ui::KEY_ESCAPE) {
-        return cCancelCallBack(panel, layout::PORT_CANCEL, ui::EVENT_COMMIT, nullptr, 0, 0);
-    }
-    if (event != ui::EVENT_CLOSE) return 0;
-    ui::SavePanelState(panel, panelStateFile(), 1);
-    // Discarded rather than hidden: the next opening builds a fresh dialog anyway.
-    ui::DiscardPanel(panel);
-    linkState.portPanel = 0;
-    return 0;
-}
-
 int tTitle1CallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2) {
     (void)panel;
     (void)control;
@@ -532,27 +461,4 @@ int tTitle1CallBack(int panel, int control, int event, void* callbackData, int e
         linkState.probeTicks = 0;
     }
     return 0;
-}
-
-namespace {
-int settingChanged(int panel, int control, int event) {
-    if (event == ui::EVENT_VAL_CHANGED && control == layout::PORT_NUMBER) showPortList(panel);
-    return 0;
-}
-}  // namespace
-
-int sPortNoCallBack(int panel, int control, int event, void*, int, int) {
-    return settingChanged(panel, control, event);
-}
-int sBaudRateCallBack(int panel, int control, int event, void*, int, int) {
-    return settingChanged(panel, control, event);
-}
-int sDataBitsCallBack(int panel, int control, int event, void*, int, int) {
-    return settingChanged(panel, control, event);
-}
-int sParityCallBack(int panel, int control, int event, void*, int, int) {
-    return settingChanged(panel, control, event);
-}
-int sStopBitsCallBack(int panel, int control, int event, void*, int, int) {
-    return settingChanged(panel, control, event);
 }

@@ -26,6 +26,20 @@ std::string quantityText(const model::Model& row, int channel) {
     return name.key == nullptr ? std::string() : trimmed(uiText(name.key));
 }
 
+std::string quantityWord(const model::Model& row, int channel) {
+    const char* key = model::quantityOf(row, channel).name.key;
+    if (key == nullptr) return {};
+    const struct {
+        std::string_view key;
+        const char* word;
+    } words[] = {{"Sensor-1", "temperature"},  {"Sensor-2", "humidity"},     {"Sensor-3", "carbon dioxide"},
+                 {"Sensor-5", "air velocity"}, {"Sensor-7", "air pressure"}, {"blankSensorName", "count"}};
+    for (const auto& w : words) {
+        if (w.key == key) return w.word;
+    }
+    return key;
+}
+
 std::string channelName(const model::Model& row, int channel) {
     std::string name = quantityText(row, channel);
     const char* suffix = model::quantityOf(row, channel).name.suffix;

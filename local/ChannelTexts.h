@@ -8,6 +8,9 @@
 
 // "Temperature": the quantity's text without the blanks a name may carry to join an axis unit.
 std::string quantityText(const model::Model& row, int channel);
+// "temperature", "humidity", "carbon dioxide", "air velocity", "air pressure", "count": the
+// quantity in words that are the same in every language, for scripts; empty for no channel.
+std::string quantityWord(const model::Model& row, int channel);
 // "Temperature 1": the quantity and the suffix that tells two channels of one quantity apart.
 std::string channelName(const model::Model& row, int channel);
 // "°C", "%RH"; empty for a count and for a channel the model lacks.

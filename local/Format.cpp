@@ -84,3 +84,14 @@ std::string durationText(double seconds) {
     if (s > 0 || total == 0) out << " " << s << "s";
     return out.str();
 }
+
+std::vector<std::string> splitText(const std::string& text, char at) {
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t end = text.find(at, pos);
+        parts.push_back(text.substr(pos, end == std::string::npos ? end : end - pos));
+        if (end == std::string::npos) return parts;
+        pos = end + 1;
+    }
+}

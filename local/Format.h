@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // `decimals` places after a full stop, whatever the locale; never "-0.0" (a value that rounds to
 // zero has no sign); "-" for a value that is not a number.
@@ -15,3 +16,5 @@ std::string durationText(double seconds);
 std::string asUtf8(std::string_view text);
 // A JSON string: quoted, quotes, backslashes and control characters escaped, valid UTF-8.
 std::string jsonString(std::string_view text);
+// The pieces of a language text's list ("Logger|From|To") between each `at`; one piece when none.
+std::vector<std::string> splitText(const std::string& text, char at);

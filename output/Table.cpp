@@ -11,6 +11,7 @@
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
+#include "local/WindowPlaces.h"
 #include "model/Models.h"
 #include "output/PngExport.h"
 #include "platform/Table.h"
@@ -112,8 +113,25 @@ void updatePanelTable() {
     }
 }
 
+namespace {
+
+// Titles, visible columns and decimals for the records' model. A window left open while records
+// of another model arrive is laid out again: else it keeps the earlier model's columns and
+// decimals over the new values.
+void layOutTableWindow() {
+    localTableWindow(app.tablePanel, store.recording.deviceType, imperial(store.unitCode));
+    updatePanelTable();
+    table.laidOutType = store.recording.deviceType;
+}
+
+}  // namespace
+
 void updateTable() {
     if (table.tableOpen == 0) return;
+    if (table.laidOutType != store.recording.deviceType) {
+        layOutTableWindow();
+        table.tableStale = 1;
+    }
     if (table.tableStale != 0) {
         table.tableStale = 0;
     } else if (table.tableLastRow >= 0 && table.tableLastRow <= maxStoreRecords && !neverFilled()) {
@@ -125,9 +143,9 @@ void updateTable() {
 int cDataTableCallBack(int, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT) return 0;
     table.tableOpen = 1;
-    localTableWindow(app.tablePanel, store.recording.deviceType, imperial(store.unitCode));
+    restoreWindowPlace(app.tablePanel, "Table");
     ui::DisplayPanel(app.tablePanel);
-    updatePanelTable();
+    layOutTableWindow();
     updateTable();
     return 0;
 }

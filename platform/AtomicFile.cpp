@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -59,10 +60,26 @@ void removeLeftovers(const std::string& folder) {
     ::closedir(directory);
 }
 
-mode_t newFileMode() {
+// The umask as the kernel reports it: setting it to read it back would open a moment in which a
+// file made by another thread (a report is written on one) gets no mask at all.
+mode_t currentUmask() {
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr) {
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        }
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask);
+    }
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return 0644 & ~mask;
+    return mask;
+}
+
+mode_t newFileMode() {
+    return 0644 & ~currentUmask();
 }
 
 }  // namespace

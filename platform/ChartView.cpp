@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <vector>
 
+#include "platform/ChartColours.h"
 #include "platform/ChartLegend.h"
 #include "platform/QtAccess.h"
 #include "qcustomplot.h"
@@ -22,7 +23,7 @@ constexpr double valueMarginRatio = 0.03;
 const QColor hiddenLabelColour(170, 170, 170);
 
 QColor colourOf(int colour) {
-    return QColor((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+    return ReadableOnChart(QColor((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
 }
 int colourValue(const QColor& c) {
     return (c.red() << 16) | (c.green() << 8) | c.blue();
@@ -82,8 +83,11 @@ class ChartView : public QObject {
         label_->position->setAxisRect(plot_->axisRect());
         label_->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
         label_->setPadding(QMargins(3, 1, 3, 1));
-        label_->setBrush(QColor(255, 255, 255, 220));
-        label_->setPen(QPen(QColor(40, 40, 40)));
+        QColor back = plot_->palette().color(QPalette::Base);
+        back.setAlpha(220);
+        label_->setBrush(back);
+        label_->setPen(QPen(plot_->palette().color(QPalette::Mid)));
+        label_->setColor(plot_->palette().color(QPalette::Text));
         label_->setClipToAxisRect(true);
         return label_;
     }

@@ -3,6 +3,9 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -10,6 +13,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/QtAccess.h"
 
@@ -25,7 +29,11 @@ struct ListWindow {
     QLineEdit* search = nullptr;
     QPushButton* open = nullptr;
     QPushButton* close = nullptr;
+    QHBoxLayout* actionRow = nullptr;
+    std::vector<QPushButton*> actionButtons;
+    QLabel* status = nullptr;
     std::function<void(int)> onOpen;
+    std::vector<ListWindowAction> actions;
 };
 ListWindow window;
 
@@ -48,6 +56,7 @@ void build() {
     window.view->setModel(window.proxy);
     window.view->setSortingEnabled(true);
     window.view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    window.view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     window.view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     window.view->verticalHeader()->hide();
     window.view->setWordWrap(false);
@@ -57,6 +66,8 @@ void build() {
     window.open = new QPushButton(dialog);
     window.close = new QPushButton(dialog);
     auto* buttons = new QHBoxLayout;
+    window.actionRow = new QHBoxLayout;
+    buttons->addLayout(window.actionRow);
     buttons->addStretch();
     buttons->addWidget(window.open);
     buttons->addWidget(window.close);
@@ -64,6 +75,9 @@ void build() {
     layout->addWidget(window.search);
     layout->addWidget(window.view);
     layout->addLayout(buttons);
+    window.status = new QLabel(dialog);
+    window.status->setWordWrap(true);
+    layout->addWidget(window.status);
     QObject::connect(window.search, &QLineEdit::textChanged, window.proxy,
                      [](const QString& text) { window.proxy->setFilterFixedString(text); });
     QObject::connect(window.open, &QPushButton::clicked, dialog, [] {
@@ -73,6 +87,38 @@ void build() {
     QObject::connect(window.view, &QTableView::doubleClicked, dialog,
                      [](const QModelIndex& index) { OpenListWindowRow(index.row()); });
     QObject::connect(window.close, &QPushButton::clicked, dialog, &QDialog::hide);
+}
+
+// The chosen rows as indices into the contents' rows, in the order shown.
+std::vector<int> chosenRows() {
+    std::vector<int> rows;
+    if (!window.view || !window.view->selectionModel()) return rows;
+    QModelIndexList chosen = window.view->selectionModel()->selectedRows();
+    std::sort(chosen.begin(), chosen.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& index : chosen) rows.push_back(index.data(rowRole).toInt());
+    return rows;
+}
+
+void setActions(const std::vector<ListWindowAction>& actions) {
+    // Later: the button pressed may be the one whose action shows the window anew.
+    for (QPushButton* button : window.actionButtons) {
+        button->hide();
+        button->deleteLater();
+    }
+    window.actionButtons.clear();
+    window.actions = actions;
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        auto* button = new QPushButton(qt::qs(actions[i].text), window.dialog);
+        if (!actions[i].shortcut.empty()) {
+            button->setShortcut(QKeySequence(qt::qs(actions[i].shortcut)));
+            button->setToolTip(QKeySequence(qt::qs(actions[i].shortcut)).toString(QKeySequence::NativeText));
+        }
+        QObject::connect(button, &QPushButton::clicked, window.dialog,
+                         [i] { TriggerListWindowAction(static_cast<int>(i)); });
+        window.actionRow->addWidget(button);
+        window.actionButtons.push_back(button);
+    }
 }
 
 }  // namespace
@@ -105,6 +151,9 @@ void ShowListWindow(const ListWindowContents& contents, std::function<void(int r
     for (int c = 0; c < static_cast<int>(contents.widths.size()); ++c)
         window.view->setColumnWidth(c, contents.widths[c]);
     window.view->sortByColumn(0, Qt::AscendingOrder);
+    setActions(contents.actions);
+    window.status->setText(qt::qs(contents.status));
+    window.status->setVisible(!contents.status.empty());
     window.dialog->show();
     window.dialog->raise();
 }
@@ -139,6 +188,37 @@ bool OpenListWindowRow(int visibleRow) {
     const int row = window.proxy->index(visibleRow, 0).data(rowRole).toInt();
     if (window.onOpen) window.onOpen(row);
     return true;
+}
+
+bool SelectListWindowRows(const std::vector<int>& visibleRows) {
+    if (!window.proxy) return false;
+    QItemSelection selection;
+    for (int row : visibleRows) {
+        if (row < 0 || row >= window.proxy->rowCount()) return false;
+        selection.select(window.proxy->index(row, 0),
+                         window.proxy->index(row, window.proxy->columnCount() - 1));
+    }
+    window.view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    return true;
+}
+
+bool TriggerListWindowAction(int index) {
+    if (index < 0 || index >= static_cast<int>(window.actions.size())) return false;
+    // A copy: the action may show the window anew, which replaces the list of actions.
+    const std::function<void(const std::vector<int>&)> run =
+        window.actions[static_cast<std::size_t>(index)].run;
+    if (run) run(chosenRows());
+    return true;
+}
+
+void SetListWindowStatus(const std::string& text) {
+    if (!window.status) return;
+    window.status->setText(qt::qs(text));
+    window.status->setVisible(!text.empty());
+}
+
+std::string ListWindowStatus() {
+    return window.status ? qt::ss(window.status->text()) : std::string();
 }
 
 }  // namespace ui

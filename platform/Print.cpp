@@ -19,6 +19,7 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/ChartColours.h"
 #include "platform/QtAccess.h"
 #include "platform/Ui.h"
 
@@ -362,7 +363,7 @@ int PrintCtrl(int panel, int control, const std::string& fileName, int scaling, 
     }
     if (!validFlag(scaling) || !validFlag(confirm)) return PRINT_ERR_ARGUMENT;
     if (widget->rect().isEmpty()) return PRINT_ERR_NOTHING;
-    QPixmap image = widget->grab();
+    QPixmap image = GrabOnPaper(widget);
     return printPage(fileName, confirm, describe(widget),
                      [&](QPainter& painter, const QRect& page, int resolution) {
                          return drawImage(painter, page, resolution, image, scaling, widget);

@@ -47,6 +47,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
@@ -72,8 +73,11 @@
 
 #include "layout/PanelDefs.h"
 #include "layout/TextGrid.h"
+#include "platform/ColourScheme.h"
 #include "platform/FileOpen.h"
+#include "platform/FirstPaint.h"
 #include "platform/Ini.h"
+#include "platform/PngResource.h"
 #include "platform/QtAccess.h"
 #include "platform/Serial.h"
 
@@ -164,10 +168,18 @@ void wiringFault(const std::string& what) {
     }
 }
 
-Panel* findPanel(int handle) {
+// 0 is no panel (the command-line tool has none): calls with it do nothing. Any other handle the
+// registry does not know is a wiring fault, never a silent no-op.
+Panel* lookUpPanel(int handle) {
     auto it = reg().panels.find(handle);
     if (it == reg().panels.end() || !it->second->widget) return nullptr;
     return it->second.get();
+}
+
+Panel* findPanel(int handle) {
+    Panel* p = lookUpPanel(handle);
+    if (!p && handle != 0) wiringFault("panel " + std::to_string(handle) + " is not loaded");
+    return p;
 }
 
 Control* findControl(int panel, int control) {
@@ -228,14 +240,17 @@ void applyColours(QWidget* w) {
     w->setStyleSheet(sheet);
 }
 
+// Events of a panel already discarded (its widgets go later, and say goodbye on the way) reach no
+// callback and are no fault.
 int invokeCtrl(int panel, int control, int event, int d1 = 0, int d2 = 0) {
+    if (!lookUpPanel(panel)) return 0;
     Control* c = findControl(panel, control);
     if (!c || !c->callback) return 0;
     return c->callback(panel, control, event, c->callbackData, d1, d2);
 }
 
 int invokePanel(int panel, int event, int d1 = 0, int d2 = 0) {
-    Panel* p = findPanel(panel);
+    Panel* p = lookUpPanel(panel);
     if (!p || !p->callback) return 0;
     return p->callback(panel, event, p->callbackData, d1, d2);
 }
@@ -459,8 +474,13 @@ class ProgramIconEngine : public QIconEngine {
     QString key() const override { return QStringLiteral("meltrix-program-icon"); }
 
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        // The window system takes every size offered as a window is made; until the first window
+        // is painted, only those of title bars and task bars (the rest follow the paint).
+        const int largest = FirstPaintAwaited() ? 48 : sides.back();
         QList<QSize> list;
-        for (int side : sides) list.append(QSize(side, side));
+        for (int side : sides) {
+            if (side <= largest) list.append(QSize(side, side));
+        }
         return list;
     }
 
@@ -480,7 +500,11 @@ class ProgramIconEngine : public QIconEngine {
             }
         }
         QPixmap& kept = decoded_[side];
-        if (kept.isNull()) kept.load(QStringLiteral(":/meltrix/icons/meltrix-%1.png").arg(side));
+        if (kept.isNull()) {
+            const QString path = QStringLiteral(":/meltrix/icons/meltrix-%1.png").arg(side);
+            kept = QPixmap::fromImage(ReadPngResource(path));
+            if (kept.isNull()) kept.load(path);
+        }
         QPixmap shown = side == wanted.width()
                             ? kept
                             : kept.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -620,6 +644,7 @@ int InitRunTime(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("meltrix"));
     QApplication::setWindowIcon(QIcon(new ProgramIconEngine));
     QApplication::setStyle(new ProgramStyle);
+    ApplyColourScheme();
     QApplication::setQuitOnLastWindowClosed(false);
     // Files, the wire and chart labels always use the full stop.
     std::setlocale(LC_NUMERIC, "C");
@@ -750,7 +775,7 @@ int LoadPanel(int parentPanel, int layoutPanel) {
         Control c;
         c.object = timer;
         panel->controls[t.id] = c;
-        timer->start();
+        if (t.intervalMs > 0) timer->start();
     }
     root->installEventFilter(new EventRelay(panel->handle, 0, root));
     int handle = panel->handle;
@@ -846,11 +871,11 @@ int DiscardPanel(int panel) {
 }
 
 bool PanelExists(int panel) {
-    return findPanel(panel) != nullptr;
+    return lookUpPanel(panel) != nullptr;
 }
 
 bool ControlExists(int panel, int control) {
-    Panel* p = findPanel(panel);
+    Panel* p = lookUpPanel(panel);
     if (!p) return false;
     auto it = p->controls.find(control);
     return it != p->controls.end() && it->second.object;
@@ -861,7 +886,7 @@ void SetWiringFaultHandler(WiringFaultHandler handler) {
 }
 
 bool PanelVisible(int panel) {
-    Panel* p = findPanel(panel);
+    Panel* p = lookUpPanel(panel);
     return p && p->widget->isVisible();
 }
 
@@ -1223,11 +1248,37 @@ int AssignMenuMnemonics(int menuBar) {
     return 0;
 }
 
+namespace {
+bool opensSubmenu(const QPointer<QAction>& action) {
+    return action && action->menu() != nullptr;
+}
+}  // namespace
+
+int CheckMenuCallbacks(int menuBar) {
+    auto it = reg().menuBars.find(menuBar);
+    if (it == reg().menuBars.end()) return -1;
+    int missing = 0;
+    for (const auto& [id, action] : it->second->items) {
+        if (opensSubmenu(action)) continue;
+        auto cb = it->second->callbacks.find(id);
+        if (cb != it->second->callbacks.end() && cb->second.first) continue;
+        ++missing;
+        wiringFault("menu item " + std::to_string(id) + " (\"" + (action ? ss(action->objectName()) : "") +
+                    "\") has no callback");
+    }
+    return missing;
+}
+
 int TriggerMenuItem(int menuBar, int menuItem) {
     auto it = reg().menuBars.find(menuBar);
     if (it == reg().menuBars.end()) return -1;
     auto cb = it->second->callbacks.find(menuItem);
-    if (cb == it->second->callbacks.end() || !cb->second.first) return -1;
+    if (cb == it->second->callbacks.end() || !cb->second.first) {
+        auto item = it->second->items.find(menuItem);
+        if (item != it->second->items.end() && !opensSubmenu(item->second))
+            wiringFault("menu item " + std::to_string(menuItem) + " has no callback");
+        return -1;
+    }
     int panel = it->second->panel;
     cb->second.first(menuBar, menuItem, cb->second.second, panel);
     return 0;
@@ -1463,7 +1514,7 @@ int SetCtrlGrid(int panel, int control, const std::vector<GridRow>& rows) {
         r.flow = row.flow;
         for (const GridCell& cell : row.cells) {
             r.cells.push_back({qs(cell.text), cell.colour < 0 ? QColor() : QColor(QRgb(cell.colour)),
-                               cell.bold, cell.alignRight, cell.span});
+                               cell.bold, cell.alignRight, cell.span, qs(cell.spoken)});
         }
         shown.push_back(r);
     }
@@ -1735,6 +1786,14 @@ class SaveFileDialog : public QFileDialog {
         // Native dialogs ask their overwrite question before any suffix is added.
         setOption(QFileDialog::DontUseNativeDialog);
         setDefaultSuffix(suffix_);
+        // A name typed without a suffix gets the one of the file type chosen.
+        connect(this, &QFileDialog::filterSelected, this, [this](const QString& chosen) {
+            const qsizetype star = chosen.indexOf(QStringLiteral("(*."));
+            if (star < 0) return;
+            const qsizetype end = chosen.indexOf(QRegularExpression(QStringLiteral("[ );]")), star + 3);
+            suffix_ = chosen.mid(star + 3, end < 0 ? -1 : end - star - 3);
+            setDefaultSuffix(suffix_);
+        });
     }
 
   protected:

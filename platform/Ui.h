@@ -115,8 +115,12 @@ int LoadMenuBar(int panel, int layoutMenuBar);  // attaches it to the panel; han
 int InstallMenuCallback(int menuBar, int menuItem, MenuCallback callback, void* callbackData);
 int SetMenuItemName(int menuBar, int menuItem, const std::string& name);
 std::string GetMenuItemName(int menuBar, int menuItem);
-// Runs a menu item as if the user chose it (tests, keyboard shortcuts go the same way).
+// Runs a menu item as if the user chose it (tests, keyboard shortcuts go the same way). An item
+// that does something but has no callback is a wiring fault.
 int TriggerMenuItem(int menuBar, int menuItem);
+// Every item of the bar that runs a command (not a submenu's title) has a callback: each one
+// without is a wiring fault. Returns how many lack one.
+int CheckMenuCallbacks(int menuBar);
 // Shows (1) or hides (0) an item; dims (1) or enables (0) it.
 int SetMenuItemVisible(int menuBar, int menuItem, int visible);
 int SetMenuItemDimmed(int menuBar, int menuItem, int dimmed);
@@ -150,6 +154,7 @@ struct GridCell {
     bool bold = false;
     bool alignRight = false;
     int span = 1;
+    std::string spoken;  // what a screen reader says of the cell; empty: its text
 };
 struct GridRow {
     std::vector<GridCell> cells;

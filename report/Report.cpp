@@ -1,6 +1,7 @@
 #include "report/Report.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "analysis/ChartStatistics.h"
 #include "chart/Chart.h"
 #include "clock/Clock.h"
+#include "data/Hooks.h"
 #include "data/Store.h"
 #include "link/Link.h"
 #include "local/ChannelTexts.h"
@@ -19,10 +21,12 @@
 #include "local/Local.h"
 #include "model/Models.h"
 #include "platform/AtomicFile.h"
+#include "platform/Background.h"
 #include "platform/Ini.h"
 #include "platform/PdfDocument.h"
 #include "platform/Ui.h"
 #include "state/AppState.h"
+#include "state/AuditNote.h"
 #include "state/Version.h"
 
 namespace {
@@ -35,10 +39,15 @@ std::string trimmed(const std::string& text) {
     return begin == std::string::npos ? std::string() : text.substr(begin);
 }
 
-std::string recordTime(uint32_t time) {
+std::string recordTime(uint32_t time, int dateOrder) {
     std::string date, clock;
-    cRtc2Rtc(time, &date, &clock);
+    cRtc2Rtc(time, &date, &clock, dateOrder);
     return date + " " + clock;
+}
+
+// The time of record `index` of the report's own copy.
+std::string recordTime(const ReportData& data, int32_t index) {
+    return recordTime(data.times[static_cast<size_t>(index)], data.dateOrder);
 }
 
 // "Page %1 of %2" style: %1 replaced by the value.
@@ -46,11 +55,6 @@ std::string fill(std::string pattern, const std::string& value) {
     const size_t at = pattern.find("%1");
     if (at == std::string::npos) return pattern + " " + value;
     return pattern.replace(at, 2, value);
-}
-
-double slotValue(const ReportChannel& channel, int32_t index) {
-    const double* values = store.channelData[displaySlot(channel.slot) - 1];
-    return values[index] * slotScale(channel.slot);
 }
 
 std::string valueWithUnit(double value, const ReportChannel& channel, int extraDecimals = 0) {
@@ -63,10 +67,10 @@ std::string valueWithUnit(double value, const ReportChannel& channel, int extraD
 std::string eventText(const ReportData& data, const ReportChannel& c, const Excursion& e) {
     std::string text = textOr("RptEventText");
     const std::string parts[5] = {
-        recordTime(store.recordTimes[e.first]),
-        recordTime(store.recordTimes[e.last] + static_cast<uint32_t>(data.interval)),
-        durationText(e.seconds(data.interval)), valueWithUnit(e.peak, c),
-        recordTime(store.recordTimes[e.peakIndex])};
+        recordTime(data, e.first),
+        recordTime(data.times[static_cast<size_t>(e.last)] + static_cast<uint32_t>(data.interval),
+                   data.dateOrder),
+        durationText(e.seconds(data.interval)), valueWithUnit(e.peak, c), recordTime(data, e.peakIndex)};
     for (int k = 0; k < 5; ++k) {
         const std::string mark = "%" + std::to_string(k + 1);
         const size_t at = text.find(mark);
@@ -99,12 +103,10 @@ void addChannelLines(std::vector<ui::PdfLine>& lines, const ReportData& data, co
         return;
     }
     const std::string at = textOr("RptAt");
-    lines.push_back(
-        {PdfStyle::Text, textOr("RptMinimum"),
-         valueWithUnit(s.minimum, c) + "   " + at + " " + recordTime(store.recordTimes[s.minimumIndex])});
-    lines.push_back(
-        {PdfStyle::Text, textOr("RptMaximum"),
-         valueWithUnit(s.maximum, c) + "   " + at + " " + recordTime(store.recordTimes[s.maximumIndex])});
+    lines.push_back({PdfStyle::Text, textOr("RptMinimum"),
+                     valueWithUnit(s.minimum, c) + "   " + at + " " + recordTime(data, s.minimumIndex)});
+    lines.push_back({PdfStyle::Text, textOr("RptMaximum"),
+                     valueWithUnit(s.maximum, c) + "   " + at + " " + recordTime(data, s.maximumIndex)});
     lines.push_back({PdfStyle::Text, textOr("RptMean"), valueWithUnit(s.mean(), c, 1)});
     if (c.temperature) {
         lines.push_back({PdfStyle::Text, textOr("RptMkt"),
@@ -138,9 +140,9 @@ void addChannelLines(std::vector<ui::PdfLine>& lines, const ReportData& data, co
                              " " + textOr("RptExcursionsShort") + ", " + std::to_string(s.recordsBelow) +
                              " " + textOr("RptRecordsShort") + ")"});
     }
-    lines.push_back({PdfStyle::Text, textOr("RptFirstExcursion"),
-                     s.firstExcursionIndex >= 0 ? recordTime(store.recordTimes[s.firstExcursionIndex])
-                                                : textOr("RptNone")});
+    lines.push_back(
+        {PdfStyle::Text, textOr("RptFirstExcursion"),
+         s.firstExcursionIndex >= 0 ? recordTime(data, s.firstExcursionIndex) : textOr("RptNone")});
     addExcursionSummary(lines, data, c);
     if (c.passed()) {
         lines.push_back({PdfStyle::Pass, textOr("RptPass"), ""});
@@ -162,6 +164,54 @@ std::string originText(const ReportData& data) {
             break;
     }
     return "-";
+}
+
+std::string startModeText(const LoggerProgramming& plan, int dateOrder) {
+    switch (plan.startMode) {
+        case 1:
+            return textOr("StartMode1");
+        case 2:
+            return textOr("StartMode2");
+        case 3:
+            return textOr("StartMode3");
+        case 5:
+            return textOr("StartMode4");
+        default:
+            break;
+    }
+    if (plan.startMode > 20) return textOr("StartMode5") + ": " + recordTime(plan.start, dateOrder);
+    return std::to_string(plan.startMode);
+}
+
+void addPlanLines(std::vector<ui::PdfLine>& lines, const ReportData& data) {
+    using ui::PdfStyle;
+    if (!data.planAsked) return;
+    lines.push_back({PdfStyle::Heading, textOr("RptPlan"), ""});
+    if (!data.planKnown) {
+        lines.push_back({PdfStyle::Text, textOr("RptPlanUnknown"), ""});
+        return;
+    }
+    const LoggerProgramming& p = data.plan;
+    lines.push_back({PdfStyle::Text, textOr("RptPlanSent"), p.sentAt});
+    lines.push_back({PdfStyle::Text, textOr("RptPlanPoints"), std::to_string(p.points)});
+    lines.push_back({PdfStyle::Text, textOr("RptInterval"),
+                     std::to_string(p.interval) + " s  (" + durationText(p.interval) + ")"});
+    lines.push_back({PdfStyle::Text, textOr("RptPlanStart"), startModeText(p, data.dateOrder)});
+    lines.push_back(
+        {PdfStyle::Text, textOr("RptUnit"), imperial(p.unit) ? textOr("Unit2") : textOr("Unit1")});
+    const model::Model& info = model::modelOf(data.deviceType);
+    for (int i = 0; i < 4; ++i) {
+        const int channel = 1 + i / 2;
+        if ((info.mask & (1 << (channel - 1))) == 0) continue;
+        const std::string name =
+            channelName(info, channel) + ": " + textOr(i % 2 == 0 ? "RptHighLimit" : "RptLowLimit");
+        const bool on = (p.alarmMask & (1 << i)) != 0;
+        const std::string unit = channelUnit(info, channel, imperial(p.unit));
+        lines.push_back({PdfStyle::Text, name,
+                         on ? fixedText(p.alarmTenths[i] / 10.0, 1) + (unit.empty() ? "" : " " + unit)
+                            : textOr("RptPlanAlarmOff")});
+    }
+    lines.push_back({PdfStyle::Mono, textOr("RptPlanCommand"), p.command});
 }
 
 ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& settings) {
@@ -209,8 +259,9 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
 
     lines.push_back({PdfStyle::Heading, textOr("RptSummary"), ""});
     if (data.records > 0) {
-        lines.push_back({PdfStyle::Text, textOr("RptFirstRecord"), recordTime(data.firstTime)});
-        lines.push_back({PdfStyle::Text, textOr("RptLastRecord"), recordTime(data.lastTime)});
+        lines.push_back(
+            {PdfStyle::Text, textOr("RptFirstRecord"), recordTime(data.firstTime, data.dateOrder)});
+        lines.push_back({PdfStyle::Text, textOr("RptLastRecord"), recordTime(data.lastTime, data.dateOrder)});
     }
     lines.push_back({PdfStyle::Text, textOr("RptRecordCount"), std::to_string(data.records)});
     lines.push_back({PdfStyle::Text, textOr("RptInterval"),
@@ -221,6 +272,8 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
     const std::string unit = data.imperial ? textOr("Unit2") : textOr("Unit1");
     lines.push_back({PdfStyle::Text, textOr("RptUnit"), unit});
 
+    addPlanLines(lines, data);
+
     bool anyLimits = false, allPassed = true;
     for (const ReportChannel& c : data.channels) {
         addChannelLines(lines, data, c);
@@ -228,6 +281,10 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
             anyLimits = true;
             allPassed = allPassed && c.passed();
         }
+    }
+    for (const std::string& name : data.unrecorded) {
+        lines.push_back({PdfStyle::Heading, textOr("RptChannel") + ": " + name, ""});
+        lines.push_back({PdfStyle::Text, textOr("RptNotRecorded"), ""});
     }
     lines.push_back({PdfStyle::Heading, textOr("RptResult"), ""});
     if (!anyLimits) {
@@ -238,31 +295,36 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
         lines.push_back({PdfStyle::Fail, textOr("RptSomeFail"), ""});
     }
 
-    // The chart of the whole recording.
+    // The charts of the whole recording, one a quantity: a pressure near 1000 hPa and a humidity
+    // near 40 %RH on one axis would leave both flat lines.
     doc.chart.title = textOr("RptChart");
-    doc.chart.dateOrder = local.dateFormat;
-    doc.chart.keys.reserve(data.records);
-    for (int32_t i = 0; i < data.records; ++i) doc.chart.keys.push_back(store.recordTimes[i] + deviceEpoch);
+    doc.chart.dateOrder = data.dateOrder;
+    doc.chart.keys.reserve(data.times.size());
+    for (uint32_t time : data.times) doc.chart.keys.push_back(time + deviceEpoch);
+    std::vector<std::string> quantities;
     for (const ReportChannel& c : data.channels) {
-        ui::PdfCurve curve;
-        curve.name = c.name;
-        curve.colour = chart.slotColours[c.slot - 1];
-        curve.rightAxis = slotOnRightAxis(c.slot);
-        std::string& label = curve.rightAxis ? doc.chart.rightLabel : doc.chart.leftLabel;
-        label += (label.empty() ? "" : ", ") + withUnit(c.name, c.unit);
-        curve.values.reserve(data.records);
-        for (int32_t i = 0; i < data.records; ++i) curve.values.push_back(slotValue(c, i));
-        // Each limit as a dashed line in the curve's colour, each excursion shaded behind it.
-        if (c.limits.hasHigh) doc.chart.limits.push_back({c.limits.high, curve.rightAxis, curve.colour});
-        if (c.limits.hasLow) doc.chart.limits.push_back({c.limits.low, curve.rightAxis, curve.colour});
-        for (const Excursion& e : c.excursions) {
-            const double from = store.recordTimes[e.first] + deviceEpoch;
-            doc.chart.shaded.push_back({from, from + std::max(1.0, e.seconds(data.interval)), curve.colour});
+        if (std::find(quantities.begin(), quantities.end(), c.caption) == quantities.end())
+            quantities.push_back(c.caption);
+    }
+    for (const std::string& quantity : quantities) {
+        ui::PdfChartPanel panel;
+        for (const ReportChannel& c : data.channels) {
+            if (c.caption != quantity) continue;
+            panel.label = panel.curves.empty() ? withUnit(c.name, c.unit) : quantity;
+            panel.curves.push_back({withUnit(c.name, c.unit), c.colour, c.values});
+            // Each limit as a dashed line in the curve's colour, each excursion shaded behind it.
+            if (c.limits.hasHigh) panel.limits.push_back({c.limits.high, c.colour});
+            if (c.limits.hasLow) panel.limits.push_back({c.limits.low, c.colour});
+            for (const Excursion& e : c.excursions) {
+                const double from = data.times[static_cast<size_t>(e.first)] + deviceEpoch;
+                panel.shaded.push_back({from, from + std::max(1.0, e.seconds(data.interval)), c.colour});
+            }
         }
-        doc.chart.curves.push_back(std::move(curve));
+        doc.chart.panels.push_back(std::move(panel));
     }
 
-    // Every record.
+    // Every record, from the report's own copy: the pages may be drawn while new records arrive.
+    auto copy = std::make_shared<const ReportData>(data);
     doc.table.title = textOr("RptTable");
     doc.table.rows = data.records;
     doc.table.headers = {textOr("RptIndex"), uiText("TXTDate").empty() ? "Date" : uiText("TXTDate"),
@@ -270,12 +332,12 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
     for (const ReportChannel& c : data.channels) {
         doc.table.headers.push_back(withUnit(c.name, c.unit));
     }
-    const std::vector<ReportChannel> channels = data.channels;
-    doc.table.row = [channels](int32_t row, std::vector<std::string>& cells) {
+    doc.table.row = [copy](int32_t row, std::vector<std::string>& cells) {
+        const size_t at = static_cast<size_t>(row);
         cells[0] = std::to_string(row + 1);
-        cRtc2Rtc(store.recordTimes[row], &cells[1], &cells[2]);
-        for (size_t k = 0; k < channels.size() && k + 3 < cells.size(); ++k) {
-            cells[k + 3] = fixedText(slotValue(channels[k], row), channels[k].decimals);
+        cRtc2Rtc(copy->times[at], &cells[1], &cells[2], copy->dateOrder);
+        for (size_t k = 0; k < copy->channels.size() && k + 3 < cells.size(); ++k) {
+            cells[k + 3] = fixedText(copy->channels[k].values[at], copy->channels[k].decimals);
         }
     };
 
@@ -285,7 +347,7 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
         const Excursion* excursion;
     };
     auto events = std::make_shared<std::vector<Event>>();
-    for (const ReportChannel& c : data.channels) {
+    for (const ReportChannel& c : copy->channels) {
         for (const Excursion& e : c.excursions) events->push_back({&c, &e});
     }
     if (!events->empty()) {
@@ -296,37 +358,41 @@ ui::PdfDocument buildDocument(const ReportData& data, const ReportSettings& sett
                             textOr("RptPeakAt")};
         appendix.rows = static_cast<int32_t>(events->size());
         appendix.widths = {0.4, 1.4, 1.1, 1.9, 0.9, 1.0, 1.9};
-        // The rows are drawn while `data` lives: writeReport holds it.
-        const ReportData* owner = &data;
-        appendix.row = [events, owner](int32_t row, std::vector<std::string>& cells) {
+        // The events point into `copy`, which the row function keeps alive.
+        appendix.row = [events, copy](int32_t row, std::vector<std::string>& cells) {
             const Event& ev = (*events)[static_cast<size_t>(row)];
             const Excursion& e = *ev.excursion;
             const ReportChannel& c = *ev.channel;
             cells[0] = std::to_string(row + 1);
             cells[1] = c.name;
             cells[2] = (e.above ? "> " : "< ") + valueWithUnit(e.above ? c.limits.high : c.limits.low, c);
-            cells[3] = recordTime(store.recordTimes[e.first]);
-            cells[4] = durationText(e.seconds(owner->interval));
+            cells[3] = recordTime(*copy, e.first);
+            cells[4] = durationText(e.seconds(copy->interval));
             cells[5] = valueWithUnit(e.peak, c);
-            cells[6] = recordTime(store.recordTimes[e.peakIndex]);
+            cells[6] = recordTime(*copy, e.peakIndex);
         };
         doc.appendices.push_back(std::move(appendix));
     }
 
     // The last page: who reviewed and approved the records, by hand.
-    doc.closing.push_back({PdfStyle::Heading, textOr("RptReview"), ""});
-    if (!data.comment.empty()) doc.closing.push_back({PdfStyle::Text, textOr("RptComment"), data.comment});
-    const std::string blank = "______________________";
-    for (const char* role : {"RptReviewedBy", "RptApprovedBy"}) {
-        doc.closing.push_back({PdfStyle::Heading, textOr(role), ""});
-        doc.closing.push_back({PdfStyle::Text, textOr("RptSignName"), blank});
-        doc.closing.push_back({PdfStyle::Text, textOr("RptSignDate"), blank});
-        doc.closing.push_back({PdfStyle::Text, textOr("RptSignature"), blank});
-    }
+    addReviewBlock(doc.closing, data.comment);
     return doc;
 }
 
 }  // namespace
+
+void addReviewBlock(std::vector<ui::PdfLine>& closing, const std::string& comment) {
+    using ui::PdfStyle;
+    closing.push_back({PdfStyle::Heading, textOr("RptReview"), ""});
+    if (!comment.empty()) closing.push_back({PdfStyle::Text, textOr("RptComment"), comment});
+    const std::string blank = "______________________";
+    for (const char* role : {"RptReviewedBy", "RptApprovedBy"}) {
+        closing.push_back({PdfStyle::Heading, textOr(role), ""});
+        closing.push_back({PdfStyle::Text, textOr("RptSignName"), blank});
+        closing.push_back({PdfStyle::Text, textOr("RptSignDate"), blank});
+        closing.push_back({PdfStyle::Text, textOr("RptSignature"), blank});
+    }
+}
 
 bool channelIsTemperature(int deviceType, int channel) {
     return model::isTemperature(model::modelOf(deviceType), channel);
@@ -407,9 +473,17 @@ ReportData collectReport(RecordsOrigin origin, const std::string& filePath, cons
     data.loggerId = store.recording.loggerId;
     data.modelCode = store.recording.modelCode;
     data.firmware = store.recording.versionTag;
+    data.dateOrder = local.dateFormat;
     if (data.records > 0 && store.recordTimes != nullptr) {
-        data.firstTime = store.recordTimes[0];
-        data.lastTime = store.recordTimes[data.records - 1];
+        data.times.assign(store.recordTimes, store.recordTimes + data.records);
+        data.firstTime = data.times.front();
+        data.lastTime = data.times.back();
+    } else {
+        data.records = 0;
+    }
+    if (dataHooks.programmedPlan != nullptr && !data.loggerId.empty()) {
+        data.planAsked = true;
+        data.planKnown = dataHooks.programmedPlan(data.loggerId, store.recording.startTime, &data.plan);
     }
     if (!filePath.empty()) {
         // The hash taken when the records were read or written is theirs; the file as it is now
@@ -426,18 +500,29 @@ ReportData collectReport(RecordsOrigin origin, const std::string& filePath, cons
     }
 
     for (int slot = 1; slot <= 5; ++slot) {
-        if (!slotCharted(slot) || (store.logChannelMask & (1 << (slot - 1))) == 0) continue;
+        if (!slotCharted(slot)) continue;
         const int channel = displaySlot(slot);
+        // A channel the recording left off holds no readings, whatever its store holds (zeros).
+        if ((store.logChannelMask & (1 << (slot - 1))) == 0) {
+            if (channel >= 1 && channel <= 5)
+                data.unrecorded.push_back(channelName(model::modelOf(data.deviceType), channel));
+            continue;
+        }
         if (channel < 1 || channel > 5 || store.channelData[channel - 1] == nullptr) continue;
         ReportChannel c;
         c.slot = slot;
         c.name = channelName(model::modelOf(data.deviceType), channel);
         c.unit = channelUnit(model::modelOf(data.deviceType), channel, data.imperial);
+        c.caption = channelCaption(model::modelOf(data.deviceType), channel, data.imperial);
+        c.colour = chart.slotColours[slot - 1];
         c.decimals = slotReadoutDecimals(slot);
         c.temperature = channelIsTemperature(data.deviceType, channel);
         c.limits = slotLimits(slot);
         c.limitsTyped = analysis.limitsTyped[slot - 1];
         const double* values = store.channelData[channel - 1];
+        c.values.resize(static_cast<size_t>(data.records));
+        for (int32_t i = 0; i < data.records; ++i)
+            c.values[static_cast<size_t>(i)] = values[i] * slotScale(slot);
         c.statistics = computeStatistics(values, 0, data.records - 1, c.limits, slotScale(slot), c.decimals);
         c.excursions = findExcursions(values, 0, data.records - 1, c.limits, slotScale(slot), c.decimals);
         if (c.temperature && data.records > 0) {
@@ -452,15 +537,43 @@ ReportData collectReport(RecordsOrigin origin, const std::string& filePath, cons
     return data;
 }
 
-bool writeReport(const ReportData& data, const ReportSettings& settings, const std::string& path,
-                 std::string* error) {
-    const ui::PdfDocument document = buildDocument(data, settings);
+ui::PdfDocument prepareReport(const ReportData& data, const ReportSettings& settings) {
+    ui::PdfDocument document = buildDocument(data, settings);
+    ui::PreparePdfDocument(document);
+    return document;
+}
+
+bool writeReportDocument(const ui::PdfDocument& document, const std::string& path, std::string* error,
+                         const ui::PdfProgress& progress, bool* cancelled) {
     std::string drawError;
-    const atomicfile::Outcome outcome =
-        atomicfile::write(path, [&](int fd) { return ui::WritePdfDocument(document, fd, &drawError); });
+    bool stopped = false;
+    const atomicfile::Outcome outcome = atomicfile::write(path, [&](int fd) {
+        const bool written = ui::WritePdfDocument(document, fd, &drawError, progress);
+        stopped = !written && errno == ECANCELED;
+        return written;
+    });
+    if (cancelled) *cancelled = stopped && !outcome;
     if (outcome) return true;
     if (error) *error = outcome.written && !drawError.empty() ? drawError : saveRefusalText(outcome);
     return false;
+}
+
+namespace {
+// On the thread that owns the archive's connection, never the worker's.
+void noteReportWritten(const std::string& path) {
+    std::string sha256;
+    if (!ui::FileSha256(path, &sha256, nullptr)) sha256.clear();
+    noteAudit({"report", "", "",
+               "file=" + path + "\nreport-sha256=" + sha256 + "\ndata-sha256=" + store.recording.fileSha256,
+               true});
+}
+}  // namespace
+
+bool writeReport(const ReportData& data, const ReportSettings& settings, const std::string& path,
+                 std::string* error) {
+    if (!writeReportDocument(prepareReport(data, settings), path, error)) return false;
+    noteReportWritten(path);
+    return true;
 }
 
 int cReportCallBack(int, int, int event, void*, int, int) {
@@ -488,12 +601,31 @@ int cReportCallBack(int, int, int event, void*, int, int) {
         store.recording.fileRecords == store.recordCount ? store.recording.filePath : std::string();
     ReportData data = collectReport(store.recording.origin, file, store.recording.downloadTime, settings);
     data.comment = comment;
+    // The pages are drawn on a worker thread from the report's own copy of the records; the
+    // window goes on (live readings, the clock) and the user may cancel.
+    const ui::PdfDocument document = prepareReport(data, settings);
     std::string error;
-    if (!writeReport(data, settings, path, &error)) {
+    bool written = false, cancelled = false;
+    const bool completed = ui::RunWithProgress(title, textOr("RptWriting") + " " + path, textOr("CMDCancel"),
+                                               [&](ui::BackgroundTask& task) {
+                                                   written = writeReportDocument(
+                                                       document, path, &error,
+                                                       [&task](int page, int pages) {
+                                                           task.setProgress(page, pages);
+                                                           return !task.cancelRequested();
+                                                       },
+                                                       &cancelled);
+                                               });
+    if (cancelled || (!completed && !written)) {
+        sendUserMessage(textOr("RptCancelled"));
+        return 0;
+    }
+    if (!written) {
         sendWarnMessage(textOr("RptFailed"));
         ui::MessagePopup(title, path + ": " + error);
         return 0;
     }
+    noteReportWritten(path);
     // Its own hash, so that a printed report can be matched with its PDF.
     std::string sha256;
     if (!ui::FileSha256(path, &sha256, nullptr)) sha256.clear();

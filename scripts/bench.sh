@@ -139,7 +139,15 @@ archive_filter_2000_postgresql|  filter by logger and time|50|ms|wall
 archive_open_32400_postgresql|  open a 32,400-record, 5-channel recording into the store|100|ms|wall
 archive_stitch_year_postgresql|  stitch one logger's year (52 overlapping downloads)|300|ms|wall
 archive_import_1000_postgresql|  import 1,000 data files|30|s|wall
+compare_open_50x32400|compare 50 loggers x 32,400 records: files to window painted|1000|ms|wall
+compare_redraw_50x32400|  redraw of the 50 curves, painted|-|ms|cpu
+compare_redraw_bare_qcustomplot|  a bare QCustomPlot, same 50 curves, pens and size|-|ms|cpu
+compare_redraw_fair_ratio|  redraw / bare QCustomPlot, measured by turns (per repetition)|1.2|x|cpu
+compare_pan_50x32400|  pan replot of the 50 curves (one drag step), painted|16|ms|cpu
+compare_zoom_50x32400|  zoom replot of the 50 curves (one wheel notch), painted|16|ms|cpu
+compare_spread_50x32400|  figures of every logger and the spread at every moment|100|ms|cpu
 table_print_pdf|print 32,400 table rows (463 pages) to PDF|3|s|cpu
+report_pdf_32400|report of 32,400 records, 5 ch, limits crossed, to PDF (510 pages)|1.5|s|cpu
 xvfb_startup_to_main_window|start-up under Xvfb: process start to main window painted|500|ms|wall
 xvfb_startup_bare_main_window|  the main window's layout alone, the same way|-|ms|wall
 xvfb_startup_ratio_to_bare_main_window|  start-up / that bare main window (run by run)|-|x|cpu

@@ -19,6 +19,7 @@
 #include "platform/Ui.h"
 #include "settings/LoggerSettings.h"
 #include "state/AppState.h"
+#include "state/AuditNote.h"
 
 namespace {
 
@@ -187,6 +188,7 @@ void startLiveMonitoring() {
 void confirmIdentifier(bool withMessage) {
     const int page = loggerSettings.clockIdPage;
     const std::string id = textVal(page, ID_FIELD);
+    if (!askAuditReason("program")) return;
     const std::string reason = captureIdentifier(id, intVal(page, SLEEP_SWITCH) != 0);
     if (!reason.empty()) {
         ui::SetCtrlAttribute(page, ID_FIELD, ui::Attr::BackgroundColour, ui::COLOUR_YELLOW);
@@ -372,6 +374,7 @@ int cOkLogCallBack(int, int, int event, void*, int, int) {
         c.alarmLimit[i] = doubleVal(alarm, limits[i]);
     }
 
+    if (!askAuditReason("program")) return 0;
     const PlanRefusal refusal = captureRecordingPlan(c);
     if (refusal.field == PlanField::StartDateTime) {
         refuseDateTime(log, LOGGING_START_DATE, LOGGING_START_TIME, c.startDate, c.startTime,
@@ -411,6 +414,7 @@ int cOkClockCallBack(int, int, int event, void*, int, int) {
         refuseDateTime(page, CLOCK_DATE, CLOCK_TIME, date, time, dateReason, timeReason);
         return 0;
     }
+    if (!askAuditReason("set-clock")) return 0;
     pendingSettings.clockDateText = date;
     pendingSettings.clockTimeText = time;
     ui::SetCtrlAttribute(page, CLOCK_DATE, ui::Attr::BackgroundColour, ui::COLOUR_WHITE);

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string_view>
 
-#include "model/Models.h"
 #include "sim/Simulator.h"
+#include "sim/WireModels.h"
 
 namespace meltrix::sim {
 
@@ -128,7 +128,7 @@ ParseResult parseArguments(const std::vector<std::string>& args, Config& config,
 
         const auto as32 = [](int64_t v) { return static_cast<int32_t>(v); };
         const IntOption numeric[] = {
-            {"--type", 1, model::modelCount, [&](int64_t v) { config.deviceType = as32(v); }},
+            {"--type", 1, wireModelCount, [&](int64_t v) { config.deviceType = as32(v); }},
             {"--points", 0, INT32_MAX, [&](int64_t v) { config.points = as32(v); }},
             {"--interval", INT32_MIN, INT32_MAX, [&](int64_t v) { config.interval = as32(v); }},
             {"--start", 0, UINT32_MAX, [&](int64_t v) { config.start = static_cast<uint32_t>(v); }},

@@ -2,19 +2,19 @@
 #include <bit>
 #include <climits>
 
-#include "model/Models.h"
 #include "sim/Simulator.h"
+#include "sim/WireModels.h"
 
 namespace meltrix::sim {
 
 namespace {
 
-// The program's own model table: the simulated loggers report what the program expects.
-constexpr std::array<ModelInfo, model::modelCount> modelCatalogue = [] {
-    std::array<ModelInfo, model::modelCount> rows{};
-    for (int type = 1; type <= model::modelCount; ++type) {
-        const model::Model& row = model::models[type];
-        rows[static_cast<size_t>(type - 1)] = {type, row.code, static_cast<uint8_t>(row.mask)};
+// The catalogue as the loggers report themselves, from the wire description.
+constexpr std::array<ModelInfo, wireModelCount> modelCatalogue = [] {
+    std::array<ModelInfo, wireModelCount> rows{};
+    for (int type = 1; type <= wireModelCount; ++type) {
+        const WireModel& row = *wireModel(type);
+        rows[static_cast<size_t>(type - 1)] = {type, row.modelCode, row.channelSet};
     }
     return rows;
 }();
@@ -38,7 +38,7 @@ constexpr Wave pressure{1013, 6, 720, 1};        // hPa
 constexpr Wave secondProbe{198, 25, 260, 2};     // tenths of a degree C
 constexpr Wave freezer{-185, 20, 280, 2};        // tenths of a degree C, below zero
 
-constexpr std::array<std::array<Wave, 5>, model::modelCount> wavesByType = {{
+constexpr std::array<std::array<Wave, 5>, wireModelCount> wavesByType = {{
     {temperature, none, none, none, none},
     {temperature, humidity, none, none, none},
     {temperature, humidity, none, none, none},
@@ -82,7 +82,7 @@ bool hasLineBreak(const std::string& text) {
 }  // namespace
 
 const ModelInfo* modelInfo(int deviceType) {
-    if (!model::isModel(deviceType)) {
+    if (wireModel(deviceType) == nullptr) {
         return nullptr;
     }
     return &modelCatalogue[static_cast<size_t>(deviceType - 1)];

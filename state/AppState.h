@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "state/Rhythm.h"
+
 // linkStatus bits: how far the conversation with the logger has come.
 constexpr uint8_t LINK_IDENTIFIED = 0x01;
 constexpr uint8_t LINK_STATUS_READ = 0x02;
@@ -65,7 +67,7 @@ void sendUserMessage(const std::string& text);
 void sendWarnMessage(const std::string& text);
 // Progress that changes with every line: kept here and put on the message line a few times a
 // second, not once per line. Any other message replaces a progress text not shown yet.
-constexpr int progressPaintMs = 100;
+constexpr int progressPaintMs = rhythm::progressPaintMs;
 void sendProgressMessage(const std::string& text);
 void showPendingProgress();  // puts a pending progress text on the message line now
 // The identifier and status fields of the main window, or what the face puts in their place.

@@ -7,7 +7,9 @@
 # table and the files through data/Hooks.h. On them stand files/, output/ (the table, printing,
 # PNG), chart/ and analysis/ (which include each other), report/ and settings/, and app/ on all;
 # nothing includes app/ but the command-line tool. archive/ stands on files/ and tells nothing
-# below it: the core hands it records through data/Hooks.h. The list holds the edges of today, so a new
+# below it: the core hands it records through data/Hooks.h. audit/ stands on archive/ and is told
+# of each action through state/AuditNote.h. compare/ (many recordings at once) stands on
+# archive/, files/, analysis/ and report/ and is used by app/ and the command-line tool alone. The list holds the edges of today, so a new
 # include between folders, and with it a new cycle, fails the test, and so does an edge the code
 # no longer needs. Add one only with a reason.
 cmake_minimum_required(VERSION 3.25)
@@ -24,12 +26,14 @@ set(ALLOWED
   "analysis: platform layout clock local link data chart model state"
   "files: platform layout clock local link data model state"
   "archive: platform local data files model state clock"
+  "audit: platform local link data files archive state"
   "output: platform layout clock local link data files model state"
   "settings: platform layout clock local link data chart model state"
-  "app: platform layout clock local link data chart analysis files output settings model report state archive"
+  "app: platform layout clock local link data chart analysis files output settings model report state archive audit compare"
   "model:"
   "report: platform clock local link data chart analysis model state"
-  "cli: platform clock local link data files settings app model report archive")
+  "compare: platform clock local data files archive analysis report model state"
+  "cli: platform clock local link data files settings app model report archive audit compare state")
 
 set(failures "")
 foreach(row ${ALLOWED})

@@ -8,18 +8,22 @@
 #include <QApplication>
 #include <QLabel>
 #include <QWidget>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "analysis/ChartStatistics.h"
 #include "app/Vrel.h"
 #include "chart/Chart.h"
+#include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
 #include "local/LocalLoad.h"
 #include "output/Table.h"
 #include "platform/Chart.h"
+#include "platform/ChartView.h"
 #include "platform/Ini.h"
 #include "platform/QtAccess.h"
 #include "platform/Ui.h"
@@ -141,6 +145,75 @@ TEST(Mnemonics, EveryButtonOfAQuestionHasALetterOfItsOwn) {
         {{"E&xit", "Exit"}, {"E&xit", "&Exit"}},                        // a given one stays and counts
     };
     for (const auto& c : cases) EXPECT_EQ(ui::withMnemonics(c.labels), c.expected);
+}
+
+// The statistics panel is painted text: a screen reader reads it cell by cell, and each cell says
+// the channel, the figure and its value with the unit, in the user's language.
+TEST_F(Accessibility, EveryCellOfTheStatisticsSaysTheChannelTheFigureAndItsValue) {
+    const struct {
+        const char* language;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"english.lng",
+         {"Temperature: 3 records", "Temperature, Minimum: 2.0 °C at 2010-01-01 00:01:00",
+          "Temperature, Maximum: 9.0 °C at 2010-01-01 00:02:00", "Temperature, Mean: 5.33 °C",
+          "Temperature, Time above the high limit (8.0 °C): 1min, 1 excursions"}},
+        {"deutsch.lng",
+         {"Temperatur: 3 Datensätze", "Temperatur, Minimum: 2.0 °C am 2010-01-01 00:01:00",
+          "Temperatur, Mittelwert: 5.33 °C"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        localMainWindowFrom(std::string(MELTRIX_SOURCE_DIR) + "/lang/" + c.language, app.monitorPanel,
+                            app.menuBar);
+        ui::DisplayPanel(app.monitorPanel);
+        // Type 1: one temperature, three records a minute apart, one above its high limit.
+        linkState.deviceType = 1;
+        getDeviceAttributes();
+        store.logChannelMask = 1;
+        clearLoggedData();
+        const double values[] = {5.0, 2.0, 9.0};
+        for (int32_t i = 0; i < 3; ++i) {
+            store.recordTimes[i] = static_cast<uint32_t>(60 * i);
+            store.channelData[0][i] = values[i];
+        }
+        store.recordCount = 3;
+        store.valueCount = 3;
+        store.recording.sampleInterval = 60;
+        ASSERT_TRUE(setTypedLimits(1, "- 8"));
+        updateMonitorChart();
+        analysis.panelShown = true;
+        refreshStatistics();
+        ui::ProcessEventsFor(20);
+
+        QWidget* grid = ui::qt::widgetOf(app.monitorPanel, layout::MONITOR_STATISTICS);
+        ASSERT_NE(grid, nullptr);
+        QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(grid);
+        ASSERT_NE(panel, nullptr);
+        std::vector<std::string> said;
+        for (int i = 0; i < panel->childCount(); ++i) {
+            QAccessibleInterface* cell = panel->child(i);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->parent(), panel);
+            EXPECT_EQ(panel->indexOfChild(cell), i);
+            said.push_back(cell->text(QAccessible::Name).toStdString());
+        }
+        for (const std::string& expected : c.said) {
+            EXPECT_NE(std::find(said.begin(), said.end(), expected), said.end()) << expected;
+        }
+        // No cell is only a bare number.
+        for (const std::string& text : said)
+            EXPECT_NE(text.find_first_not_of("0123456789.- "), std::string::npos) << text;
+        ASSERT_TRUE(setTypedLimits(1, ""));
+    }
+    // The next tests begin with no records.
+    clearLoggedData();
+    store.recordCount = 0;
+    store.valueCount = 0;
+    analysis.panelShown = false;
+    ui::DeleteHorizontalLines(app.monitorPanel, layout::MONITOR_CHART);
+    ui::DeleteGraphPlot(app.monitorPanel, layout::MONITOR_CHART);
+    ui::ProcessEventsFor(300);  // the chart's replots are spaced: let the last one run
 }
 
 TEST_F(Accessibility, TheEmptyChartSaysWhatToDoWithOrWithoutALogger) {

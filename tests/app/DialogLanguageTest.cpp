@@ -33,6 +33,8 @@
 #include "platform/Translations.h"
 #include "platform/Ui.h"
 #include "settings/LoggerSettings.h"
+#include "settings/PortDialog.h"
+#include "tests/support/Languages.h"
 #include "tests/support/MainWindows.h"
 
 namespace {
@@ -194,8 +196,7 @@ TEST_P(DialogLanguage, QtsOwnDialogsShowNoEnglishWord) {
     EXPECT_EQ(cancelSeen, language_ == "en");
 }
 
-INSTANTIATE_TEST_SUITE_P(ShippedLanguages, DialogLanguage,
-                         ::testing::Values("english.lng", "deutsch.lng", "francais.lng", "espanol.lng"),
+INSTANTIATE_TEST_SUITE_P(ShippedLanguages, DialogLanguage, ::testing::ValuesIn(shippedLanguages()),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param).substr(0, std::string(info.param).size() - 4);
                          });

@@ -17,6 +17,7 @@
 #include "local/Local.h"
 #include "platform/Serial.h"
 #include "platform/Ui.h"
+#include "settings/PortDialog.h"
 #include "sim/Simulator.h"
 
 namespace sim = meltrix::sim;
@@ -101,7 +102,7 @@ TEST_F(PollCycle, SearchWithoutAnyLoggerWarnsOnceAndKeepsRunning) {
     EXPECT_FALSE(linkState.portOpen);
     ASSERT_EQ(ui::PopupLog().size(), 1u);
     EXPECT_EQ(ui::PopupLog()[0].title, "Port problem");
-    EXPECT_EQ(ui::PopupLog()[0].message, "No logger found on any serial port.");
+    EXPECT_EQ(ui::PopupLog()[0].message.rfind("No logger found on any serial port.", 0), 0u);
     // The ticks go on; their writes are dropped.
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_FALSE(linkState.portOpen);

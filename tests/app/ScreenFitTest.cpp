@@ -19,6 +19,8 @@
 #include "platform/QtAccess.h"
 #include "platform/Ui.h"
 #include "settings/LoggerSettings.h"
+#include "settings/PortDialog.h"
+#include "tests/support/Languages.h"
 #include "tests/support/MainWindows.h"
 
 namespace {
@@ -83,7 +85,6 @@ TEST_P(ScreenFit, MainWindowTableAndDialogsFitTheScreen) {
     expectFits(linkState.portPanel, "serial settings");
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ScreenFit,
-                         ::testing::Values("english.lng", "deutsch.lng", "francais.lng", "espanol.lng"));
+INSTANTIATE_TEST_SUITE_P(Languages, ScreenFit, ::testing::ValuesIn(shippedLanguages()));
 
 }  // namespace

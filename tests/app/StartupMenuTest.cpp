@@ -32,7 +32,9 @@
 #include "platform/Serial.h"
 #include "platform/Ui.h"
 #include "settings/LoggerSettings.h"
+#include "settings/PortDialog.h"
 #include "tests/support/MainWindows.h"
+#include "tests/support/WiringFaults.h"
 
 namespace fs = std::filesystem;
 
@@ -263,6 +265,24 @@ TEST_F(StartupMenu, EachMenuItemRunsItsOwnCommand) {
     EXPECT_EQ(std::filesystem::path(readmePath()).filename(), "README.md");
 
     EXPECT_TRUE(endsTheProgram([bar] { ui::TriggerMenuItem(bar, layout::MENU_EXIT); }));
+}
+
+// Every item that runs a command has one, checked at start-up; one without is a wiring fault,
+// never an item that silently does nothing.
+TEST_F(StartupMenu, EveryMenuItemHasItsCommand) {
+    EXPECT_EQ(ui::CheckMenuCallbacks(app.menuBar), 0);
+    {
+        ExpectWiringFaults faults;
+        ui::InstallMenuCallback(app.menuBar, layout::MENU_EXPORT, nullptr, nullptr);
+        EXPECT_EQ(ui::CheckMenuCallbacks(app.menuBar), 1);
+        EXPECT_EQ(ui::TriggerMenuItem(app.menuBar, layout::MENU_EXPORT), -1);
+        EXPECT_EQ(faults.count, 2);
+        // A submenu's title runs nothing and needs no callback.
+        EXPECT_EQ(ui::TriggerMenuItem(app.menuBar, layout::MENU_RECENT), -1);
+        EXPECT_EQ(faults.count, 2);
+    }
+    installMainWindowCallbacks();
+    EXPECT_EQ(ui::CheckMenuCallbacks(app.menuBar), 0);
 }
 
 // ---- unsaved records ---------------------------------------------------------------------------

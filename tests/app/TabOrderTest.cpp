@@ -27,6 +27,7 @@
 #include "platform/QtAccess.h"
 #include "platform/Ui.h"
 #include "settings/LoggerSettings.h"
+#include "settings/PortDialog.h"
 #include "tests/support/MainWindows.h"
 
 namespace {

@@ -2,31 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "layout/Layout.h"
+#include "layout/PanelDefs.h"
 #include "platform/Ui.h"
 #include "tests/support/WiringFaults.h"
 
 namespace {
-
-struct PanelIds {
-    const char* name;
-    int layoutPanel;
-    int ctrlEnd;
-    int page;  // 0, or the tab page index of the logger settings panel
-};
-
-const PanelIds panels[] = {
-    {"monitor", layout::PANEL_MONITOR, layout::MONITOR_CTRL_END, -1},
-    {"port", layout::PANEL_PORT, layout::PORT_CTRL_END, -1},
-    {"table", layout::PANEL_TABLE, layout::TABLE_CTRL_END, -1},
-    {"logger settings", layout::PANEL_LOGGER_SET, layout::LOGGER_SET_CTRL_END, -1},
-    {"clock and id page", layout::PANEL_LOGGER_SET, layout::CLOCK_ID_CTRL_END, 0},
-    {"alarm page", layout::PANEL_LOGGER_SET, layout::ALARM_CTRL_END, 1},
-    {"logging page", layout::PANEL_LOGGER_SET, layout::LOGGING_CTRL_END, 2},
-};
 
 // Collects wiring faults instead of failing, so the test can also show they are reported.
 class WiringTest : public ::testing::Test {
@@ -38,19 +23,29 @@ class WiringTest : public ::testing::Test {
     std::vector<std::string> faults;
 };
 
+// The panels come from the table the platform loads them by, and every panel id is in it.
 TEST_F(WiringTest, EveryDeclaredControlResolves) {
-    for (const auto& ids : panels) {
-        SCOPED_TRACE(ids.name);
-        int panel = ui::LoadPanel(0, ids.layoutPanel);
+    std::set<int> panelIds;
+    for (const layout::qt::PanelDef* def : layout::qt::panelDefs()) {
+        SCOPED_TRACE("panel " + std::to_string(def->layoutPanel));
+        panelIds.insert(def->layoutPanel);
+        const int panel = ui::LoadPanel(0, def->layoutPanel);
         ASSERT_GT(panel, 0);
-        int handle = panel;
-        if (ids.page >= 0) {
-            ASSERT_EQ(ui::GetPanelHandleFromTabPage(panel, layout::LOGGER_SET_TABS, ids.page, &handle), 0);
+        for (int id = 1; id < def->ctrlEnd; ++id)
+            EXPECT_TRUE(ui::ControlExists(panel, id)) << "control " << id;
+        for (std::size_t page = 0; page < def->pages.size(); ++page) {
+            const layout::qt::PageDef& pageDef = def->pages[page];
+            SCOPED_TRACE("page " + std::to_string(pageDef.layoutPanel));
+            panelIds.insert(pageDef.layoutPanel);
+            int handle = 0;
+            ASSERT_EQ(
+                ui::GetPanelHandleFromTabPage(panel, def->pagesControl, static_cast<int>(page), &handle), 0);
+            for (int id = 1; id < pageDef.ctrlEnd; ++id)
+                EXPECT_TRUE(ui::ControlExists(handle, id)) << "control " << id;
         }
-        for (int id = 1; id < ids.ctrlEnd; ++id)
-            EXPECT_TRUE(ui::ControlExists(handle, id)) << "control " << id;
         ui::DiscardPanel(panel);
     }
+    for (int id = 1; id < layout::PANEL_END; ++id) EXPECT_EQ(panelIds.count(id), 1u) << "panel " << id;
     EXPECT_TRUE(faults.empty()) << faults.front();
 }
 

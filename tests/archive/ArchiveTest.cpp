@@ -206,9 +206,10 @@ class ArchiveTest : public ::testing::TestWithParam<Backend> {
         std::string out, err;
     };
     Result cli(const QStringList& args) {
-        if (config_.server()) {
-            std::ofstream(dir_ / "config" / "local.ini")
-                << "[Archive]\nDriver = QPSQL\nDatabase = " << config_.database << "\n";
+        if (config_.server() || !iniGeneral_.empty()) {
+            std::ofstream ini(dir_ / "config" / "local.ini");
+            if (!iniGeneral_.empty()) ini << "[General]\n" << iniGeneral_ << "\n";
+            if (config_.server()) ini << "[Archive]\nDriver = QPSQL\nDatabase = " << config_.database << "\n";
         }
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -232,6 +233,7 @@ class ArchiveTest : public ::testing::TestWithParam<Backend> {
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
     fs::path dir_;
+    std::string iniGeneral_;  // lines of [General] for the tool's local.ini
     archive::Config config_;
     ServerDatabase server_;
     static inline int counter_ = 0;
@@ -262,9 +264,257 @@ TEST_P(ArchiveTest, StoresARecordingOnceAndReadsItBackExactly) {
     archive::useConfig(config_);
     ASSERT_EQ(archive::add(makeRecords("COLD4", dayStart(2026, 3, 1), 10)).outcome,
               archive::AddOutcome::Added);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM schema_version"), 1);
-    EXPECT_EQ(count("SELECT MAX(version) FROM schema_version"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM schema_version"), 2);
+    EXPECT_EQ(count("SELECT MAX(version) FROM schema_version"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM recording"), 2);
+
+    // An archive of the first version gains the table of what loggers were sent, recordings kept.
+    archive::resetArchiveState();
+    {
+        QSqlDatabase db = raw();
+        QSqlQuery query(db);
+        for (const char* sql : {"DROP TABLE programming_send_queue", "DROP TABLE logger_programming",
+                                "DELETE FROM schema_version WHERE version = 2"}) {
+            ASSERT_TRUE(query.exec(sql)) << sql << ": " << query.lastError().text().toStdString();
+        }
+    }
+    closeRaw();
+    archive::useConfig(config_);
+    ASSERT_TRUE(archive::addProgramming(LoggerProgramming{}, &error)) << error;
+    EXPECT_EQ(count("SELECT MAX(version) FROM schema_version"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM recording"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM logger_programming"), 1);
+}
+
+LoggerProgramming planSent(const std::string& logger, uint32_t sent, int points, int startMode = 1,
+                           uint32_t start = 0) {
+    LoggerProgramming p;
+    p.kind = LoggerProgramming::Kind::Plan;
+    p.loggerId = logger;
+    p.sentTime = sent;
+    p.points = points;
+    p.interval = 300;
+    p.startMode = startMode;
+    p.start = start;
+    p.channelMask = 3;
+    p.alarmMask = 1;
+    p.alarmTenths[0] = 80;
+    p.command = "S 300 M " + std::to_string(startMode > 20 ? start : startMode) + " 3 3";
+    return p;
+}
+
+// What went into each logger, and which plan a recording that started at a given time came from.
+TEST_P(ArchiveTest, PlansClocksAndIdentifiersAreKeptAndNameTheirRecordings) {
+    const uint32_t day = dayStart(2026, 9, 1);
+    LoggerProgramming clock;
+    clock.kind = LoggerProgramming::Kind::Clock;
+    clock.loggerId = "FRIDGE7";
+    clock.sentTime = day;
+    clock.clock = day;
+    LoggerProgramming rename;
+    rename.kind = LoggerProgramming::Kind::Identifier;
+    rename.loggerId = "OLD1";
+    rename.newLoggerId = "FRIDGE9";
+    rename.sentTime = day + 7200;
+    const std::vector<LoggerProgramming> sent = {
+        clock,
+        planSent("FRIDGE7", day + 60, 1000),                          // starts at once
+        planSent("FRIDGE7", day + 86400, 2000, 21, day + 3 * 86400),  // starts on the 4th
+        planSent("FREEZER2", day + 100, 3000),
+        planSent("OLD1", day + 7000, 4000),  // then renamed FRIDGE9
+        rename,
+        planSent("x' OR '1'='1", day, 5000),
+    };
+    std::string error;
+    for (const LoggerProgramming& p : sent) ASSERT_TRUE(archive::addProgramming(p, &error)) << error;
+
+    struct Case {
+        const char* name;
+        std::string logger;
+        uint32_t start;
+        int points;  // 0: no plan known
+    };
+    const Case cases[] = {
+        {"started as the plan arrived", "FRIDGE7", day + 60, 1000},
+        {"logger clock a little ahead of the PC", "FRIDGE7", day + 30, 1000},
+        {"started by key a day later", "FRIDGE7", day + 40000, 1000},
+        {"the set start of the later plan", "FRIDGE7", day + 3 * 86400, 2000},
+        {"not the set start: another plan", "FRIDGE7", day + 3 * 86400 + 3600, 0},
+        {"before any plan", "FRIDGE7", day - 86400, 0},
+        {"the other logger's own", "FREEZER2", day + 100, 3000},
+        {"sent under the name it had", "FRIDGE9", day + 7000, 4000},
+        {"never programmed here", "ROOM12", day + 100, 0},
+        {"quote in the identifier", "x' OR '1'='1", day, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggerProgramming plan;
+        const bool known = archive::planOfRecording(c.logger, c.start, &plan, &error);
+        EXPECT_TRUE(error.empty()) << error;
+        EXPECT_EQ(known ? plan.points : 0, c.points);
+    }
+    std::vector<archive::ProgrammingEntry> entries;
+    ASSERT_TRUE(archive::programmingOf("FRIDGE7", &entries, &error)) << error;
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].programming.kind, LoggerProgramming::Kind::Clock);
+    EXPECT_EQ(entries[2].programming.start, day + 3 * 86400);
+    EXPECT_EQ(entries[2].programming.alarmTenths[0], 80);
+    EXPECT_EQ(entries[2].programming.command, "S 300 M " + std::to_string(day + 3 * 86400) + " 3 3");
+    EXPECT_FALSE(entries[2].programming.sentAt.empty());
+    ASSERT_TRUE(archive::programmingOf("FRIDGE9", &entries, &error)) << error;  // the rename to it
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].programming.newLoggerId, "FRIDGE9");
+}
+
+// The tool programs a logger, downloads it later and reports it: the report names the plan, and
+// archive plans lists what was sent. With --no-archive nothing is kept.
+TEST_P(ArchiveTest, ReportOfALaterDownloadNamesThePlanProgrammed) {
+    meltrix::sim::Config config;
+    config.deviceType = loggerType;
+    config.loggerId = "FRIDGE7";
+    config.points = 600;
+    meltrix::sim::Simulator logger(config);
+    std::string error;
+    ASSERT_TRUE(logger.start(&error)) << error;
+    const QString port = QString::fromStdString(logger.slavePath());
+    Result r = cli({"--no-archive", "--port", port, "program", "--points", "1000"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = cli({"--port", port, "program", "--points", "3000", "--interval", "0:05:00", "--alarm-high1", "8",
+             "--alarm-low1", "2"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = cli({"--port", port, "set-clock"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = cli({"--port", port, "download", "-o", QString::fromStdString(path("fridge.csv"))});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    logger.stop();
+    r = cli(
+        {"report", QString::fromStdString(path("fridge.csv")), "-o", QString::fromStdString(path("r.pdf"))});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QProcess text;
+    text.start("pdftotext", {QString::fromStdString(path("r.pdf")), "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const std::string pdf = text.readAllStandardOutput().toStdString();
+    const std::size_t plan = pdf.find(textOr("RptPlan"));
+    ASSERT_NE(plan, std::string::npos) << pdf;
+    const std::string section = pdf.substr(plan, 600);
+    for (const char* expected : {"3000", "300 s", "8.0 °C", "2.0 °C", "S 300 M 1 3 "}) {
+        EXPECT_NE(section.find(expected), std::string::npos) << expected << " in\n" << section;
+    }
+    EXPECT_EQ(section.find(textOr("RptPlanUnknown")), std::string::npos);
+
+    r = cli({"archive", "plans", "FRIDGE7", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array();
+    ASSERT_EQ(list.size(), 2) << r.out;  // the plan and the clock; not the one with --no-archive
+    EXPECT_EQ(list[0].toObject()["kind"].toString(), "plan");
+    EXPECT_EQ(list[0].toObject()["points"].toInt(), 3000);
+    EXPECT_DOUBLE_EQ(list[0].toObject()["alarms"].toArray()[0].toDouble(), 8.0);
+    EXPECT_EQ(list[1].toObject()["kind"].toString(), "clock");
+    r = cli({"archive", "plans"});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+}
+
+// convert and report keep what they read, --no-archive keeps nothing, and an import of what is
+// there already adds nothing.
+TEST_P(ArchiveTest, ConvertAndReportArchiveUnlessToldNotAndAnImportAgainAddsNothing) {
+    const QString type2 = MELTRIX_FIXTURES_DIR "/files/type2.csv",
+                  type3 = MELTRIX_FIXTURES_DIR "/files/type3.csv";
+    const QString out = QString::fromStdString(path("out.csv")),
+                  pdf = QString::fromStdString(path("out.pdf"));
+    struct Case {
+        QStringList args;
+        int64_t recordings;
+    };
+    {
+        std::vector<archive::Entry> none;  // the schema, so that an empty archive counts 0
+        std::string error;
+        ASSERT_TRUE(archive::list({}, &none, &error)) << error;
+        archive::resetArchiveState();
+    }
+    const Case cases[] = {
+        {{"--no-archive", "convert", type2, "-o", out}, 0},
+        {{"--no-archive", "report", type3, "-o", pdf}, 0},
+        {{"convert", type2, "-o", out}, 1},
+        {{"report", type3, "-o", pdf}, 2},
+        {{"convert", type2, "-o", QString::fromStdString(path("sheet.csv")), "--format", "spreadsheet"},
+         2},  // the same records again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = cli(c.args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM recording"), c.recordings);
+    }
+    fs::create_directories(dir_ / "in");
+    fs::copy_file(type2.toStdString(), dir_ / "in" / "a.csv");
+    fs::copy_file(MELTRIX_FIXTURES_DIR "/files/type4.csv", dir_ / "in" / "b.csv");
+    Result r = cli({"archive", "import", QString::fromStdString(path("in"))});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "1 added, 1 already archived, 0 not read\n");
+    r = cli(
+        {"archive", "import", QString::fromStdString(path("in")), QString::fromStdString(path("out.csv"))});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "0 added, 3 already archived, 0 not read\n");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM recording"), 3);
+}
+
+// archive show speaks the user's language; its JSON keeps the same keys in every language.
+TEST_P(ArchiveTest, ShowLabelsComeFromTheLanguageFileAndTheJsonKeysDoNot) {
+    const int64_t id = archive::add(makeRecords("COLD3", dayStart(2026, 4, 1), 10)).id;
+    ASSERT_TRUE(archive::addProgramming(planSent("COLD3", dayStart(2026, 4, 1) - 600, 2500), nullptr));
+    archive::resetArchiveState();
+    struct Case {
+        const char* language;
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {"english.lng", {"Identifier:", "Records:", "Unit:", "Plan:"}},
+        {"deutsch.lng", {"Kennung:", "Werte:", "Einheit:", "Messplan:"}},
+        {"francais.lng", {"Identifiant :", "Mesures :", "Unité :", "Programme :"}},
+    };
+    std::string englishJson;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        iniGeneral_ = std::string("Language File=") + c.language;
+        Result r = cli({"archive", "show", QString::number(id)});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        for (const std::string& label : c.labels) {
+            const std::string bare = label.substr(0, label.find_last_not_of(" :") + 1);
+            EXPECT_NE(r.out.find(bare + ":"), std::string::npos) << label << " in\n" << r.out;
+        }
+        EXPECT_NE(r.out.find("2500"), std::string::npos) << r.out;  // the plan behind it
+        r = cli({"archive", "show", QString::number(id), "--json"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+        EXPECT_EQ(o["logger"].toString(), "COLD3");
+        EXPECT_EQ(o["unit"].toString(), "metric");
+        EXPECT_EQ(o["plan"].toObject()["points"].toInt(), 2500);
+        if (englishJson.empty()) englishJson = r.out;
+        EXPECT_EQ(r.out, englishJson);
+    }
+}
+
+// Delete names what it removes, asks for --yes where no one can answer, and removes all or none.
+TEST_P(ArchiveTest, DeleteRemovesTheNamedRecordingsOnlyWithYes) {
+    const int64_t a = archive::add(makeRecords("DEL1", dayStart(2026, 2, 1), 100)).id;
+    const int64_t b = archive::add(makeRecords("DEL2", dayStart(2026, 2, 2), 100)).id;
+    const int64_t c = archive::add(makeRecords("DEL3", dayStart(2026, 2, 3), 100)).id;
+    archive::resetArchiveState();
+    const QString ia = QString::number(a), ib = QString::number(b);
+    Result r = cli({"archive", "delete", ia, ib});
+    EXPECT_EQ(r.exitCode, 2) << r.err;  // stdin is no terminal
+    r = cli({"archive", "delete", ia, "999999", "--yes"});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("999999"), std::string::npos) << r.err;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM recording"), 3);  // nothing went for the wrong number
+    r = cli({"archive", "delete", ia, ib, "--yes"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    archive::useConfig(config_);
+    std::vector<archive::Entry> entries;
+    std::string error;
+    ASSERT_TRUE(archive::list({}, &entries, &error)) << error;
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].id, c);
 }
 
 TEST_P(ArchiveTest, ListFiltersByLoggerAndTime) {
@@ -581,6 +831,15 @@ TEST_P(ArchiveTest, DownloadsOfToolAndWindowAndALiveRunAreArchived) {
     // Once each; the download with --no-archive is not among them.
     EXPECT_EQ(found, (std::multiset<std::string>{"TOOL1 download 1", "WINDOW1 download 1", "WINDOW1 live 1"}))
         << r.out;
+    // The settings dialog's plan that started the live run is kept as well.
+    archive::useConfig(config_);
+    std::vector<archive::ProgrammingEntry> sent;
+    std::string error;
+    ASSERT_TRUE(archive::programmingOf("WINDOW1", &sent, &error)) << error;
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].programming.kind, LoggerProgramming::Kind::Plan);
+    EXPECT_EQ(sent[0].programming.startMode, 2);
+    EXPECT_EQ(sent[0].programming.interval, 1);
 }
 
 // A download cut short (the cable, or End) is kept as far as it came.
@@ -696,6 +955,111 @@ TEST_P(ArchiveTest, ArchiveWindowListsSearchesSortsAndOpens) {
     app.face.message = before;
 }
 
+// The window's own commands: the stitched history of one logger opened as a recording, the rows
+// chosen exported (into a folder, or as one spreadsheet) and deleted after a question that names
+// them; the records in memory stay through an export.
+TEST_P(ArchiveTest, ArchiveWindowStitchesExportsAndDeletes) {
+    const uint32_t start = dayStart(2026, 5, 1);
+    std::vector<int64_t> cold;
+    for (uint32_t offset : {0u, 2000u * 60u, 4500u * 60u}) {
+        const archive::AddResult added = archive::add(makeRecords("COLD3", start + offset, 3000));
+        ASSERT_EQ(added.outcome, archive::AddOutcome::Added) << added.error;
+        cold.push_back(added.id);
+    }
+    const int64_t warm = archive::add(makeRecords("WARM1", start + 60, 500)).id;
+    ASSERT_GT(warm, cold.back());
+    std::vector<ui::PopupRequest> asked;
+    std::vector<ui::PopupAnswer> answers;
+    ui::SetPopupResponder([&](const ui::PopupRequest& request) {
+        asked.push_back(request);
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected pop-up: " << request.title << ": " << request.message;
+            return ui::PopupAnswer{};
+        }
+        ui::PopupAnswer answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    });
+
+    // Stitched: the first and second COLD3 rows chosen offer COLD3 over their time; a longer period
+    // is taken, into the third.
+    ASSERT_EQ(ui::TriggerMenuItem(app.menuBar, layout::MENU_ARCHIVE), 0);
+    ui::SetListWindowFilter("");
+    const std::string status = ui::ListWindowStatus();
+    EXPECT_NE(status.find(config_.server() ? config_.database : config_.localPath), std::string::npos)
+        << status;
+    ASSERT_TRUE(ui::SelectListWindowRows({0, 1}));  // by number: COLD3, COLD3, COLD3, WARM1
+    ui::PopupAnswer period(ui::PROMPT_OK);
+    period.rows = {{"", archive::timeText(start), archive::timeText(start + 6999 * 60), 0}};
+    answers = {period};
+    ASSERT_TRUE(ui::TriggerListWindowAction(0));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].buttons, (std::vector<std::string>{"COLD3", "WARM1"}));
+    ASSERT_EQ(asked[0].rows.size(), 1u);
+    EXPECT_EQ(asked[0].rows[0].choice, 0);
+    EXPECT_EQ(asked[0].rows[0].first, archive::timeText(start));
+    EXPECT_EQ(asked[0].rows[0].second, archive::timeText(start + (2000 + 2999) * 60));
+    EXPECT_FALSE(ui::ListWindowShown());
+    ASSERT_EQ(store.recordCount, 7000);  // overlaps once each
+    EXPECT_EQ(store.recording.loggerId, "COLD3");
+    for (int32_t i = 0; i < store.recordCount; ++i) {
+        ASSERT_EQ(store.recordTimes[i], start + static_cast<uint32_t>(i) * 60u) << "record " << i;
+    }
+    EXPECT_EQ(app.linkStatus & LINK_DOWNLOAD_DONE, 0);
+    std::vector<archive::Entry> entries;
+    std::string error;
+    ASSERT_TRUE(archive::list({}, &entries, &error)) << error;
+    EXPECT_EQ(entries.size(), 4u);  // the stitched view is no new recording
+
+    // Export of two rows into a folder, then as one spreadsheet; the history stays in memory.
+    ASSERT_EQ(ui::TriggerMenuItem(app.menuBar, layout::MENU_ARCHIVE), 0);
+    ASSERT_TRUE(ui::SelectListWindowRows({1, 3}));  // the second COLD3 and WARM1
+    answers = {ui::PopupAnswer(1), ui::PopupAnswer(ui::FILE_SELECT_NEW, path("out"))};
+    ASSERT_TRUE(ui::TriggerListWindowAction(1));
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(path("out"))) files += entry.is_regular_file();
+    EXPECT_EQ(files, 2);
+    answers = {ui::PopupAnswer(2), ui::PopupAnswer(ui::FILE_SELECT_NEW, path("sheet.csv"))};
+    ASSERT_TRUE(ui::TriggerListWindowAction(1));
+    std::ifstream sheet(path("sheet.csv"));
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(sheet, line)) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u + 500u + 3000u);
+    EXPECT_EQ(lines[0].rfind("Recording,Logger,", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind(std::to_string(cold[1]) + ",COLD3,", 0), 0u) << lines[1];
+    EXPECT_EQ(lines.back().rfind(std::to_string(warm) + ",WARM1,", 0), 0u) << lines.back();
+    EXPECT_EQ(store.recordCount, 7000);
+    EXPECT_EQ(store.recording.loggerId, "COLD3");
+
+    // Delete: Cancel keeps everything; Delete removes exactly the rows named.
+    ASSERT_TRUE(ui::SelectListWindowRows({0, 2}));
+    answers = {ui::PopupAnswer(2)};
+    ASSERT_TRUE(ui::TriggerListWindowAction(2));
+    const std::string question = asked.back().message;
+    for (const std::string& named :
+         {std::to_string(cold[0]) + "  COLD3", std::to_string(cold[2]) + "  COLD3"}) {
+        EXPECT_NE(question.find(named), std::string::npos) << question;
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM recording"), 4);
+    ASSERT_TRUE(ui::SelectListWindowRows({0, 2}));
+    answers = {ui::PopupAnswer(1)};
+    ASSERT_TRUE(ui::TriggerListWindowAction(2));
+    EXPECT_EQ(ui::ListWindowVisibleRows(), 2);
+    ASSERT_TRUE(archive::list({}, &entries, &error)) << error;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].recording.loggerId, "WARM1");
+    EXPECT_EQ(entries[1].id, cold[1]);
+    // Nothing chosen: the window says so and deletes nothing.
+    ASSERT_TRUE(ui::SelectListWindowRows({}));
+    answers = {ui::PopupAnswer(1)};
+    ASSERT_TRUE(ui::TriggerListWindowAction(2));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM recording"), 2);
+    EXPECT_TRUE(answers.empty());
+    ui::CloseListWindow();
+    ui::SetPopupResponder({});
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, ArchiveTest, ::testing::Values(Backend::SQLite));
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, ArchiveTest, ::testing::Values(Backend::PostgreSQL));
 
@@ -759,19 +1123,48 @@ TEST(PostgreSQLServer, StoppedServerQueuesLocallyAndDeliversEverythingOnceWhenBa
     std::vector<archive::Entry> entries;
     ASSERT_TRUE(archive::list({}, &entries, &error)) << error;  // the local file meanwhile
     EXPECT_EQ(entries.size(), 3u);
+    // A plan sent meanwhile waits as well.
+    ASSERT_TRUE(archive::addProgramming(planSent("LAB2", start, 1500), &error)) << error;
+    EXPECT_EQ(archive::queuedCount(), 4);
     EXPECT_EQ(archive::flushQueue(&error), -1);
+    const auto withCount = [](const char* key, int n) {
+        std::string text = textOr(key);
+        return text.replace(text.find("%1"), 2, std::to_string(n));
+    };
+    EXPECT_NE(archive::archiveStatusText().find(withCount("ArchiveStatusOffline", 4)), std::string::npos)
+        << archive::archiveStatusText();
 
+    // The window's watch: nothing while the server is away, everything once it answers, said once.
+    std::vector<std::string> messages;
+    const auto before = app.face.message;
+    app.face.message = [&messages](const std::string& text) { messages.push_back(text); };
+    const auto look = [] {
+        int outcome = -1;
+        archive::lookForArchiveServer([&outcome](bool delivered) { outcome = delivered ? 1 : 0; });
+        EXPECT_TRUE(ui::ProcessEventsFor(20000, [&outcome] { return outcome >= 0; }));
+        return outcome;
+    };
+    EXPECT_EQ(look(), 0);
+    EXPECT_EQ(archive::queuedCount(), 4);
     ASSERT_TRUE(clusterCommand("start"));
-    r = archive::add(makeRecords("LAB5", start, 1000));  // sends the queue first
+    EXPECT_EQ(look(), 1);
+    EXPECT_EQ(archive::queuedCount(), 0);
+    EXPECT_FALSE(archive::archiveState.offline);
+    EXPECT_EQ(look(), 0);  // nothing left to send
+    app.face.message = before;
+    EXPECT_EQ(messages, std::vector<std::string>{withCount("MSGArchiveDelivered", 4)});
+    r = archive::add(makeRecords("LAB5", start, 1000));
     EXPECT_EQ(r.outcome, archive::AddOutcome::Added) << r.error;
     EXPECT_FALSE(r.queued);
-    EXPECT_FALSE(archive::archiveState.offline);
-    EXPECT_EQ(archive::queuedCount(), 0);
     ASSERT_TRUE(archive::list({}, &entries, &error)) << error;
     std::vector<std::string> loggers;
     for (const archive::Entry& e : entries) loggers.push_back(e.recording.loggerId);
     std::sort(loggers.begin(), loggers.end());
     EXPECT_EQ(loggers, (std::vector<std::string>{"LAB1", "LAB2", "LAB3", "LAB4", "LAB5"}));
+    std::vector<archive::ProgrammingEntry> sent;
+    ASSERT_TRUE(archive::programmingOf("LAB2", &sent, &error)) << error;
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].programming.points, 1500);
 
     // An answer lost after a send: the recording is owed again, sent again, stored once.
     {

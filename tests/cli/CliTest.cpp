@@ -31,7 +31,9 @@
 #include "link/Link.h"
 #include "local/Local.h"
 #include "local/LocalLoad.h"
+#include "model/Models.h"
 #include "platform/Hash.h"
+#include "platform/PdfDocument.h"
 #include "platform/Serial.h"
 #include "platform/Ui.h"
 #include "sim/Simulator.h"
@@ -219,6 +221,17 @@ TEST_F(CliTest, PortsListsEveryNumberWithItsDeviceAndTheMapping) {
     EXPECT_EQ(number, 16);
     EXPECT_TRUE(mapped) << r.out;
     EXPECT_NE(r.out.find("Device: " + logger.port()), std::string::npos) << r.out;
+
+    // The same list for scripts: one object per number, the mapped device present.
+    const Result json = cli({"ports", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    QJsonParseError error;
+    const QJsonArray ports = QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error).array();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out;
+    ASSERT_EQ(ports.size(), 16);
+    EXPECT_EQ(ports[4].toObject()["port"].toInt(), 5);
+    EXPECT_EQ(ports[4].toObject()["device"].toString().toStdString(), logger.port());
+    EXPECT_TRUE(ports[4].toObject()["present"].toBool());
 }
 
 TEST_F(CliTest, StatusShowsIdentityAndSummaryAsTextAndJson) {
@@ -243,15 +256,17 @@ TEST_F(CliTest, StatusShowsIdentityAndSummaryAsTextAndJson) {
     EXPECT_EQ(o["deviceType"].toInt(), 4);
     EXPECT_EQ(o["firmware"].toString().toStdString(), "V2.1");
     EXPECT_EQ(o["points"].toInt(), 300);
-    EXPECT_EQ(o["interval"].toInt(), 300);
+    EXPECT_EQ(o["intervalSeconds"].toInt(), 300);
     EXPECT_EQ(o["unit"].toString().toStdString(), "metric");
-    EXPECT_EQ(o["start"].toString().toStdString(), "2018-01-24 12:00:00");
+    EXPECT_EQ(o["start"].toString().toStdString(), "2018-01-24T12:00:00" + ui::UtcOffsetText());
+    EXPECT_EQ(o["timeZone"].toString().toStdString(), ui::UtcOffsetText());
     EXPECT_EQ(o["device"].toString().toStdString(), logger.port());
 }
 
 // Each channel of the attached logger as an object, for scripts: type 8's probes apart, units in
-// the logger's unit system, and whether the recording takes the channel.
-TEST_F(CliTest, StatusJsonListsEachChannelWithItsQuantityAndUnit) {
+// the logger's unit system, and whether the recording takes the channel. The words are the same
+// in every language: the output is byte for byte the same under the English and German files.
+TEST_F(CliTest, StatusJsonListsEachChannelInWordsNoLanguageChanges) {
     sim::Config config = loggerConfig(8, 300);
     config.unit = 'F';
     config.mask = 0x05;
@@ -262,28 +277,38 @@ TEST_F(CliTest, StatusJsonListsEachChannelWithItsQuantityAndUnit) {
     QJsonParseError error;
     const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out;
-    EXPECT_TRUE(o["channels"].isString());  // the status line's list stays as scripts know it
-    const QJsonArray list = o["channelList"].toArray();
+    const QJsonArray list = o["channels"].toArray();
     ASSERT_EQ(list.size(), 3) << json.out;
     struct Expected {
         int channel;
-        const char* name;
         const char* quantity;
+        int probe;  // 0: none
         const char* unit;
         bool recorded;
     };
-    const Expected expected[] = {{1, "Temperature 1", "Temperature", "°F", true},
-                                 {2, "Humidity", "Humidity", "%RH", false},
-                                 {3, "Temperature 2", "Temperature", "°F", true}};
+    const Expected expected[] = {{1, "temperature", 1, "°F", true},
+                                 {2, "humidity", 0, "%RH", false},
+                                 {3, "temperature", 2, "°F", true}};
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
         const QJsonObject c = list[k].toObject();
         EXPECT_EQ(c["channel"].toInt(), expected[k].channel);
-        EXPECT_EQ(c["name"].toString().toStdString(), expected[k].name);
         EXPECT_EQ(c["quantity"].toString().toStdString(), expected[k].quantity);
+        EXPECT_EQ(expected[k].probe == 0 ? c["probe"].isNull() : c["probe"].toInt() == expected[k].probe,
+                  true);
         EXPECT_EQ(c["unit"].toString().toStdString(), expected[k].unit);
         EXPECT_EQ(c["recorded"].toBool(), expected[k].recorded);
     }
+    EXPECT_EQ(json.out.find("\xC2\xA0"), std::string::npos) << "a no-break space";
+
+    const Result text = cli({"--port", logger.port(), "status"});
+    writeUserIni("[General]\nLanguage File = deutsch.lng\n");
+    const Result german = cli({"--port", logger.port(), "status", "--json"});
+    ASSERT_EQ(german.exitCode, 0) << german.err;
+    EXPECT_EQ(german.out, json.out);
+    // The words of the text output do follow the language.
+    const Result germanText = cli({"--port", logger.port(), "status"});
+    EXPECT_NE(germanText.out, text.out);
 }
 
 // Without --port: the port saved by the serial settings dialog first, then the search, with the
@@ -520,13 +545,42 @@ TEST_F(CliTest, ConvertWritesWhatTheWindowProgramWritesForTheFile) {
 
         const std::string sheet = path(std::string("sheet-") + name);
         ASSERT_EQ(cli({"convert", in, "-o", sheet, "--format", "spreadsheet"}).exitCode, 0);
-        EXPECT_EQ(readFile(sheet), formatSpreadsheet());
+        EXPECT_EQ(readFile(sheet), spreadsheetFileBytes());
     }
+}
+
+// "-o -" writes the bytes a file would get to standard output, so that a pipe gets the file:
+// its hash through sha256sum is the saved file's.
+TEST_F(CliTest, DashWritesEachFormatToStandardOutput) {
+    loadShippedSettings();
+    const std::string in = std::string(MELTRIX_FIXTURES_DIR "/files/") + "type4.csv";
+    for (const char* format : {"data", "spreadsheet", "xlsx"}) {
+        SCOPED_TRACE(format);
+        const std::string file = path(std::string("out.") + (format[0] == 'x' ? "xlsx" : "csv"));
+        ASSERT_EQ(cli({"convert", in, "-o", file, "--format", format}).exitCode, 0);
+        const Result piped = cli({"convert", in, "-o", "-", "--format", format});
+        ASSERT_EQ(piped.exitCode, 0) << piped.err;
+        EXPECT_TRUE(piped.err.empty()) << piped.err;
+        if (format[0] == 'x') {
+            // A workbook holds the time it was made: the same kind of file, not the same bytes.
+            EXPECT_EQ(piped.out.substr(0, 4), std::string("PK\x03\x04"));
+        } else {
+            EXPECT_TRUE(piped.out == readFile(file)) << "standard output differs from the file";
+        }
+    }
+    EXPECT_FALSE(fs::exists(path("-")) || fs::exists(path("-.meta.json")) || fs::exists("-"));
+
+    std::string sha256;
+    ASSERT_EQ(cli({"convert", in, "-o", path("out.csv")}).exitCode, 0);
+    ASSERT_TRUE(ui::FileSha256(path("out.csv"), &sha256, nullptr));
+    const Result hashed = cli({"convert", in, "-o", "-"}, {"sh", "-c", "\"$0\" \"$@\" | sha256sum"});
+    ASSERT_EQ(hashed.exitCode, 0) << hashed.err;
+    EXPECT_EQ(hashed.out, sha256 + "  -\n");
 }
 
 TEST_F(CliTest, ConvertOfAFileMeltrixWroteChangesNoByteForAnyTypeOrUnit) {
     loadShippedSettings();  // the words the tool writes its headers in
-    for (int type = 1; type <= 10; ++type) {
+    for (int type = 1; type <= model::modelCount; ++type) {
         const std::string metric =
             readFile(MELTRIX_FIXTURES_DIR "/files/type" + std::to_string(type) + ".csv");
         ASSERT_NE(metric.find("Metric(oC)"), std::string::npos);
@@ -589,11 +643,13 @@ TEST_F(CliTest, RecordsBeyondWhatOneRecordingHoldsAreRefusedWhole) {
     EXPECT_EQ(commandsAfterStatus(logger.sim).back(), "Q");
 }
 
+// Also as cron runs it, with no XDG_RUNTIME_DIR: nothing on standard error for cron to mail.
 TEST_F(CliTest, ReportWritesThePdfWithoutADisplay) {
     const std::string in = MELTRIX_FIXTURES_DIR "/files/type4.csv";
     const std::string pdf = path("report.pdf");
-    const Result r = cli({"report", in, "-o", pdf});
+    const Result r = cli({"report", in, "-o", pdf}, {"env", "-u", "XDG_RUNTIME_DIR"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
     const std::string bytes = readFile(pdf);
     // The report's own hash, as sha256sum prints it, so that paper and PDF can be matched.
     EXPECT_EQ(r.out, ui::Sha256Hex(bytes) + "  " + pdf + "\n");

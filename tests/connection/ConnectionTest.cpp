@@ -31,6 +31,7 @@
 #include "local/Local.h"
 #include "platform/Serial.h"
 #include "platform/Ui.h"
+#include "settings/PortDialog.h"
 #include "sim/Simulator.h"
 
 extern char** environ;
@@ -269,8 +270,23 @@ TEST_F(Connection, NoAnswerAnywhereIsTheNoLoggerWarningNotASilentSuccess) {
     EXPECT_FALSE(linkState.portOpen);
     EXPECT_EQ(linkState.comPort, 0);
     ASSERT_EQ(ui::PopupLog().size(), 1u);
-    EXPECT_EQ(ui::PopupLog()[0].message, "No logger found on any serial port.");
+    // The port is named as there but silent: the logger, not the adapter, is what to look at.
+    EXPECT_EQ(
+        ui::PopupLog()[0].message,
+        "No logger found on any serial port.\n\nThese ports are there, but no logger answered on them (is "
+        "the logger connected to the cable and switched on?):\nCOM1 " +
+            silent.path);
     EXPECT_TRUE(dimmed(layout::MONITOR_STATUS_DISPLAY));
+}
+
+// No port at all is another matter than a logger that does not answer: the adapter is missing.
+TEST_F(Connection, NoPortAtAllIsToldApartFromALoggerThatDoesNotAnswer) {
+    comPortSearch();
+    ASSERT_EQ(ui::PopupLog().size(), 1u);
+    EXPECT_EQ(
+        ui::PopupLog()[0].message,
+        "No logger found on any serial port.\n\nNo serial port is present on this computer: plug in the "
+        "logger's USB-serial adapter or cable.");
 }
 
 TEST_F(Connection, BusyPortNamesItsHolderAndAStaleLockDoesNotBlock) {

@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QIcon>
+#include <QImage>
+#include <QWidget>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -16,6 +19,8 @@
 
 #include "app/CommandLine.h"
 #include "app/Vrel.h"
+#include "platform/FirstPaint.h"
+#include "platform/PngResource.h"
 #include "platform/Ui.h"
 #include "state/Version.h"
 
@@ -165,4 +170,42 @@ TEST(IconTest, WindowsCarryTheApplicationIcon) {
         EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
         EXPECT_FALSE(icon.pixmap(size, size).isNull()) << size;
     }
+}
+
+TEST(IconTest, BuiltInIconsDecodeAsQtDecodesThem) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString path = QStringLiteral(":/meltrix/icons/meltrix-%1.png").arg(size);
+        const QImage ours = ui::ReadPngResource(path);
+        ASSERT_EQ(ours.size(), QSize(size, size)) << size;
+        EXPECT_EQ(ours, QImage(path).convertToFormat(QImage::Format_ARGB32)) << size;
+    }
+    EXPECT_TRUE(ui::ReadPngResource(QStringLiteral(":/meltrix/icons/none.png")).isNull());
+    EXPECT_TRUE(ui::ReadPngResource(QStringLiteral(":/meltrix/icons/meltrix.svg")).isNull());
+}
+
+TEST(FirstPaintTest, HeldBackWorkRunsOnceAWindowIsPainted) {
+    int runs = 0;
+    ui::WhenFirstPainted([&runs] { ++runs; });
+    EXPECT_EQ(runs, 1) << "with no window awaited, at once";
+
+    ui::AwaitFirstPaint();
+    ASSERT_TRUE(ui::FirstPaintAwaited());
+    ui::WhenFirstPainted([&runs] { ++runs; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+    // Meanwhile a new window is given the icon's small sizes only.
+    EXPECT_FALSE(QApplication::windowIcon().availableSizes().contains(QSize(256, 256)));
+    EXPECT_TRUE(QApplication::windowIcon().availableSizes().contains(QSize(48, 48)));
+
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (runs < 2 && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(runs, 2);
+    EXPECT_FALSE(ui::FirstPaintAwaited());
+    EXPECT_TRUE(QApplication::windowIcon().availableSizes().contains(QSize(256, 256)));
+    ui::WhenFirstPainted([&runs] { ++runs; });
+    EXPECT_EQ(runs, 3) << "once painted, at once again";
 }

@@ -10,6 +10,7 @@
 #include "FilesTestSupport.h"
 #include "files/KeptDownloads.h"
 #include "files/RecentFiles.h"
+#include "model/Models.h"
 
 namespace filestest {
 namespace {
@@ -25,7 +26,7 @@ std::vector<std::string> folderEntries(const std::string& folder) {
 }
 
 TEST_F(WriterTest, EachDeviceTypeSavesItsGoldenFile) {
-    for (int type = 1; type <= 10; ++type) {
+    for (int type = 1; type <= model::modelCount; ++type) {
         SCOPED_TRACE("device type " + std::to_string(type));
         fillStore(type);
         const std::string path = dir + "/type" + std::to_string(type) + ".csv";

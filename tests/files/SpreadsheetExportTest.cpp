@@ -75,7 +75,8 @@ const TypeCase typeCases[] = {
     {10, "CO2 (ppm)|Air velocity (m/s)|Temp (°C)|Humidity (%RH)|Pressure (hPa)", "21.46,0.8,25.3,45.3,1"},
 };
 
-// Also leaves the ten exports and what they must hold where the pandas check reads them.
+// Also leaves the ten exports (CSV and workbook) and what they must hold where the pandas and
+// office checks read them.
 TEST_F(ExportTest, EveryDeviceTypeGivesOneRowPerRecordAndItsColumns) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "locale de_DE.UTF-8 missing";
@@ -89,7 +90,12 @@ TEST_F(ExportTest, EveryDeviceTypeGivesOneRowPerRecordAndItsColumns) {
         const std::string path = shared + "/type" + std::to_string(c.type) + ".csv";
         std::string error;
         ASSERT_TRUE(exportSpreadsheet(path, &error)) << error;
-        const std::vector<std::string> rows = lines(readFile(path));
+        ASSERT_TRUE(exportSpreadsheetWorkbook(shared + "/type" + std::to_string(c.type) + ".xlsx", &error))
+            << error;
+        const std::string bytes = readFile(path);
+        // The byte order mark, then the text.
+        ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+        const std::vector<std::string> rows = lines(bytes.substr(3));
         ASSERT_EQ(rows.size(), 1u + goldenRecords);
         const std::vector<std::string> titles = fields(rows[0]);
         EXPECT_EQ(titles[0], "Date and time");
@@ -223,7 +229,7 @@ TEST_F(ExportTest, ExportCommandWritesBothFilesAndKeepsTheReminder) {
     EXPECT_EQ(ui::PopupLog()[0].kind, ui::PopupRequest::Kind::FileSelect);
     EXPECT_EQ(ui::PopupLog()[0].pattern, "*.csv");
     EXPECT_TRUE(ui::PopupLog()[0].saveDialog);
-    EXPECT_EQ(readFile(path), formatSpreadsheet());
+    EXPECT_EQ(readFile(path), spreadsheetFileBytes());
     EXPECT_EQ(readFile(dir + "/run.meta.json"), formatSpreadsheetMeta("run.csv"));
     EXPECT_EQ(messageLine(), "Spreadsheet file saved: " + path);
     // Only the data file can be opened again, so the records still count as unsaved.
@@ -258,6 +264,36 @@ TEST_F(ExportTest, ExportCommandWritesBothFilesAndKeepsTheReminder) {
     MMenuExportCallBack(0, 0, nullptr, 0);
     EXPECT_TRUE(ui::PopupLog().empty());
     EXPECT_EQ(messageLine(), "No records to export: download or open records first.");
+}
+
+// The dialog offers both types; a name ending in .xlsx (in any case) gets the workbook, which the
+// office check reads cell by cell. A failed write names the path and leaves the old file.
+TEST_F(ExportTest, ExportCommandWritesAWorkbookWhenTheNameSaysSo) {
+    loadMonitorPanel();
+    fillExportStore(2);
+    const std::string path = dir + "/run.XLSX";
+    chooseFile(path);
+    MMenuExportCallBack(0, 0, nullptr, 0);
+    ASSERT_FALSE(ui::PopupLog().empty());
+    EXPECT_EQ(ui::PopupLog()[0].typeList, "CSV files (*.csv);;Excel workbooks (*.xlsx)");
+    const std::string bytes = readFile(path);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("PK\x03\x04"));  // a zip container, as xlsx is
+    EXPECT_NE(bytes.find("xl/worksheets/sheet2.xml"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/run.meta.json"));
+    EXPECT_EQ(messageLine(), "Spreadsheet file saved: " + path);
+
+    std::string error;
+    EXPECT_FALSE(exportSpreadsheetWorkbook(dir + "/missing/run.xlsx", &error));
+    EXPECT_EQ(error.rfind(dir + "/missing/run.xlsx: ", 0), 0u) << error;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));
+    for (const auto& [name, workbook] : {std::pair<const char*, bool>{"a.xlsx", true},
+                                         {"a.Xlsx", true},
+                                         {".xlsx", false},
+                                         {"a.xls", false},
+                                         {"xlsx", false},
+                                         {"a.csv", false}}) {
+        EXPECT_EQ(isWorkbookPath(name), workbook) << name;
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "local/Local.h"
 #include "model/Models.h"
 #include "platform/Ini.h"
+#include "tests/support/Languages.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void loadSensorNames(const ini::IniFile& file) {
 
 // The captions the windows showed before they were built from the rows: "Sensor-1-M" and so on.
 TEST(ChannelTexts, CaptionsReadAsEachLanguageFileWritesThem) {
-    for (const char* name : {"english.lng", "deutsch.lng", "francais.lng", "espanol.lng"}) {
+    for (const char* name : shippedLanguages()) {
         SCOPED_TRACE(name);
         ini::IniFile file;
         ASSERT_TRUE(file.readFromFile(kLangDir + name));

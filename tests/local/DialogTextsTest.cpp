@@ -14,6 +14,7 @@
 #include "platform/Ini.h"
 #include "platform/Table.h"
 #include "platform/Ui.h"
+#include "tests/support/Languages.h"
 
 using localtest::PopupCapture;
 using localtest::ScratchDir;
@@ -224,7 +225,7 @@ TEST_F(DialogTextsTest, DialogButtonsAndPortSettingsExplainThemselvesInEachLangu
     const std::string langDir = std::string(MELTRIX_SOURCE_DIR) + "/lang/";
     ini::IniFile english;
     ASSERT_TRUE(english.readFromFile(langDir + "english.lng"));
-    for (const char* name : {"english.lng", "deutsch.lng", "francais.lng", "espanol.lng"}) {
+    for (const char* name : shippedLanguages()) {
         SCOPED_TRACE(name);
         ini::IniFile file;
         ASSERT_TRUE(file.readFromFile(langDir + name));

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/Ini.h"
 #include "platform/Translations.h"
 #include "platform/Ui.h"
+#include "tests/support/Languages.h"
 
 using localtest::PopupCapture;
 using localtest::ScratchDir;
@@ -278,7 +280,7 @@ TEST_F(LanguageFileTest, MainWindowTextsGoToTheWindow) {
     app.menuBar = 0;
 }
 
-// Every shipped translation names the whole menu: titles and items in its own words, each with a
+// Every shipped language names the whole menu: titles and items in its own words, each with a
 // mnemonic that no sibling shares, and the tooltips too.
 TEST_F(LanguageFileTest, TranslatedMenusHaveTheirOwnWordsAndMnemonics) {
     using namespace layout;
@@ -302,7 +304,7 @@ TEST_F(LanguageFileTest, TranslatedMenusHaveTheirOwnWordsAndMnemonics) {
     };
     const int dialogItems[] = {MENU_OPEN,   MENU_SAVE,        MENU_PRINT_PNG,    MENU_COMM_PORT,
                                MENU_LOGGER, MENU_PRINT_GRAPH, MENU_PRINT_WINDOW, MENU_PRINT_TABLE};
-    for (const char* name : {"deutsch.lng", "francais.lng", "espanol.lng"}) {
+    for (const char* name : shippedLanguages()) {
         SCOPED_TRACE(name);
         app.monitorPanel = ui::LoadPanel(0, PANEL_MONITOR);
         app.menuBar = ui::LoadMenuBar(app.monitorPanel, MENUBAR_MAIN);
@@ -333,7 +335,7 @@ TEST_F(LanguageFileTest, TranslatedMenusHaveTheirOwnWordsAndMnemonics) {
         }
         EXPECT_EQ(ui::GetMenuItemName(app.menuBar, MENU_EXIT).find("\u2026"), std::string::npos);
         const std::string tip = ui::GetCtrlToolTip(app.monitorPanel, MONITOR_START_BUTTON);
-        EXPECT_EQ(tip.find("Download"), std::string::npos) << tip;
+        if (std::string(name) != "english.lng") EXPECT_EQ(tip.find("Download"), std::string::npos) << tip;
         // The key names in the language of the file too, as Qt names them there.
         const std::string shortcut = ui::GetMenuItemShortcut(app.menuBar, MENU_DOWNLOAD);
         EXPECT_NE(tip.find("(" + shortcut + ")"), std::string::npos) << tip;
@@ -363,6 +365,12 @@ TEST_F(LanguageFileTest, QtsOwnDialogWordsFollowTheLanguageFile) {
         {"english.lng", "", "Cancel", "All Files (*)"},
     };
     PopupCapture popups;
+    // Every shipped language has its words here, English last so the next test starts in it.
+    for (const char* language : shippedLanguages()) {
+        EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases),
+                                [language](const Case& c) { return std::string(c.file) == language; }))
+            << language << " has no case";
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         app.monitorPanel = ui::LoadPanel(0, layout::PANEL_MONITOR);

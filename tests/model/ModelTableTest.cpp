@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/Store.h"
+#include "local/LanguageKeys.h"
 #include "model/Models.h"
 
 namespace {
@@ -204,6 +205,58 @@ TEST(ModelTable, FileReaderIsTheInverseOfTheWriter) {
         EXPECT_EQ(columns < 5 ? row.writer.titles[columns].key : nullptr, nullptr);
         EXPECT_EQ(written, storedChannels(row));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every language text a row names is a key the program reads from the language files (and so,
+// by the language file tests, one every shipped file has): a typo in a row would show nothing.
+TEST(ModelTable, EveryTextKeyOfARowIsALanguageKey) {
+    std::set<std::string_view> known;
+    for (const auto& entry : kLanguageKeys) {
+        if (entry.stored) known.insert(entry.key);
+    }
+    const auto expectKnown = [&known](const char* key, const char* where) {
+        if (key == nullptr || std::string_view(key) == "blankSensorName") return;
+        EXPECT_EQ(known.count(key), 1u) << where << ": " << key;
+    };
+    const auto expectCaptionKeys = [&expectKnown](const char* caption) {
+        if (caption == nullptr) return;
+        for (std::string_view text = caption; !text.empty();) {
+            const std::size_t open = text.find('{'), close = text.find('}', open);
+            if (open == std::string_view::npos || close == std::string_view::npos) break;
+            const std::string key(text.substr(open + 1, close - open - 1));
+            const bool channel = (key.size() == 1 && key[0] >= '1' && key[0] <= '5') ||
+                                 (key.size() == 2 && key[0] == 'n' && key[1] >= '1' && key[1] <= '5');
+            if (!channel) expectKnown(key.c_str(), caption);
+            text.remove_prefix(close + 1);
+        }
+    };
+    int checked = 0;
+    for (const Model& row : model::models) {
+        SCOPED_TRACE("type " + std::to_string(row.type));
+        for (const model::Quantity& q : row.quantities.channel) {
+            expectKnown(q.name.key, "quantity");
+            expectKnown(q.metric.key, "metric unit");
+            expectKnown(q.imperial.key, "imperial unit");
+            checked += q.name.key != nullptr;
+        }
+        for (const model::Name* names : {row.liveStatus.single, row.liveStatus.all, row.liveStatus.other}) {
+            for (int i = 0; i < 3; ++i) expectKnown(names[i].key, "live status");
+        }
+        for (const model::ChannelList& list : row.channelLists.list) {
+            for (const model::Name& name : list.names) expectKnown(name.key, "channel list");
+        }
+        for (const char* name : row.bitNames.name) expectKnown(name, "bit name");
+        for (const model::Name& title : row.writer.titles) expectKnown(title.key, "file title");
+        expectKnown(row.settings.channel3Caption, "settings caption");
+        expectCaptionKeys(row.panel.rightName);
+        expectCaptionKeys(row.panel.leftName);
+        for (const char* readout : row.panel.readouts) expectCaptionKeys(readout);
+    }
+    EXPECT_GT(checked, model::modelCount);
 }
 
 }  // namespace

@@ -95,7 +95,9 @@ TEST_F(PngCaptureTest, PanelCaptureIsTheWholePanelAsBlueGreenRedFF) {
     EXPECT_EQ(Bytes(bits.begin() + insidePatch, bits.begin() + insidePatch + 4), (Bytes{200, 20, 10, 0xFF}));
     EXPECT_EQ(ui::DiscardBitmap(bitmap), 0);
     EXPECT_LT(ui::DiscardBitmap(bitmap), 0);
+    ExpectWiringFaults faults;
     EXPECT_LT(ui::GetPanelDisplayBitmap(panel + 1000, &bitmap), 0);
+    EXPECT_EQ(faults.count, 1);
 }
 
 TEST_F(PngCaptureTest, ControlCaptureHasTheControlsOwnSizeAndItsShapeMask) {
@@ -136,8 +138,10 @@ TEST_F(PngCaptureTest, SavedPanelIsAnRgbImageOfThePanel) {
 }
 
 TEST_F(PngCaptureTest, CaptureFailureSavesNothingAndSaysNothing) {
-    EXPECT_EQ(Png_SavePanelControlToFile(panel + 1000, 0, pathOf("none.png")), 1);
     ExpectWiringFaults faults;
+    // A handle no panel has is a wiring fault too, and still writes nothing.
+    EXPECT_EQ(Png_SavePanelControlToFile(panel + 1000, 0, pathOf("none.png")), 1);
+    EXPECT_GT(faults.count, 0);
     EXPECT_EQ(Png_SavePanelControlToFile(panel, layout::TABLE_CTRL_END + 5, pathOf("none.png")), 1);
     EXPECT_GT(faults.count, 0);
     EXPECT_TRUE(messagePopups().empty());

@@ -292,7 +292,11 @@ TEST_F(Printing, ErrorTextsAreDistinct) {
 }
 
 TEST_F(Printing, BadRequestsFailWithoutAsking) {
-    EXPECT_EQ(ui::PrintPanel(9999, "", 1, 1, 1), ui::PRINT_ERR_NOT_FOUND);
+    {
+        ExpectWiringFaults faults;
+        EXPECT_EQ(ui::PrintPanel(9999, "", 1, 1, 1), ui::PRINT_ERR_NOT_FOUND);
+        EXPECT_EQ(faults.count, 1);
+    }
     {
         ExpectWiringFaults faults;
         EXPECT_EQ(ui::PrintCtrl(app.tablePanel, 99, "", 1, 1), ui::PRINT_ERR_NOT_FOUND);

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QApplication>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -23,6 +27,7 @@
 #include "platform/Serial.h"
 #include "report/Report.h"
 #include "sim/Simulator.h"
+#include "tests/support/Languages.h"
 #include "tests/support/SimulatedLogger.h"
 
 namespace {
@@ -312,6 +317,35 @@ TEST_F(ReportFixture, ThePdfHoldsIdentityStatisticsAndVerdictsInEnglishAndGerman
     }
 }
 
+// Every shipped language writes the report in its own words, as its file has them (a long one
+// may wrap, so spaces and line ends are left out of the comparison).
+TEST_F(ReportFixture, EveryShippedLanguageWritesItsOwnReportWords) {
+    const auto squeezed = [](std::string text) {
+        std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+        return text;
+    };
+    for (const char* language : shippedLanguages()) {
+        SCOPED_TRACE(language);
+        loadLanguage(language);
+        ini::IniFile file;
+        ASSERT_TRUE(file.readFromFile(std::string(MELTRIX_SOURCE_DIR) + "/lang/" + language));
+        fillTemperatures({9, 5, 5, 9});
+        const ReportSettings settings;
+        const std::string pdf = (folder / (std::string("words-") + language + ".pdf")).string();
+        std::string error;
+        ASSERT_TRUE(
+            writeReport(collectReport(RecordsOrigin::Download, "", "", settings), settings, pdf, &error))
+            << error;
+        const std::string text = squeezed(pdfText(pdf));
+        for (const char* key : {"RptTitle", "RptLoggerId", "RptFromDownload", "RptRecordCount", "RptMkt",
+                                "RptChart", "RptNoLimitsAtAll"}) {
+            const std::string* words = file.rawValue("Others", key);
+            ASSERT_NE(words, nullptr) << key;
+            EXPECT_NE(text.find(squeezed(*words)), std::string::npos) << key << ": " << *words;
+        }
+    }
+}
+
 // Every channel is named and measured in the records' own unit: type 8's probes apart, the
 // humidity with its unit, and no temperature in °C from an imperial recording.
 TEST_F(ReportFixture, ChannelsAreNamedAndMeasuredFromTheModelRow) {
@@ -424,6 +458,152 @@ TEST(ReportSettingsFromLocalIni, ActivationEnergyAndPaperAreTakenWhenUnderstood)
         EXPECT_EQ(settings.paper, c.paper);
     }
     local = saved;
+}
+
+// One chart a quantity, each captioned with its unit: a pressure near 1000 hPa beside a CO2 near
+// 20 ppm, and the two probes of type 8 on one chart of their own. The limits and the shaded
+// excursions stand on the chart of the limited channel only.
+TEST_F(ReportFixture, EachQuantityHasAChartOfItsOwnWithItsLimits) {
+    loadLanguage("english.lng");
+    fillTemperatures({5, 9, 5});  // type 7: the temperature is channel 3
+    ASSERT_TRUE(setTypedLimits(3, "2 8"));
+    ui::PdfDocument document =
+        prepareReport(collectReport(RecordsOrigin::Download, "", "", ReportSettings{}), ReportSettings{});
+    std::vector<std::string> labels;
+    for (const ui::PdfChartPanel& panel : document.chart.panels) {
+        labels.push_back(panel.label);
+        ASSERT_EQ(panel.curves.size(), 1u);
+        EXPECT_EQ(panel.curves[0].values.size(), 3u);
+        const bool limited = panel.label == "Temperature (°C)";
+        EXPECT_EQ(panel.limits.size(), limited ? 2u : 0u) << panel.label;
+        EXPECT_EQ(panel.shaded.size(), limited ? 1u : 0u) << panel.label;
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"CO2 (ppm)", "Air velocity (m/s)", "Temperature (°C)",
+                                                "Humidity (%RH)", "Air pressure (hPa)"}));
+    ASSERT_TRUE(setTypedLimits(3, ""));
+
+    fillStore(8, 0x07, 3, [](int32_t i, int channel) { return channel * 10.0 + i; });
+    document =
+        prepareReport(collectReport(RecordsOrigin::Download, "", "", ReportSettings{}), ReportSettings{});
+    ASSERT_EQ(document.chart.panels.size(), 2u);
+    EXPECT_EQ(document.chart.panels[0].label, "Temperature (°C)");
+    ASSERT_EQ(document.chart.panels[0].curves.size(), 2u);
+    EXPECT_EQ(document.chart.panels[0].curves[1].name, "Temperature 2 (°C)");
+    EXPECT_EQ(document.chart.panels[1].label, "Humidity (%RH)");
+}
+
+// A channel left off in the recording holds zeros in the store, which are no readings: the report
+// and the statistics panel name it as not recorded and show no figure of it.
+TEST_F(ReportFixture, AChannelOffInTheRecordingIsNotRecordedNotZero) {
+    loadLanguage("english.lng");
+    // Type 7 with the temperature (channel 3) off: the download stores 0.0 there.
+    fillStore(7, 0x1B, 3, [](int32_t i, int channel) { return channel == 3 ? 0.0 : channel * 10.0 + i; });
+    store.recording.sampleInterval = 60;
+    updateMonitorChart();
+    const ReportData data = collectReport(RecordsOrigin::Download, "", "", ReportSettings{});
+    ASSERT_EQ(data.channels.size(), 4u);
+    for (const ReportChannel& c : data.channels) EXPECT_NE(c.name, "Temperature");
+    EXPECT_EQ(data.unrecorded, std::vector<std::string>{"Temperature"});
+    const std::string pdf = (folder / "unrecorded.pdf").string();
+    std::string error;
+    ASSERT_TRUE(writeReport(data, ReportSettings{}, pdf, &error)) << error;
+    const std::string text = pdfText(pdf);
+    EXPECT_NE(text.find("Channel: Temperature"), std::string::npos);
+    EXPECT_NE(text.find("not recorded"), std::string::npos);
+    EXPECT_EQ(text.find("°C", text.find("Metric (°C)") + 12), std::string::npos)
+        << "a figure of the temperature";
+
+    std::string panel;
+    for (const ui::GridRow& row : statisticsRows()) {
+        for (const ui::GridCell& cell : row.cells) panel += cell.text + "|";
+        panel += "\n";
+    }
+    EXPECT_NE(panel.find("Temperature|not recorded|"), std::string::npos) << panel;
+    EXPECT_EQ(panel.find("Temperature|3 records"), std::string::npos) << panel;
+    EXPECT_NE(panel.find("CO2|3 records"), std::string::npos) << panel;
+}
+
+// A full store's report (over 400 pages) is written off the window's thread: a timer of the window
+// keeps firing while the progress window shows the pages go by, and Cancel in that window leaves
+// no file, no temporary and the report written before as it was.
+TEST_F(ReportFixture, TheWindowRunsOnWhileAReportIsWrittenAndCancelLeavesNoFile) {
+    loadLanguage("english.lng");
+    fillStore(7, 0x1F, maxStoreRecords,
+              [](int32_t i, int channel) { return channel * 10.0 + (i % 50) * 0.1; });
+    store.recording.sampleInterval = 60;
+    const std::string pdf = (folder / "full.pdf").string();
+    ui::SetPopupResponder([&](const ui::PopupRequest& request) {
+        ui::PopupAnswer answer;
+        if (request.kind == ui::PopupRequest::Kind::FileSelect) {
+            answer.result = ui::FILE_SELECT_NEW;
+            answer.text = pdf;
+        }
+        return answer;
+    });
+    auto temporaries = [&] {
+        int found = 0;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            found += entry.path().filename().string().find(".meltrix-") != std::string::npos;
+        }
+        return found;
+    };
+    struct Case {
+        const char* name;
+        const char* before;  // the file there before; nullptr for none
+        bool cancel;
+    };
+    const Case cases[] = {{"written to its end", nullptr, false},
+                          {"cancelled, no file before", nullptr, true},
+                          {"cancelled over an older report", "an older report", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(pdf);
+        if (c.before != nullptr) std::ofstream(pdf) << c.before;
+        int ticks = 0, highestPage = 0;
+        bool cancelClicked = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ++ticks;
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* bar = modal ? modal->findChild<QProgressBar*>(QStringLiteral("progress")) : nullptr;
+            if (bar == nullptr) return;
+            if (highestPage == 0 && bar->value() > 0 && !c.cancel) {
+                // A picture of the progress window to look at (build/test-output/report-progress.png).
+                fs::create_directories(MELTRIX_BINARY_DIR "/test-output");
+                modal->grab().save(MELTRIX_BINARY_DIR "/test-output/report-progress.png");
+            }
+            highestPage = std::max(highestPage, bar->value());
+            if (c.cancel && bar->value() > 0 && !cancelClicked) {
+                cancelClicked = true;
+                modal->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+            }
+        });
+        timer.start(5);
+        ui::ClearPopupLog();
+        MMenuReportCallBack(app.menuBar, layout::MENU_REPORT, nullptr, app.monitorPanel);
+        timer.stop();
+        EXPECT_GT(ticks, 10);  // a report written on the window's thread lets none through
+        EXPECT_GT(highestPage, 0);
+        EXPECT_EQ(cancelClicked, c.cancel);
+        EXPECT_EQ(temporaries(), 0);
+        if (!c.cancel) {
+            // Every page, to the last: its footer counts them all.
+            const std::string info = run("pdfinfo '" + pdf + "'");
+            const size_t at = info.find("Pages:");
+            ASSERT_NE(at, std::string::npos) << info;
+            const std::string pages = std::to_string(std::stoi(info.substr(at + 6)));
+            EXPECT_GT(std::stoi(pages), 400);
+            EXPECT_NE(pdfText(pdf).find("Page " + pages + " of " + pages), std::string::npos);
+        } else if (c.before != nullptr) {
+            std::ifstream in(pdf);
+            const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(kept, c.before);
+        } else {
+            EXPECT_FALSE(fs::exists(pdf));
+        }
+        // A cancel is no failure: nothing pops up.
+        EXPECT_TRUE(ui::PopupLog().empty() || ui::PopupLog().back().kind != ui::PopupRequest::Kind::Message);
+    }
 }
 
 class ReportLanguage : public ReportFixture, public ::testing::WithParamInterface<const char*> {};

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "model/Models.h"
 #include "sim/Simulator.h"
 
 using namespace meltrix::sim;
@@ -38,7 +39,7 @@ TEST(SimulatorRecords, ValuesArePlausibleAndSmoothForEveryModel) {
         {temperature, freezer, none, none, none},
         {carbonDioxide, gasTenths, temperature, humidity, pressure},
     };
-    for (int type = 1; type <= 10; ++type) {
+    for (int type = 1; type <= model::modelCount; ++type) {
         SCOPED_TRACE(type);
         Config config;
         config.deviceType = type;
@@ -83,7 +84,7 @@ TEST(SimulatorRecords, SameSeedSameValuesOtherSeedOtherValues) {
 }
 
 TEST(SimulatorRecords, LiveFieldsFollowTheModelsChannelSet) {
-    for (int type = 1; type <= 10; ++type) {
+    for (int type = 1; type <= model::modelCount; ++type) {
         SCOPED_TRACE(type);
         Config config;
         config.deviceType = type;

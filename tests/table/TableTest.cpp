@@ -95,6 +95,13 @@ const ColumnCase columnCases[] = {
      8,
      {"CO2 (ppm)", "Dew (m/s)", "Temp (°C)", "Hum (%RH)", "Press (hPa)"},
      {"21.50", "45.6", "1200.0", "55.0", "1013"}},
+    // A channel off in the recording: its zeros in the store are no readings.
+    {"type7Channel3Off",
+     7,
+     0x1B,
+     8,
+     {"CO2 (ppm)", "Dew (m/s)", "Temp (°C)", "Hum (%RH)", "Press (hPa)"},
+     {"21.50", "45.6", "", "55.0", "1013"}},
     {"type10",
      10,
      0x1F,
