@@ -1,33 +1,15 @@
 // The logger settings dialog: one tab control whose three pages carry their own control ids.
 
-#include <QComboBox>
 #include <vector>
 
 #include "layout/Layout.h"
 #include "layout/PanelDefs.h"
-#include "ui_loggerSetPanel.h"
 
 namespace layout::qt {
-namespace {
-
-QWidget* buildLoggerSetPanel() {
-    auto* root = new QWidget();
-    Ui::LoggerSetPanel form;
-    form.setupUi(root);
-    // Start-mode codes as the logger knows them: note the gap between 3 and 5.
-    setRingValues(root, "startModeRing", {1, 2, 3, 5, 21});
-    setRingValues(root, "unitRing", {'M', 'I'});
-    setRingValues(root, "sleepSwitch", {0, 1});
-    return root;
-}
-
-}  // namespace
-
 const PanelDef& loggerSetPanelDef() {
     static const PanelDef def{
         PANEL_LOGGER_SET,
         LOGGER_SET_CTRL_END,
-        &buildLoggerSetPanel,
         true,
         {{LOGGER_SET_TABS, "tabs"}},
         {},

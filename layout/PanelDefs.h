@@ -1,8 +1,8 @@
 #pragma once
-// How the platform builds each panel of the layout resource: the generated form, the objectName
-// of every control id, timers, and tab pages that carry their own control ids.
+// The panels of the layout resource as plain data: the objectName of every control id, timers, and
+// tab pages that carry their own control ids. The forms that build them are in PanelForms.h, so
+// a program without windows can read a saved panel state by these names.
 
-#include <QWidget>
 #include <string>
 #include <vector>
 
@@ -25,9 +25,8 @@ struct PageDef {
 };
 struct PanelDef {
     int layoutPanel;
-    int ctrlEnd;           // its control ids run 1 .. ctrlEnd - 1, each one in controls or timers
-    QWidget* (*create)();  // a fresh top-level widget tree
-    bool dialog;           // dialog window rather than a main window
+    int ctrlEnd;  // its control ids run 1 .. ctrlEnd - 1, each one in controls or timers
+    bool dialog;  // dialog window rather than a main window
     std::vector<ControlDef> controls;
     std::vector<TimerDef> timers;
     std::vector<PageDef> pages;  // pages of the control named by pagesControl
@@ -44,15 +43,13 @@ const std::vector<const PanelDef*>& panelDefs();
 const PanelDef* findPanelDef(int layoutPanel);
 const MenuBarDef* findMenuBarDef(int layoutMenuBar);
 
-// The logger settings dialog's lives in its own file, the others in Panels.cpp.
+// The logger settings dialog's lives in its own file, the others in PanelTable.cpp.
 const PanelDef& monitorPanelDef();
 const PanelDef& portPanelDef();
 const PanelDef& tablePanelDef();
 const PanelDef& loggerSetPanelDef();
 const MenuBarDef& mainMenuBarDef();
 
-// Rings keep a value per entry beside the text; .ui files carry only the texts.
-void setRingValues(QWidget* root, const char* name, const std::vector<int>& values);
 // The values of a ring in list order, where they are fixed (the serial settings dialog's);
 // nullptr otherwise. A saved panel state keeps a ring's list position.
 // The serial dialog's port numbers run 1..portRingEntries, the serial layer's numbering.

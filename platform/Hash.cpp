@@ -1,6 +1,11 @@
 #include "platform/Hash.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+#include <QLocale>
+
+#include "platform/PdfDocument.h"
+#include "platform/QtText.h"
 
 namespace ui {
 
@@ -23,6 +28,25 @@ std::string Sha256Hex(std::string_view bytes) {
     Sha256 hash;
     hash.add(bytes.data(), bytes.size());
     return hash.hex();
+}
+
+bool LocaleUsesLetter() {
+    return QLocale().measurementSystem() == QLocale::ImperialUSSystem;
+}
+
+bool FileSha256(const std::string& path, std::string* hex, std::string* error) {
+    QFile file(qt::qs(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = qt::ss(file.errorString());
+        return false;
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file)) {
+        if (error) *error = qt::ss(file.errorString());
+        return false;
+    }
+    *hex = hash.result().toHex().toStdString();
+    return true;
 }
 
 }  // namespace ui

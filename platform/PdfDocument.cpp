@@ -565,23 +565,4 @@ bool WritePdfDocument(const PdfDocument& document, int fd, std::string* error, c
     return true;
 }
 
-bool LocaleUsesLetter() {
-    return QLocale().measurementSystem() == QLocale::ImperialUSSystem;
-}
-
-bool FileSha256(const std::string& path, std::string* hex, std::string* error) {
-    QFile file(qs(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = qt::ss(file.errorString());
-        return false;
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file)) {
-        if (error) *error = qt::ss(file.errorString());
-        return false;
-    }
-    *hex = hash.result().toHex().toStdString();
-    return true;
-}
-
 }  // namespace ui

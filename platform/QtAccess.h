@@ -2,19 +2,12 @@
 // For platform files only (chart, table, printing, bitmaps) and for tests: the Qt objects behind
 // panel handles and control ids.
 
-#include <QString>
 #include <QWidget>
 #include <string>
 
-namespace ui::qt {
+#include "platform/QtText.h"
 
-// Texts cross the toolkit boundary as UTF-8.
-inline QString qs(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-inline std::string ss(const QString& s) {
-    return s.toUtf8().toStdString();
-}
+namespace ui::qt {
 
 QWidget* panelWidget(int panel);            // nullptr when the handle is unknown
 QWidget* widgetOf(int panel, int control);  // nullptr when unknown

@@ -7,7 +7,7 @@
 #include <QTranslator>
 #include <vector>
 
-#include "platform/QtAccess.h"
+#include "platform/QtText.h"
 
 namespace ui {
 namespace {

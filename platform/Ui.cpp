@@ -72,6 +72,7 @@
 #include <tuple>
 
 #include "layout/PanelDefs.h"
+#include "layout/PanelForms.h"
 #include "layout/TextGrid.h"
 #include "platform/ColourScheme.h"
 #include "platform/FileOpen.h"
@@ -79,6 +80,7 @@
 #include "platform/Ini.h"
 #include "platform/PngResource.h"
 #include "platform/QtAccess.h"
+#include "platform/RunTimeParts.h"
 #include "platform/Serial.h"
 
 static_assert(layout::qt::portRingEntries == serial::maxPorts, "the port ring lists every port number");
@@ -130,14 +132,6 @@ struct Registry {
     std::map<int, std::unique_ptr<Panel>> panels;
     std::map<int, std::unique_ptr<MenuBar>> menuBars;
     int nextHandle = 1;
-    PopupResponder responder;
-    std::vector<PopupRequest> popupLog;
-    std::function<LocalDateTime()> clock;
-    int quitCode = 0;
-    // A quit asked for before or outside the loop it ends (a signal during a start-up pop-up):
-    // it still ends the next loop, and no pop-up waits for an answer meanwhile.
-    bool quitRequested = false;
-    WiringFaultHandler wiringFault;
 };
 
 Registry& reg() {
@@ -145,28 +139,14 @@ Registry& reg() {
     return r;
 }
 
-// Widgets, dialogs and the clipboard need the widget application; the command-line tool runs on
-// the core one and must get a clean failure from them, never a crash.
+// Widgets, dialogs and the clipboard need the widget application; a test may start the core one
+// and must get a clean failure from them, never a crash.
 bool widgetsReady() {
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    return detail::windowsReady();
 }
 
-int g_argc = 1;
-char g_arg0[] = "meltrix";
-char* g_argv[] = {g_arg0, nullptr};
+using detail::wiringFault;
 
-void wiringFault(const std::string& what) {
-    if (reg().wiringFault) {
-        reg().wiringFault(what);
-        return;
-    }
-    assert(!"layout wiring fault" && what.c_str());
-    static bool warned = false;
-    if (!warned) {
-        warned = true;
-        std::fprintf(stderr, "meltrix: layout wiring fault: %s\n", what.c_str());
-    }
-}
 
 // 0 is no panel (the command-line tool has none): calls with it do nothing. Any other handle the
 // registry does not know is a wiring fault, never a silent no-op.
@@ -630,14 +610,10 @@ class ProgramStyle : public QProxyStyle {
 
 int InitRunTime(int argc, char** argv) {
     if (QCoreApplication::instance()) return widgetsReady() ? 0 : -1;
-    if (argc > 0 && argv) {
-        g_argc = argc;
-        static std::vector<char*> args(argv, argv + argc);
-        args.push_back(nullptr);
-        new QApplication(g_argc, args.data());
-    } else {
-        new QApplication(g_argc, g_argv);
-    }
+    int* keptArgc = nullptr;
+    char** keptArgv = nullptr;
+    detail::keepArguments(argc, argv, &keptArgc, &keptArgv);
+    new QApplication(*keptArgc, keptArgv);
     QApplication::setApplicationName(QStringLiteral("Meltrix"));
     QApplication::setApplicationVersion(QStringLiteral(MELTRIX_VERSION));
     // Lets a Wayland compositor match the windows to the installed desktop entry and its icon.
@@ -659,26 +635,6 @@ bool RunTimeReady() {
     return widgetsReady();
 }
 
-int InitHeadlessRunTime(int argc, char** argv) {
-    if (QCoreApplication::instance()) return 0;
-    if (argc > 0 && argv) {
-        g_argc = argc;
-        static std::vector<char*> args(argv, argv + argc);
-        args.push_back(nullptr);
-        new QCoreApplication(g_argc, args.data());
-    } else {
-        new QCoreApplication(g_argc, g_argv);
-    }
-    QCoreApplication::setApplicationName(QStringLiteral("Meltrix"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(MELTRIX_VERSION));
-    std::setlocale(LC_NUMERIC, "C");
-    return 0;
-}
-
-bool HeadlessRunTime() {
-    return QCoreApplication::instance() != nullptr && !widgetsReady();
-}
-
 void SetClipboardText(const std::string& text) {
     if (!widgetsReady()) return;
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(qs(text));
@@ -690,66 +646,13 @@ std::string GetClipboardText() {
     return clipboard ? ss(clipboard->text()) : std::string();
 }
 
-int RunUserInterface() {
-    if (!QCoreApplication::instance()) return -1;
-    if (reg().quitRequested) {
-        reg().quitRequested = false;
-        return reg().quitCode;
-    }
-    const int code = QCoreApplication::exec();
-    reg().quitRequested = false;
-    return code;
-}
-
-void QuitUserInterface(int code) {
-    reg().quitCode = code;
-    reg().quitRequested = true;
-    QCoreApplication::exit(code);
-}
-
-void ProcessSystemEvents() {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-bool ProcessEventsFor(int milliseconds, const std::function<bool()>& until) {
-    QElapsedTimer timer;
-    timer.start();
-    while (true) {
-        if (until && until()) return true;
-        if (timer.elapsed() >= milliseconds) break;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return until ? until() : false;
-}
-
-bool WaitForEvents(int milliseconds, const std::function<bool()>& until) {
-    if (!QCoreApplication::instance()) return until ? until() : false;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    // Wakes the wait now and then, so the time limit holds when nothing else happens.
-    QTimer wake;
-    wake.start(20);
-    while (!(until && until())) {
-        if (elapsed.elapsed() >= milliseconds) return until ? until() : false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
-
-void CallLater(int milliseconds, std::function<void()> fn) {
-    if (!QCoreApplication::instance()) return;
-    QTimer::singleShot(milliseconds, QCoreApplication::instance(), std::move(fn));
-}
-
 // ---- Panels -------------------------------------------------------------------------------
 
 int LoadPanel(int parentPanel, int layoutPanel) {
     if (!widgetsReady()) return -1;
     const layout::qt::PanelDef* def = layout::qt::findPanelDef(layoutPanel);
     if (!def) return -2;
-    QWidget* root = def->create();
+    QWidget* root = layout::qt::createPanelWidget(layoutPanel);
     if (!root) return -3;
     if (Panel* parent = findPanel(parentPanel)) {
         root->setParent(parent->widget, def->dialog ? Qt::Dialog : Qt::Window);
@@ -879,10 +782,6 @@ bool ControlExists(int panel, int control) {
     if (!p) return false;
     auto it = p->controls.find(control);
     return it != p->controls.end() && it->second.object;
-}
-
-void SetWiringFaultHandler(WiringFaultHandler handler) {
-    reg().wiringFault = std::move(handler);
 }
 
 bool PanelVisible(int panel) {
@@ -1076,30 +975,6 @@ int SavePanelState(int panel, const std::string& file, int state) {
     return settings.status() == QSettings::NoError ? 0 : -2;
 }
 
-int GetSavedCtrlVal(const std::string& file, int state, int layoutPanel, int control, int* value) {
-    const layout::qt::PanelDef* def = layout::qt::findPanelDef(layoutPanel);
-    if (!def || !value) return -1;
-    const char* name = nullptr;
-    for (const layout::qt::ControlDef& c : def->controls) {
-        if (c.id == control) name = c.name;
-    }
-    if (!name) return -1;
-    if (!QFileInfo::exists(qs(file))) return -2;
-    if (fileopen::checkReplaceable(file, nullptr) != fileopen::Problem::None) return -2;
-    QSettings settings(qs(file), QSettings::IniFormat);
-    bool ok = false;
-    const int saved =
-        settings.value(QStringLiteral("State%1/%2").arg(state).arg(QString::fromLatin1(name))).toInt(&ok);
-    if (!ok) return -3;
-    const std::vector<int>* ring = layout::qt::ringValues(layoutPanel, name);
-    if (!ring) {
-        *value = saved;
-        return 0;
-    }
-    if (saved < 0 || saved >= static_cast<int>(ring->size())) return -3;
-    *value = (*ring)[static_cast<std::size_t>(saved)];
-    return 0;
-}
 
 int RecallPanelState(int panel, const std::string& file, int state) {
     Panel* p = findPanel(panel);
@@ -1742,27 +1617,6 @@ int GetListItem(int panel, int control, int index, std::string* text, int* value
 
 // ---- Pop-ups ---------------------------------------------------------------------------------
 
-void SetPopupResponder(PopupResponder responder) {
-    reg().responder = std::move(responder);
-}
-bool HasPopupResponder() {
-    return static_cast<bool>(reg().responder);
-}
-PopupAnswer AskResponder(const PopupRequest& request) {
-    return reg().responder ? reg().responder(request) : PopupAnswer{};
-}
-const std::vector<PopupRequest>& PopupLog() {
-    return reg().popupLog;
-}
-void ClearPopupLog() {
-    reg().popupLog.clear();
-}
-void RecordPopup(const PopupRequest& request) {
-    // A bounded log: a runaway loop of pop-ups must not eat memory.
-    if (reg().popupLog.size() >= 10000) reg().popupLog.erase(reg().popupLog.begin());
-    reg().popupLog.push_back(request);
-}
-
 namespace {
 QWidget* dialogParent() {
     return widgetsReady() ? QApplication::activeWindow() : nullptr;
@@ -1770,7 +1624,7 @@ QWidget* dialogParent() {
 
 // The program is ending: a pop-up would only hold it up, and its answer would go unused.
 bool quitting() {
-    return reg().quitRequested;
+    return detail::quitRequested();
 }
 
 // The extension is added by the dialog itself, before it asks whether to replace a file, so that
@@ -1832,18 +1686,9 @@ class OpenFileDialog : public QFileDialog {
 };
 }  // namespace
 
-int MessagePopup(const std::string& title, const std::string& message) {
-    return MessagePopup(title, message, std::string());
-}
+namespace detail {
 
-int MessagePopup(const std::string& title, const std::string& message, const std::string& details) {
-    PopupRequest request;
-    request.kind = PopupRequest::Kind::Message;
-    request.title = title;
-    request.message = message;
-    request.details = details;
-    RecordPopup(request);
-    if (HasPopupResponder()) return AskResponder(request).result;
+int showMessage(const std::string& title, const std::string& message, const std::string& details) {
     if (!widgetsReady()) return -1;
     if (quitting()) return 0;
     QMessageBox box(QMessageBox::Information, qs(title), qs(message), QMessageBox::Ok, dialogParent());
@@ -1852,43 +1697,8 @@ int MessagePopup(const std::string& title, const std::string& message, const std
     return 0;
 }
 
-std::vector<std::string> withMnemonics(const std::vector<std::string>& labels) {
-    std::vector<std::string> out = labels;
-    QString taken;
-    for (const std::string& label : labels) {
-        const QString text = qs(label);
-        const qsizetype amp = text.indexOf(QLatin1Char('&'));
-        if (amp >= 0 && amp + 1 < text.size()) taken += text[amp + 1].toLower();
-    }
-    for (std::string& label : out) {
-        QString text = qs(label);
-        if (text.contains(QLatin1Char('&'))) continue;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text[i].toLower();
-            if (!c.isLetterOrNumber() || taken.contains(c)) continue;
-            taken += c;
-            text.insert(i, QLatin1Char('&'));
-            break;
-        }
-        label = ss(text);
-    }
-    return out;
-}
-
-int GenericMessagePopup(const std::string& title, const std::string& message,
-                        const std::vector<std::string>& buttons) {
-    PopupRequest request;
-    request.kind = PopupRequest::Kind::Choice;
-    request.title = title;
-    request.message = message;
-    request.buttons = buttons;
-    RecordPopup(request);
+int showChoice(const std::string& title, const std::string& message, const std::vector<std::string>& buttons) {
     const int count = static_cast<int>(buttons.size());
-    if (count == 0) return 0;
-    if (HasPopupResponder()) {
-        const int result = AskResponder(request).result;
-        return result >= 1 && result <= count ? result : count;
-    }
     if (!widgetsReady() || quitting()) return count;
     QMessageBox box(QMessageBox::Question, qs(title), qs(message), QMessageBox::NoButton, dialogParent());
     std::vector<QPushButton*> pushButtons;
@@ -1907,24 +1717,14 @@ int GenericMessagePopup(const std::string& title, const std::string& message,
     return count;
 }
 
-int FileSelectPopup(const std::string& defaultDirectory, const std::string& defaultPattern,
-                    const std::string& typeList, const std::string& title, bool saveDialog, std::string* path,
-                    const std::string& defaultName) {
-    PopupRequest request;
-    request.kind = PopupRequest::Kind::FileSelect;
-    request.title = title;
-    request.defaultDirectory = defaultDirectory;
-    request.defaultName = defaultName;
-    request.pattern = defaultPattern;
-    request.typeList = typeList;
-    request.saveDialog = saveDialog;
-    RecordPopup(request);
-    if (HasPopupResponder()) {
-        PopupAnswer answer = AskResponder(request);
-        if (path) *path = answer.result == FILE_SELECT_CANCELLED ? std::string() : answer.text;
-        return answer.result;
-    }
+int showFileSelect(const PopupRequest& request, std::string* path) {
     if (!widgetsReady() || quitting()) return FILE_SELECT_CANCELLED;
+    const std::string& typeList = request.typeList;
+    const std::string& defaultPattern = request.pattern;
+    const std::string& defaultDirectory = request.defaultDirectory;
+    const std::string& defaultName = request.defaultName;
+    const std::string& title = request.title;
+    const bool saveDialog = request.saveDialog;
     QString filter = qs(typeList);
     if (!filter.contains(QLatin1Char('('))) filter = qs(defaultPattern);
     // Qt's own words for it, so the entry follows the language of the dialog around it.
@@ -1954,24 +1754,8 @@ int FileSelectPopup(const std::string& defaultDirectory, const std::string& defa
     return QFileInfo::exists(chosen) ? FILE_SELECT_EXISTING : FILE_SELECT_NEW;
 }
 
-int FormPopup(const std::string& title, const std::string& message,
-              const std::vector<std::string>& fieldTitles, const std::vector<std::string>& choices,
-              std::vector<FormRow>* rows) {
-    if (rows == nullptr) return PROMPT_CANCELLED;
-    PopupRequest request;
-    request.kind = PopupRequest::Kind::Form;
-    request.title = title;
-    request.message = message;
-    request.buttons = choices;
-    request.fieldTitles = fieldTitles;
-    request.rows = *rows;
-    RecordPopup(request);
-    if (HasPopupResponder()) {
-        PopupAnswer a = AskResponder(request);
-        if (a.result != PROMPT_OK || a.rows.size() != rows->size()) return PROMPT_CANCELLED;
-        *rows = a.rows;
-        return PROMPT_OK;
-    }
+int showForm(const std::string& title, const std::string& message, const std::vector<std::string>& fieldTitles,
+             const std::vector<std::string>& choices, std::vector<FormRow>* rows) {
     if (!widgetsReady()) return PROMPT_CANCELLED;
     QDialog dialog(dialogParent());
     dialog.setWindowTitle(qs(title));
@@ -2031,69 +1815,21 @@ int FormPopup(const std::string& title, const std::string& message,
     return PROMPT_OK;
 }
 
-int PromptPopup(const std::string& title, const std::string& message, int maxLength, std::string* answer) {
-    PopupRequest request;
-    request.kind = PopupRequest::Kind::Prompt;
-    request.title = title;
-    request.message = message;
-    request.maxLength = maxLength;
-    RecordPopup(request);
-    std::string text;
-    int result = PROMPT_CANCELLED;
-    if (HasPopupResponder()) {
-        PopupAnswer a = AskResponder(request);
-        result = a.result;
-        text = a.text;
-    } else if (widgetsReady() && !quitting()) {
-        QInputDialog dialog(dialogParent());
-        dialog.setWindowTitle(qs(title));
-        dialog.setLabelText(qs(message));
-        dialog.setInputMode(QInputDialog::TextInput);
-        if (auto* edit = dialog.findChild<QLineEdit*>()) {
-            if (maxLength > 0) edit->setMaxLength(maxLength);
-        }
-        if (dialog.exec() == QDialog::Accepted) {
-            result = PROMPT_OK;
-            text = ss(dialog.textValue());
-        }
+int showPrompt(const std::string& title, const std::string& message, int maxLength, std::string* text) {
+    if (!widgetsReady() || quitting()) return PROMPT_CANCELLED;
+    QInputDialog dialog(dialogParent());
+    dialog.setWindowTitle(qs(title));
+    dialog.setLabelText(qs(message));
+    dialog.setInputMode(QInputDialog::TextInput);
+    if (auto* edit = dialog.findChild<QLineEdit*>()) {
+        if (maxLength > 0) edit->setMaxLength(maxLength);
     }
-    if (maxLength >= 0 && text.size() > static_cast<size_t>(maxLength))
-        text.resize(static_cast<size_t>(maxLength));
-    if (answer) *answer = result == PROMPT_OK ? text : std::string();
-    return result;
+    if (dialog.exec() != QDialog::Accepted) return PROMPT_CANCELLED;
+    *text = ss(dialog.textValue());
+    return PROMPT_OK;
 }
 
-// ---- Dates, times, paths ---------------------------------------------------------------------
-
-// Qt has the system read its time zone file again for every local time it makes, which a live
-// reading felt; looking once a minute still notices a change of zone soon enough.
-LocalDateTime Now() {
-    if (reg().clock) return reg().clock();
-    using Steady = std::chrono::steady_clock;
-    static std::atomic<Steady::rep> zoneReadAt{std::numeric_limits<Steady::rep>::min()};
-    const Steady::rep steadyNow = Steady::now().time_since_epoch().count();
-    const Steady::rep lastRead = zoneReadAt.load(std::memory_order_relaxed);
-    if (lastRead == std::numeric_limits<Steady::rep>::min() ||
-        Steady::duration(steadyNow - lastRead) >= std::chrono::minutes(1)) {
-        ::tzset();
-        zoneReadAt.store(steadyNow, std::memory_order_relaxed);
-    }
-    const std::time_t seconds = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    LocalDateTime t;
-    t.year = local.tm_year + 1900;
-    t.month = local.tm_mon + 1;
-    t.day = local.tm_mday;
-    t.hour = local.tm_hour;
-    t.minute = local.tm_min;
-    t.second = local.tm_sec;
-    return t;
-}
-
-void SetClockOverride(std::function<LocalDateTime()> clock) {
-    reg().clock = std::move(clock);
-}
+}  // namespace detail
 
 bool OpenDocument(const std::string& path) {
     if (!QFileInfo::exists(qs(path))) return false;
@@ -2101,61 +1837,6 @@ bool OpenDocument(const std::string& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path)));
 }
 
-std::string UtcOffsetText() {
-    const std::time_t seconds = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const long offset = local.tm_gmtoff;
-    const long minutes = (offset < 0 ? -offset : offset) / 60;
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
-    return buffer;
-}
-
-std::string DateStr() {
-    LocalDateTime t = Now();
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%02d-%02d-%04d", t.month, t.day, t.year);
-    return buffer;
-}
-
-std::string TimeStr() {
-    LocalDateTime t = Now();
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-    return buffer;
-}
-
-std::string GetProjectDir() {
-    if (!QCoreApplication::instance()) return ".";
-    return ss(QCoreApplication::applicationDirPath());
-}
-
-std::string MakePathname(const std::string& directory, const std::string& fileName) {
-    if (directory.empty()) return fileName;
-    return ss(QDir(qs(directory)).filePath(qs(fileName)));
-}
-
-bool CompareStringsIgnoreCase(const std::string& a, const std::string& b) {
-    return ini::equalsIgnoreCase(a, b);
-}
-
-std::string UserConfigDir() {
-    QString dir = qEnvironmentVariable("MELTRIX_CONFIG_DIR");
-    if (dir.isEmpty()) {
-        dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        if (dir.isEmpty()) dir = QDir::homePath() + QStringLiteral("/.config");
-        dir += QStringLiteral("/meltrix");
-    }
-    QDir().mkpath(dir);
-    return ss(dir);
-}
-
-std::string UserDocumentsDir() {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (dir.isEmpty() || !QFileInfo(dir).isDir()) dir = QDir::homePath();
-    return ss(dir);
-}
 
 // ---- Qt access ---------------------------------------------------------------------------------
 
