@@ -21,11 +21,6 @@
 #include "state/AppState.h"
 #include "state/AuditNote.h"
 
-AnalysisState analysis;
-
-void resetAnalysisState() {
-    analysis = AnalysisState{};
-}
 
 namespace {
 
@@ -151,24 +146,6 @@ void chartViewCallback(int event, int data) {
 
 }  // namespace
 
-ChannelLimits slotLimits(int slot) {
-    if (slot < 1 || slot > 5) return {};
-    if (analysis.limitsTyped[slot - 1]) return analysis.typedLimits[slot - 1];
-    const PendingSettings& p = pendingSettings;
-    if (p.alarmMask == 0) return {};
-    // The alarm channels of the settings dialog, captioned Sensor-1 and Sensor-2 there.
-    const int8_t* alarmSlots = model::modelOf(store.recording.deviceType).settings.alarmSlots;
-    ChannelLimits limits;
-    for (int group = 0; group < 2; ++group) {
-        if (alarmSlots[group] != slot) continue;
-        const int bits = p.alarmMask >> (2 * group);
-        limits.hasHigh = limits.hasHigh || (bits & 1) != 0;
-        limits.hasLow = limits.hasLow || (bits & 2) != 0;
-        if (bits & 1) limits.high = (group == 0 ? p.ch1HighAlarm : p.ch2HighAlarm) / 10.0;
-        if (bits & 2) limits.low = (group == 0 ? p.ch1LowAlarm : p.ch2LowAlarm) / 10.0;
-    }
-    return limits;
-}
 
 bool slotInStatistics(int slot) {
     if (slot < 1 || slot > 5 || !slotCharted(slot)) return false;
@@ -177,9 +154,6 @@ bool slotInStatistics(int slot) {
     return (store.logChannelMask & (1 << (slot - 1))) != 0 && slotValues(slot) != nullptr;
 }
 
-double slotScale(int slot) {
-    return model::shownScale(model::modelOf(store.recording.deviceType), displaySlot(slot));
-}
 
 void updateStatisticsRange(double from, double to) {
     int32_t first = 0, last = -1;

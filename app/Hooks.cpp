@@ -22,13 +22,14 @@
 #include "local/Local.h"
 #include "output/Table.h"
 #include "platform/Ui.h"
+#include "settings/LoggerSettings.h"
 #include "state/AppState.h"
 
 static_assert(liveChartBlock == liveBlock && liveTableBlock == liveBlock,
               "chart anchors and table rows grow with the same blocks");
 
 void connectHooks() {
-    pollSoonHook = &bringTickForward;
+    connectCoreHooks();
     archive::archiveWindowHooks.compare = [](const std::vector<int64_t>& ids) { compareAddArchived(ids); };
     DataHooks& h = dataHooks;
     h.modelShown = &updatePanelMonitor;
@@ -58,6 +59,7 @@ void connectHooks() {
                              textOr("CMDStart"));
         ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_LIVE_INDICATOR, ui::Attr::Visible, 0);
     };
+    h.clockFollowed = &followLoggerClock;
     h.confirmDiscard = &confirmUnsavedRecords;
     h.keepDownload = &keepDownload;
     h.keepPartialDownload = &keepPartialDownload;

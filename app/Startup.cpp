@@ -24,10 +24,9 @@
 #include "platform/Serial.h"
 #include "platform/Signals.h"
 #include "platform/Ui.h"
+#include "link/Session.h"
 #include "settings/LoggerSettings.h"
 #include "state/Rhythm.h"
-
-bool (*allocateRecordStore)() = &allocateStore;
 
 bool createMainWindows() {
     connectHooks();
@@ -46,36 +45,6 @@ bool createMainWindows() {
     return true;
 }
 
-namespace {
-
-// The settings record and the unit start as the local settings say.
-char setStartValues() {
-    pendingSettings.startMode = 0;
-    pendingSettings.settingsPoints = 3;
-    pendingSettings.settingsInterval = 2;
-    char unit = local.defaultUnit != 0 ? 'I' : 'M';
-    store.unitCode = unit;
-    linkState.unitCode = unit;
-    pendingSettings.settingsUnit = unit;
-    app.downloadPending = false;
-    app.quitPending = false;
-    store.recordCount = 0;
-    store.valueCount = 0;
-    ++store.revision;
-    return unit;
-}
-
-// The store laid out for the start-up device type, until a logger or a file says otherwise.
-void layOutStartupStore() {
-    table.tableOpen = 0;
-    linkState.deviceType = model::startupModelType;
-    store.logChannelMask = 0x1F;
-    store.liveChannelMask = 0x1F;
-    getDeviceAttributes();
-}
-
-}  // namespace
-
 void lpInit() {
     localInit();
     localized();
@@ -92,27 +61,9 @@ void lpInit() {
     app.storeReady = allocateRecordStore();
     if (!app.storeReady) return;
 
+    table.tableOpen = 0;
     layOutStartupStore();
     updatePanelMonitor();
-}
-
-bool lpInitWithoutWindows() {
-    connectHooks();
-    localInit();
-    localized();
-    localMainWindow(app.monitorPanel, app.menuBar);
-    setStartValues();
-    app.storeReady = allocateRecordStore();
-    if (!app.storeReady) return false;
-    layOutStartupStore();
-    return true;
-}
-
-void linkInit() {
-    store.unitCode = 'M';
-    store.logChannelMask = 3;
-    linkState.unitCode = 'M';
-    linkState.logChannelMask = 3;
 }
 
 namespace {

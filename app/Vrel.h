@@ -4,31 +4,15 @@
 
 #include <string>
 
+#include "link/Session.h"
 #include "state/AppState.h"
 
 // Fills the hooks through which the folders below report upward (pollSoon, dataHooks): at
 // start-up, in the tests' main and in the fuzz harness, before anything runs.
 void connectHooks();
-// How the record buffer is obtained; tests replace it to see start-up without memory.
-extern bool (*allocateRecordStore)();
 
 // Start-up and poll cycle.
 void lpInit();
-// Start-up for a program without windows: local settings, language, start values and the record
-// store, in the order lpInit has them; no port is opened. False without a record store.
-bool lpInitWithoutWindows();
-void linkInit();
-int timeTickCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-// Runs the next tick at once when a request is pending and the poll timer runs; the timer starts
-// its interval again from there, so ticks stay a full interval apart. pollSoon's hook.
-void bringTickForward();
-// The poll tick from the event loop instead of the panel timer, for a program without windows:
-// a tick at once, then every intervalMs; pollSoon brings ticks forward as it does for the timer.
-void startPollWithoutPanel(int intervalMs);
-void stopPollWithoutPanel();
-// A tick at once, the next a full interval later (without a panel timer only).
-void pollNow();
-void linkEventHandler(char request);  // 'n' identify, 's' status, 'k' highest pending request
 
 // Loads the main window, the table window and the menu bar and installs their callbacks.
 // Returns false when any of them cannot be created.

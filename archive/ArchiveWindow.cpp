@@ -47,11 +47,6 @@ ArchiveWindowHooks archiveWindowHooks;
 
 namespace {
 
-std::string filled(std::string text, const std::string& value) {
-    if (const std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, value);
-    return text;
-}
-
 // What a long job in the store would break: records still arriving.
 bool storeBusy() {
     if (downloadInProgress() || (app.linkStatus & LINK_LIVE)) {
@@ -200,11 +195,6 @@ std::string archiveStatusText() {
     return text;
 }
 
-void sayWhatWasDelivered() {
-    if (archiveState.delivered <= 0) return;
-    sendUserMessage(filled(textOr("MSGArchiveDelivered"), std::to_string(archiveState.delivered)));
-    archiveState.delivered = 0;
-}
 
 void lookForArchiveServer(std::function<void(bool delivered)> done) {
     const auto deliver = [done] {

@@ -27,7 +27,7 @@ bool openArchivedHistory(const std::string& loggerId, uint32_t from, uint32_t to
 // offline with items waiting, or the server has just taken them.
 std::string archiveStatusText();
 // Says on the message line that queued items reached the server, once; nothing when none did.
-void sayWhatWasDelivered();
+
 // While a server is configured: every `periodMs`, when items wait in the local queue, asks the
 // server's port without waiting for it (the window stays responsive) and, once it answers, sends
 // the queue and says so on the message line and the archive window's line.

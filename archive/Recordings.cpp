@@ -12,6 +12,7 @@
 #include "data/Store.h"
 #include "files/DataFile.h"
 #include "files/SpreadsheetExport.h"
+#include "local/Format.h"
 #include "local/Local.h"
 #include "model/Models.h"
 #include "platform/Hash.h"
@@ -361,6 +362,12 @@ bool stitchHistory(const std::string& loggerId, uint32_t from, uint32_t to, Reco
         e.recording.startTime = e.firstTime;
     }
     return true;
+}
+
+void sayWhatWasDelivered() {
+    if (archiveState.delivered <= 0) return;
+    sendUserMessage(filled(textOr("MSGArchiveDelivered"), std::to_string(archiveState.delivered)));
+    archiveState.delivered = 0;
 }
 
 }  // namespace archive

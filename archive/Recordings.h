@@ -55,4 +55,7 @@ ImportTally importFiles(const std::vector<std::string>& paths,
 bool stitchHistory(const std::string& loggerId, uint32_t from, uint32_t to, Records* history,
                    std::string* error);
 
+// Tells on the message line how many recordings that waited reached the server, once.
+void sayWhatWasDelivered();
+
 }  // namespace archive

@@ -19,11 +19,6 @@
 #include "platform/Ui.h"
 #include "state/AppState.h"
 
-ChartState chart;
-
-void resetChartState() {
-    chart = ChartState{};
-}
 
 void showRecordsChart() {
     if (app.face.chart) {
@@ -43,9 +38,6 @@ constexpr double anchorY = 2.5;
 using model::SlotAxis;
 using model::SlotPlot;
 
-const SlotPlot& slotPlot(int slot) {
-    return model::modelOf(store.recording.deviceType).chart.slot[slot - 1];
-}
 
 int monitorPanel() {
     return app.monitorPanel;
@@ -60,9 +52,6 @@ void readSlotColour(int slot) {
 }
 
 // Slot k always carries the raw field k, so its bit in the recording mask is bit k - 1.
-bool slotRecorded(int slot) {
-    return (store.logChannelMask & (1 << (slot - 1))) != 0;
-}
 
 void drawSlot(int slot) {
     const SlotPlot& plot = slotPlot(slot);
@@ -95,21 +84,8 @@ void drawSlot(int slot) {
 
 }  // namespace
 
-bool slotCharted(int slot) {
-    return slot >= 1 && slot <= 5 && slotPlot(slot).channel != 0;
-}
 
-bool slotOnRightAxis(int slot) {
-    if (!slotCharted(slot)) return false;
-    const SlotPlot& plot = slotPlot(slot);
-    return plot.axis == SlotAxis::Right ||
-           (plot.axis == SlotAxis::RightUnlessChannel3 && (store.logChannelMask & 0x06) == 0x02);
-}
 
-std::string slotName(int slot) {
-    if (!slotCharted(slot)) return {};
-    return channelName(model::modelOf(store.recording.deviceType), slotPlot(slot).channel);
-}
 
 void xLabelString() {
     const int panel = monitorPanel();

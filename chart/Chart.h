@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "model/Models.h"
+
 struct ChartState {
     // 0xRRGGBB per display slot, read from the five colour controls.
     int slotColours[5] = {0xE8000B, 0x1A55FF, 0x00A050, 0xFF8C00, 0x8B2BE2};
@@ -49,6 +51,9 @@ int mDataChartCallBack(int panel, int control, int event, void* callbackData, in
 // name (its channel's, so two probes of one quantity are told apart), and with how many
 // decimals the read-out shows it.
 bool slotCharted(int slot);
+const model::SlotPlot& slotPlot(int slot);  // slot 1..5
+// Slot k always carries the raw field k, so its bit in the recording mask is bit k - 1.
+bool slotRecorded(int slot);
 bool slotOnRightAxis(int slot);
 std::string slotName(int slot);
 int slotReadoutDecimals(int slot);

@@ -59,10 +59,6 @@ void showBlankReadout(int panel) {
 
 }  // namespace
 
-int slotReadoutDecimals(int slot) {
-    if (slot < 1 || slot > 5) return 1;
-    return model::modelOf(store.recording.deviceType).cursor.slot[slot - 1].decimals;
-}
 
 void clrCursorLocation() {
     for (int slot = 0; slot < 5; ++slot) {

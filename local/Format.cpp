@@ -95,3 +95,8 @@ std::vector<std::string> splitText(const std::string& text, char at) {
         pos = end + 1;
     }
 }
+
+std::string filled(std::string text, const std::string& value) {
+    if (const std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, value);
+    return text;
+}

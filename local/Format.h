@@ -16,5 +16,7 @@ std::string durationText(double seconds);
 std::string asUtf8(std::string_view text);
 // A JSON string: quoted, quotes, backslashes and control characters escaped, valid UTF-8.
 std::string jsonString(std::string_view text);
+// A language text with its first "%1" replaced by a value.
+std::string filled(std::string text, const std::string& value);
 // The pieces of a language text's list ("Logger|From|To") between each `at`; one piece when none.
 std::vector<std::string> splitText(const std::string& text, char at);

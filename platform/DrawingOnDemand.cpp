@@ -1,6 +1,6 @@
 // The widget run time and PDF drawing of a program without windows: both live in the drawing
-// module, loaded from beside the program (a build tree) or from the installed library folder,
-// never from a path the environment names.
+// module, loaded from beside the program (a build tree) or from the library folder of the same
+// installation, never from a path the environment names.
 
 #include <dlfcn.h>
 #include <limits.h>
@@ -42,8 +42,10 @@ const Drawing& drawing() {
     static const Drawing loaded = [] {
         Drawing d;
         void* module = nullptr;
-        for (const std::string& folder : {programFolder(), std::string(MELTRIX_DRAWING_DIR)}) {
-            if (folder.empty()) continue;
+        const std::string program = programFolder();
+        if (program.empty()) d.error = "the program's own folder is unknown";
+        for (const std::string& folder : {program, program + "/" MELTRIX_DRAWING_DIR}) {
+            if (program.empty()) break;
             const std::string path = folder + "/meltrix-drawing.so";
             if (::access(path.c_str(), R_OK) != 0) continue;
             module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

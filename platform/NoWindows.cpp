@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Background.h"
+#include "platform/Chart.h"
 #include "platform/RunTimeParts.h"
 #include "platform/Ui.h"
 
@@ -207,6 +208,13 @@ int GetNumListItems(int panel, int, int*) {
     return noPanel(panel);
 }
 int GetListItem(int panel, int, int, std::string*, int*) {
+    return noPanel(panel);
+}
+
+int SetChartCaption(int panel, int, const std::string&) {
+    return noPanel(panel);
+}
+int SetChartIdleText(int panel, int, const std::string&) {
     return noPanel(panel);
 }
 

@@ -36,7 +36,12 @@ check_files() {
     unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
     check sh -c "$prefix/usr/bin/meltrix --version | grep -qx 'meltrix $VERSION'"
     check sh -c "$prefix/usr/bin/meltrix --help | grep -q '^usage: meltrix'"
-    if [ -x "$prefix/usr/bin/meltrix-cli" ]; then check "$prefix/usr/bin/meltrix-cli" --help >/dev/null; fi
+    if [ -x "$prefix/usr/bin/meltrix-cli" ]; then
+      check "$prefix/usr/bin/meltrix-cli" --help >/dev/null
+      # A report loads the drawing part from the installed library folder.
+      check env MELTRIX_CONFIG_DIR="$OUT_DIR/config" XDG_DATA_HOME="$OUT_DIR/data" \
+        "$prefix/usr/bin/meltrix-cli" report "$ROOT/tests/fixtures/files/type2.csv" -o "$OUT_DIR/report.pdf" >/dev/null
+    fi
     check sh -c "$prefix/usr/bin/meltrix-sim --help >/dev/null"
     exit $status
   ) || status=1

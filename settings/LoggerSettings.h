@@ -30,6 +30,8 @@ bool loggerDateTimeAcceptable(const std::string& date, const std::string& time);
 std::string loggerIdRefusal(const std::string& id);
 std::string loggerDateRefusal(const std::string& date);
 std::string loggerTimeRefusal(const std::string& time);
+// How a date is to be typed in the user's date order ("dd-mm-yyyy").
+const char* loggerDatePatternText();
 
 // ---- the recording plan, without the dialog ------------------------------------------------
 // What the recording and alarm pages hold, as plain values. The dialog reads its controls into

@@ -1,16 +1,73 @@
-// The poll cycle: each tick refreshes the clock displays and sends at most one request of each
-// kind to the logger; the scheduler picks the highest-priority pending request.
+// The poll cycle that drives the conversation with the logger, and the start values of a
+// session: the same for the window program (its panel timer ticks) and the command-line tool
+// (the event loop ticks).
+
+#include "link/Session.h"
 
 #include <string>
 
-#include "app/Vrel.h"
 #include "clock/Clock.h"
+#include "data/Hooks.h"
+#include "data/Store.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
 #include "local/Local.h"
+#include "model/Models.h"
 #include "platform/Ui.h"
-#include "settings/LoggerSettings.h"
+#include "state/AppState.h"
 #include "state/Rhythm.h"
+
+bool (*allocateRecordStore)() = &allocateStore;
+
+void connectCoreHooks() {
+    pollSoonHook = &bringTickForward;
+}
+
+// The settings record and the unit start as the local settings say.
+char setStartValues() {
+    pendingSettings.startMode = 0;
+    pendingSettings.settingsPoints = 3;
+    pendingSettings.settingsInterval = 2;
+    char unit = local.defaultUnit != 0 ? 'I' : 'M';
+    store.unitCode = unit;
+    linkState.unitCode = unit;
+    pendingSettings.settingsUnit = unit;
+    app.downloadPending = false;
+    app.quitPending = false;
+    store.recordCount = 0;
+    store.valueCount = 0;
+    ++store.revision;
+    return unit;
+}
+
+// The store laid out for the start-up device type, until a logger or a file says otherwise.
+void layOutStartupStore() {
+    linkState.deviceType = model::startupModelType;
+    store.logChannelMask = 0x1F;
+    store.liveChannelMask = 0x1F;
+    getDeviceAttributes();
+}
+
+
+bool lpInitWithoutWindows() {
+    connectCoreHooks();
+    localInit();
+    localized();
+    localMainWindow(app.monitorPanel, app.menuBar);
+    setStartValues();
+    app.storeReady = allocateRecordStore();
+    if (!app.storeReady) return false;
+    layOutStartupStore();
+    return true;
+}
+
+void linkInit() {
+    store.unitCode = 'M';
+    store.logChannelMask = 3;
+    linkState.unitCode = 'M';
+    linkState.logChannelMask = 3;
+}
+
 
 namespace {
 bool anyPending();
@@ -32,7 +89,7 @@ int timeTickCallBack(int panel, int control, int event, void* callbackData, int 
         nowTexts(&date, &time);
         ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_DATE_DISPLAY, date);
         ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_TIME_DISPLAY, time);
-        if (app.linkStatus & LINK_CLOCK_FOLLOW) followLoggerClock(date, time);
+        if ((app.linkStatus & LINK_CLOCK_FOLLOW) && dataHooks.clockFollowed) dataHooks.clockFollowed(date, time);
         if (!(app.linkStatus & LINK_IDENTIFIED)) {
             linkEventHandler('n');
         } else if (!(app.linkStatus & LINK_STATUS_READ)) {
