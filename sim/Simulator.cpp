@@ -1,5 +1,5 @@
-// The simulator's thread: reads host commands from the pty master, answers them, streams records
-// and live readings, and misbehaves where the configuration asks it to.
+// The simulator's thread: moves bytes between the pty master and the logger's protocol, paces
+// the output, and misbehaves on the line where the configuration asks it to.
 #include "sim/Simulator.h"
 
 #include <fcntl.h>
@@ -11,10 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cerrno>
-#include <charconv>
-#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +21,8 @@
 #include <string_view>
 #include <thread>
 
+#include "sim/LoggerProtocol.h"
+
 namespace meltrix::sim {
 
 namespace {
@@ -31,7 +30,6 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 using TimePoint = SteadyClock::time_point;
 
-constexpr size_t maxCommandLine = 1024;          // a longer host line is ignored whole
 constexpr size_t keptReceivedBytes = 16u << 20;  // received() keeps this much; the count goes on
 constexpr size_t keptLines = 100000;             // same for commandLines() and events()
 constexpr size_t lowWater = 4096;                // download lines are made no further ahead
@@ -46,102 +44,18 @@ constexpr auto hangupDrainPoll = std::chrono::milliseconds(5);
 // writing is tried again after this long whatever poll says.
 constexpr auto fullPtyRetry = std::chrono::milliseconds(10);
 
-enum class SegmentKind { answer, stream };
-
 // A piece of output written with one or more write() calls.
 struct Segment {
     std::string bytes;
     size_t offset = 0;
     int pauseAfterMs = 0;
     bool atomic = false;  // one write() once the throttle allows all of it
-    SegmentKind kind = SegmentKind::answer;
+    LineKind kind = LineKind::answer;
     uint64_t group = 0;  // the segments of one line (or one burst) share a group
     uint32_t recordsDone = 0;
     uint32_t downloadEpoch = 0;  // which download the records belong to
     uint32_t liveDone = 0;
 };
-
-struct Piece {
-    std::string bytes;
-    int pauseAfterMs = 0;
-};
-
-std::string escape(std::string_view text) {
-    static constexpr char hexDigits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '\\') {
-            out += "\\\\";
-        } else if (byte >= 0x20 && byte < 0x7F) {
-            out += c;
-        } else {
-            out += "\\x";
-            out += hexDigits[byte >> 4];
-            out += hexDigits[byte & 0x0F];
-        }
-    }
-    return out;
-}
-
-std::string number(int64_t value) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
-std::string hex4(uint32_t value) {
-    static constexpr char hexDigits[] = "0123456789ABCDEF";
-    std::string out(4, '0');
-    for (int i = 3; i >= 0; --i) {
-        out[static_cast<size_t>(i)] = hexDigits[value & 0x0F];
-        value >>= 4;
-    }
-    return out;
-}
-
-// Whole token as a decimal integer with optional minus sign, within [low, high].
-bool parseInteger(std::string_view token, int64_t low, int64_t high, int64_t& value) {
-    if (token.empty()) {
-        return false;
-    }
-    int64_t parsed = 0;
-    const auto result = std::from_chars(token.data(), token.data() + token.size(), parsed);
-    if (result.ec != std::errc() || result.ptr != token.data() + token.size() || parsed < low ||
-        parsed > high) {
-        return false;
-    }
-    value = parsed;
-    return true;
-}
-
-bool parseInt32(std::string_view token, int32_t& value) {
-    int64_t parsed = 0;
-    if (!parseInteger(token, INT32_MIN, INT32_MAX, parsed)) {
-        return false;
-    }
-    value = static_cast<int32_t>(parsed);
-    return true;
-}
-
-std::vector<std::string_view> splitTokens(std::string_view line) {
-    std::vector<std::string_view> tokens;
-    size_t pos = 0;
-    while (pos < line.size()) {
-        const size_t start = line.find_first_not_of(" \t\n", pos);
-        if (start == std::string_view::npos) {
-            break;
-        }
-        size_t end = line.find_first_of(" \t\n", start);
-        if (end == std::string_view::npos) {
-            end = line.size();
-        }
-        tokens.push_back(line.substr(start, end - start));
-        pos = end;
-    }
-    return tokens;
-}
 
 int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
     year -= month <= 2 ? 1 : 0;
@@ -164,56 +78,32 @@ int64_t hostDeviceTime() {
     return days * 86400 + local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
 }
 
-uint64_t nextRandom(uint64_t& state) {
-    state += 0x9E3779B97F4A7C15ull;
-    uint64_t x = state;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
-int channelCount(int32_t mask) {
-    return std::popcount(static_cast<uint32_t>(mask) & 0x1Fu);
-}
-
 }  // namespace
 
 void SimulatorState::reset(const Config& config) {
     *this = SimulatorState{};
-    const ModelInfo* model = modelInfo(config.deviceType);
-    loggerId = config.loggerId;
-    status.interval = config.interval;
-    status.unit = config.unit;
-    status.start = config.start;
-    status.mask = config.mask.value_or(model != nullptr ? model->channelSet : 0x03);
-    status.points = static_cast<int32_t>(heldRecords(config.points, status.mask) *
-                                         static_cast<uint32_t>(channelCount(status.mask)));
+    LoggerState::reset(config);
 }
 
 struct Simulator::Impl {
-    explicit Impl(Config c) : config(std::move(c)), rng(uint64_t{config.seed} * 0x51ED27u + 7) {
-        state.reset(config);
-        const ModelInfo* model = modelInfo(config.deviceType);
-        modelCode = !config.modelCode.empty() ? config.modelCode : (model != nullptr ? model->modelCode : "");
-        clockBase = hostDeviceTime();
-        clockBaseAt = SteadyClock::now();
+    explicit Impl(Config c) : config(std::move(c)), protocol(config, hostDeviceTime(), SteadyClock::now()) {
+        static_cast<LoggerState&>(state) = protocol.state();
+        clock = protocol.clock();
     }
 
     ~Impl() { stop(); }
 
     const Config config;
-    std::string modelCode;
 
     // Shared with the API's threads; guarded by mutex.
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     SimulatorState state;
+    DeviceClock clock;
     std::string receivedBytes;
     std::vector<std::string> lines;
     std::vector<std::string> eventLines;
     std::FILE* log = nullptr;
-    int64_t clockBase = 0;
-    TimePoint clockBaseAt;
 
     std::thread worker;
     int wakeRead = -1;
@@ -223,11 +113,10 @@ struct Simulator::Impl {
     bool started = false;
 
     // Owned by the worker thread once it runs.
+    LoggerProtocol protocol;
     int master = -1;
     int keptSlave = -1;  // keeps the line up while the program closes and reopens the slave
     std::string currentPath;
-    std::string rxLine;
-    bool rxOverflow = false;
     std::deque<Segment> out;
     size_t queuedBytes = 0;
     uint64_t groupCounter = 0;
@@ -238,22 +127,10 @@ struct Simulator::Impl {
     std::optional<TimePoint> writeWaitUntil;
     bool wantPollOut = false;
     TimePoint ioBackoffUntil{};
-    uint64_t lineCounter = 0;
-    uint64_t rng;
 
-    bool downloadActive = false;
-    uint32_t downloadTotal = 0;
-    uint32_t downloadGenerated = 0;
-    uint32_t downloadWritten = 0;
-    uint32_t downloadEpoch = 0;
     bool hangupUsed = false;
     bool hangupDue = false;
     TimePoint hangupDeadline{};
-
-    bool liveActive = false;
-    uint32_t liveIndex = 0;
-    TimePoint liveNext{};
-    std::chrono::milliseconds livePeriod{1000};
 
     bool comeBackPending = false;
     TimePoint comeBackAt{};
@@ -281,11 +158,22 @@ struct Simulator::Impl {
         }
     }
 
+    // Logs what the protocol did, then shows its state: whoever sees the state finds the log written.
+    template <class Change>
+    void publish(Change&& change) {
+        for (const std::string& event : protocol.takeEvents()) {
+            note(event);
+        }
+        update([&](SimulatorState& s) {
+            static_cast<LoggerState&>(s) = protocol.state();
+            clock = protocol.clock();
+            change(s);
+        });
+    }
+
     int64_t deviceNow() const {
         std::lock_guard lock(mutex);
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::seconds>(SteadyClock::now() - clockBaseAt);
-        return clockBase + elapsed.count();
+        return clock.read(SteadyClock::now());
     }
 
     // ---- pty and link ---------------------------------------------------------------------------
@@ -340,7 +228,7 @@ struct Simulator::Impl {
             return false;
         }
         // Build the link beside its final name and rename it over, so no reader sees it missing.
-        const std::string temporary = config.link + ".tmp" + number(::getpid());
+        const std::string temporary = config.link + ".tmp" + std::to_string(::getpid());
         ::unlink(temporary.c_str());
         if (::symlink(currentPath.c_str(), temporary.c_str()) != 0 ||
             ::rename(temporary.c_str(), config.link.c_str()) != 0) {
@@ -393,18 +281,12 @@ struct Simulator::Impl {
         currentPath.clear();
         out.clear();
         queuedBytes = 0;
-        rxLine.clear();
-        rxOverflow = false;
         pauseUntil = TimePoint{};
-        downloadActive = false;
-        liveActive = false;
-        update([](SimulatorState& s) {
+        protocol.lineLost();
+        publish([](SimulatorState& s) {
             s.slavePath.clear();
             s.connected = false;
             ++s.hangups;
-            s.downloading = false;
-            s.downloadStalled = false;
-            s.live = false;
         });
         note("HANGUP");
         if (config.faults.comeBackAfterMs >= 0) {
@@ -432,74 +314,39 @@ struct Simulator::Impl {
 
     // ---- output ---------------------------------------------------------------------------------
 
-    std::string garbageLine() {
-        // Random bytes that can never form a keyword token, closed by a carriage return so that the
-        // following line stays intact.
-        static constexpr std::string_view excluded("\r\n \t>imdv'", 10);
-        std::string line;
-        const size_t length = 1 + nextRandom(rng) % 40;
-        while (line.size() < length) {
-            const char c = static_cast<char>(nextRandom(rng) & 0xFF);
-            if (excluded.find(c) == std::string_view::npos) {
-                line += c;
-            }
-        }
-        return line;
-    }
-
-    std::string lineEnd() const { return config.faults.lineFeedAfterCr ? "\r\n" : "\r"; }
-
-    std::vector<Piece> render(std::string payload) {
-        const Faults& f = config.faults;
-        if (f.overlongTokenLength > 0) {
-            payload += ' ';
-            payload.append(static_cast<size_t>(f.overlongTokenLength), 'x');
-        }
-        payload += lineEnd();
-        std::vector<Piece> pieces;
-        const size_t count = std::min(static_cast<size_t>(std::max(f.splitPieces, 1)), payload.size());
-        size_t begin = 0;
-        for (size_t i = 0; i < count; ++i) {
-            const size_t end = payload.size() * (i + 1) / count;
-            pieces.push_back({payload.substr(begin, end - begin), i + 1 < count ? f.splitPauseMs : 0});
-            begin = end;
-        }
-        ++lineCounter;
-        if (f.garbageEvery > 0 && lineCounter % static_cast<uint64_t>(f.garbageEvery) == 0) {
-            pieces.push_back({garbageLine() + lineEnd(), 0});
-        }
-        if (f.overlongLineEvery > 0 && lineCounter % static_cast<uint64_t>(f.overlongLineEvery) == 0) {
-            // Upper-case hex digits only: no piece of it can be a keyword.
-            static constexpr std::string_view pattern = "0123456789ABCDEF";
-            std::string junk;
-            junk.reserve(static_cast<size_t>(f.overlongLineLength));
-            while (junk.size() < static_cast<size_t>(f.overlongLineLength)) {
-                junk += pattern[junk.size() % pattern.size()];
-            }
-            pieces.push_back({junk + lineEnd(), 0});
-        }
-        return pieces;
-    }
-
     void enqueue(Segment segment) {
         queuedBytes += segment.bytes.size();
         out.push_back(std::move(segment));
     }
 
-    void emitLine(std::string payload, SegmentKind kind, uint32_t records, uint32_t live) {
+    // The line in as many pieces as the faults ask for, then its junk lines, one write each.
+    void emitLine(LoggerLine line) {
+        const Faults& f = config.faults;
         const uint64_t group = ++groupCounter;
-        std::vector<Piece> pieces = render(std::move(payload));
-        for (size_t i = 0; i < pieces.size(); ++i) {
+        std::vector<Segment> pieces;
+        const size_t count = std::min(static_cast<size_t>(std::max(f.splitPieces, 1)), line.text.size());
+        size_t begin = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const size_t end = line.text.size() * (i + 1) / count;
             Segment segment;
-            segment.bytes = std::move(pieces[i].bytes);
-            segment.pauseAfterMs = pieces[i].pauseAfterMs;
-            segment.kind = kind;
+            segment.bytes = line.text.substr(begin, end - begin);
+            segment.pauseAfterMs = i + 1 < count ? f.splitPauseMs : 0;
+            pieces.push_back(std::move(segment));
+            begin = end;
+        }
+        for (std::string& junk : line.extra) {
+            Segment segment;
+            segment.bytes = std::move(junk);
+            pieces.push_back(std::move(segment));
+        }
+        for (Segment& segment : pieces) {
+            segment.kind = line.kind;
             segment.group = group;
-            if (i + 1 == pieces.size()) {
-                segment.recordsDone = records;
-                segment.downloadEpoch = downloadEpoch;
-                segment.liveDone = live;
-            }
+        }
+        pieces.back().recordsDone = line.records;
+        pieces.back().downloadEpoch = line.download;
+        pieces.back().liveDone = line.live;
+        for (Segment& segment : pieces) {
             enqueue(std::move(segment));
         }
     }
@@ -509,7 +356,7 @@ struct Simulator::Impl {
         std::deque<Segment> kept;
         queuedBytes = 0;
         for (Segment& segment : out) {
-            if (segment.kind == SegmentKind::answer || segment.group == startedGroup) {
+            if (segment.kind == LineKind::answer || segment.group == startedGroup) {
                 queuedBytes += segment.bytes.size() - segment.offset;
                 kept.push_back(std::move(segment));
             }
@@ -517,88 +364,41 @@ struct Simulator::Impl {
         out = std::move(kept);
     }
 
-    std::string recordLine(uint32_t index) const {
-        std::string line = config.faults.apostropheRecords ? "'" : "d";
-        const RawFields fields = recordFields(config, index);
-        for (size_t bit = 0; bit < fields.size(); ++bit) {
-            if ((static_cast<uint32_t>(state.status.mask) & (1u << bit)) != 0) {
-                line += ' ';
-                line += number(fields[bit]);
-            }
-        }
-        return line;
-    }
-
-    std::string identificationLine() const {
-        return "i " + state.loggerId + " " + modelCode + " " + config.version;
-    }
-
-    std::string statusLine() const {
-        const LoggerStatus& s = state.status;
-        return "m " + number(config.faults.announcedPoints.value_or(s.points)) + " " + number(s.interval) +
-               " " + std::string(1, s.unit) + " " + hex4(s.start >> 16) + " " + hex4(s.start & 0xFFFFu) +
-               " " + number(s.mask);
-    }
-
     uint32_t downloadLimit() const {
-        uint32_t limit = downloadTotal;
-        const Faults& f = config.faults;
-        if (f.silenceAfter >= 0) {
-            limit = std::min(limit, static_cast<uint32_t>(f.silenceAfter));
-        }
+        uint32_t limit = protocol.recordsToMake();
         // Also while a hang-up waits for the peer to drain: nothing more may go out before it.
-        if (f.hangupAfter >= 0 && (!hangupUsed || hangupDue)) {
-            limit = std::min(limit, static_cast<uint32_t>(f.hangupAfter));
+        const int hangupAfter = config.faults.hangupAfter;
+        if (hangupAfter >= 0 && (!hangupUsed || hangupDue)) {
+            limit = std::min(limit, static_cast<uint32_t>(hangupAfter));
         }
         return limit;
     }
 
     void generate(TimePoint now) {
-        if (liveActive && now >= liveNext) {
-            if (queuedBytes < lowWater) {
-                std::string line = "v";
-                for (const int32_t field : liveFields(config, liveIndex)) {
-                    line += ' ';
-                    line += number(field);
-                }
-                emitLine(std::move(line), SegmentKind::stream, 0, 1);
-                ++liveIndex;
-            }
-            liveNext += livePeriod;
-            if (liveNext <= now) {
-                liveNext = now + livePeriod;
-            }
+        if (std::optional<LoggerLine> line = protocol.liveLine(now, queuedBytes < lowWater)) {
+            emitLine(std::move(*line));
         }
-        if (!downloadActive) {
+        if (!protocol.downloading()) {
             return;
         }
         const uint32_t limit = downloadLimit();
         const int burst = config.faults.burstLines;
-        while (downloadGenerated < limit && queuedBytes < lowWater) {
+        while (protocol.recordsMade() < limit && queuedBytes < lowWater) {
             if (burst >= 2 && config.faults.splitPieces < 2) {
-                const uint32_t count = std::min(static_cast<uint32_t>(burst), limit - downloadGenerated);
+                const uint32_t count = std::min(static_cast<uint32_t>(burst), limit - protocol.recordsMade());
                 Segment segment;
-                segment.kind = SegmentKind::stream;
+                segment.kind = LineKind::stream;
                 segment.group = ++groupCounter;
                 segment.atomic = true;
                 segment.recordsDone = count;
-                segment.downloadEpoch = downloadEpoch;
+                segment.downloadEpoch = protocol.downloadEpoch();
                 for (uint32_t i = 0; i < count; ++i) {
-                    for (Piece& piece : render(recordLine(downloadGenerated + i))) {
-                        segment.bytes += piece.bytes;
-                    }
+                    segment.bytes += protocol.nextRecord().bytes();
                 }
-                downloadGenerated += count;
                 enqueue(std::move(segment));
             } else {
-                emitLine(recordLine(downloadGenerated), SegmentKind::stream, 1, 0);
-                ++downloadGenerated;
+                emitLine(protocol.nextRecord());
             }
-        }
-        if (downloadGenerated == limit && limit < downloadTotal && config.faults.silenceAfter >= 0 &&
-            limit == static_cast<uint32_t>(config.faults.silenceAfter) && !state.downloadStalled) {
-            update([](SimulatorState& s) { s.downloadStalled = true; });
-            note("DOWNLOAD silent after=" + number(limit));
         }
     }
 
@@ -665,223 +465,30 @@ struct Simulator::Impl {
                     pauseUntil = now + std::chrono::milliseconds(segment.pauseAfterMs);
                 }
                 // A line of an abandoned download may still finish; it does not count for the new one.
-                if (segment.downloadEpoch == downloadEpoch) {
+                if (segment.downloadEpoch == protocol.downloadEpoch()) {
                     recordsDone += segment.recordsDone;
                 }
                 liveDone += segment.liveDone;
                 out.pop_front();
             }
         }
-        if (written == 0 && recordsDone == 0 && liveDone == 0) {
-            return;
-        }
-        downloadWritten += recordsDone;
-        const uint32_t sent = downloadWritten;
-        update([&](SimulatorState& s) {
-            s.bytesSent += written;
-            s.recordsSent = sent;
-            s.liveLinesSent += liveDone;
-        });
+        protocol.sent(recordsDone, liveDone);
+        publish([&](SimulatorState& s) { s.bytesSent += written; });
     }
 
-    void checkDownload(TimePoint now) {
-        if (!downloadActive) {
-            return;
-        }
+    // A hang-up on purpose comes once, after the first records of a download have gone out.
+    void checkHangup(TimePoint now) {
         const int hangupAfter = config.faults.hangupAfter;
-        if (hangupAfter >= 0 && !hangupUsed && downloadWritten >= static_cast<uint32_t>(hangupAfter) &&
-            downloadWritten < downloadTotal) {
+        const uint32_t written = protocol.state().recordsSent;
+        if (protocol.downloading() && hangupAfter >= 0 && !hangupUsed &&
+            written >= static_cast<uint32_t>(hangupAfter) && written < protocol.downloadTotal()) {
             hangupUsed = true;
             hangupDue = true;
             hangupDeadline = now + hangupDrainLimit;
-            return;
-        }
-        if (downloadWritten >= downloadTotal) {
-            downloadActive = false;
-            update([](SimulatorState& s) { s.downloading = false; });
-            note("DOWNLOAD done records=" + number(downloadTotal));
         }
     }
 
-    // ---- commands -------------------------------------------------------------------------------
-
-    void stopDownload(const char* why) {
-        if (!downloadActive) {
-            return;
-        }
-        downloadActive = false;
-        update([](SimulatorState& s) {
-            s.downloading = false;
-            s.downloadStalled = false;
-        });
-        note(std::string("DOWNLOAD stop (") + why + ") records=" + number(downloadWritten));
-    }
-
-    void stopLive() {
-        if (!liveActive) {
-            return;
-        }
-        liveActive = false;
-        update([](SimulatorState& s) { s.live = false; });
-        note("LIVE stop lines=" + number(liveIndex));
-    }
-
-    void startDownload() {
-        stopLive();
-        dropStream();
-        downloadActive = true;
-        ++downloadEpoch;
-        downloadTotal = heldRecords(state.status.points, state.status.mask);
-        downloadGenerated = 0;
-        downloadWritten = 0;
-        update([](SimulatorState& s) {
-            s.downloading = true;
-            s.downloadStalled = false;
-            ++s.downloadCount;
-            s.recordsSent = 0;
-        });
-        note("DOWNLOAD start records=" + number(downloadTotal));
-    }
-
-    void quit() {
-        stopDownload("Q");
-        stopLive();
-        dropStream();
-    }
-
-    void startLive() {
-        liveActive = true;
-        liveIndex = 0;
-        const int64_t periodMs = config.livePeriodMs > 0
-                                     ? config.livePeriodMs
-                                     : int64_t{std::max(state.plan.interval, int32_t{1})} * 1000;
-        livePeriod = std::chrono::milliseconds(periodMs);
-        liveNext = SteadyClock::now() + livePeriod;
-        update([](SimulatorState& s) {
-            s.live = true;
-            s.liveLinesSent = 0;
-        });
-        note("LIVE start period_ms=" + number(periodMs));
-    }
-
-    bool applyPlan(const std::vector<std::string_view>& tokens) {
-        RecordingPlan plan;
-        int64_t start = 0;
-        if (!parseInt32(tokens[1], plan.interval) || tokens[2].size() != 1 ||
-            !parseInteger(tokens[3], INT32_MIN, UINT32_MAX, start) ||
-            !parseInt32(tokens[4], plan.pointsThousands) || plan.pointsThousands < 0 ||
-            !parseInt32(tokens[5], plan.mask)) {
-            return false;
-        }
-        if (start <= 20 && start != 1 && start != 2 && start != 3 && start != 5) {
-            return false;
-        }
-        plan.unit = tokens[2][0];
-        plan.start = start;
-        update([&](SimulatorState& s) {
-            s.plan = plan;
-            ++s.planSetCount;
-        });
-        note("PLAN interval=" + number(plan.interval) + " unit=" + std::string(1, plan.unit) +
-             " start=" + number(plan.start) + " points=" + number(int64_t{plan.pointsThousands} * 1000) +
-             " mask=" + number(plan.mask));
-        stopDownload("S");
-        stopLive();
-        dropStream();
-        if (start == 2) {
-            startLive();
-            return true;
-        }
-        // The logger now reports the new plan as if its memory were already full of it.
-        LoggerStatus status;
-        const int64_t points = std::min<int64_t>(int64_t{plan.pointsThousands} * 1000, INT32_MAX);
-        status.points = static_cast<int32_t>(heldRecords(static_cast<int32_t>(points), plan.mask) *
-                                             static_cast<uint32_t>(channelCount(plan.mask)));
-        status.interval = plan.interval;
-        status.unit = plan.unit;
-        status.start = static_cast<uint32_t>(start > 20 ? start : deviceNow());
-        status.mask = plan.mask;
-        update([&](SimulatorState& s) { s.status = status; });
-        note("STATUS points=" + number(status.points) + " interval=" + number(status.interval) + " unit=" +
-             std::string(1, status.unit) + " start=" + number(status.start) + " mask=" + number(status.mask));
-        return true;
-    }
-
-    bool dispatch(const std::vector<std::string_view>& tokens) {
-        const std::string_view command = tokens[0];
-        const size_t arguments = tokens.size() - 1;
-        if (command == "I" && arguments == 0) {
-            emitLine(identificationLine(), SegmentKind::answer, 0, 0);
-        } else if (command == "M" && arguments == 0) {
-            emitLine(statusLine(), SegmentKind::answer, 0, 0);
-        } else if (command == "D" && arguments == 0) {
-            startDownload();
-        } else if (command == "Q" && arguments == 0) {
-            quit();
-        } else if (command == "S" && arguments == 5) {
-            return applyPlan(tokens);
-        } else if (command == "C" && arguments == 1) {
-            int64_t value = 0;
-            if (!parseInteger(tokens[1], INT32_MIN, UINT32_MAX, value)) {
-                return false;
-            }
-            {
-                std::lock_guard lock(mutex);
-                clockBase = value;
-                clockBaseAt = SteadyClock::now();
-            }
-            update([&](SimulatorState& s) {
-                s.clockValue = value;
-                ++s.clockSetCount;
-            });
-            note("CLOCK " + number(value));
-        } else if (command == "J" && arguments == 2) {
-            int32_t sleep = 0;
-            if (!parseInt32(tokens[2], sleep)) {
-                return false;
-            }
-            const std::string id(tokens[1]);
-            update([&](SimulatorState& s) {
-                s.loggerId = id;
-                s.sleepMode = sleep;
-                ++s.idSetCount;
-            });
-            note("ID " + escape(id) + " sleep=" + number(sleep));
-        } else if (command == "A" && arguments == 5) {
-            AlarmSettings alarms;
-            if (!parseInt32(tokens[1], alarms.mask) || !parseInt32(tokens[2], alarms.ch1High) ||
-                !parseInt32(tokens[3], alarms.ch1Low) || !parseInt32(tokens[4], alarms.ch2High) ||
-                !parseInt32(tokens[5], alarms.ch2Low)) {
-                return false;
-            }
-            update([&](SimulatorState& s) {
-                s.alarms = alarms;
-                ++s.alarmSetCount;
-            });
-            note("ALARM mask=" + number(alarms.mask) + " h1=" + number(alarms.ch1High) + " l1=" +
-                 number(alarms.ch1Low) + " h2=" + number(alarms.ch2High) + " l2=" + number(alarms.ch2Low));
-        } else {
-            return false;
-        }
-        return true;
-    }
-
-    void handleLine(const std::string& raw, bool tooLong) {
-        {
-            std::lock_guard lock(mutex);
-            ++state.commandLines;
-            if (lines.size() < keptLines) {
-                lines.push_back(raw);
-            }
-        }
-        changed.notify_all();
-        note("RX " + escape(raw) + (tooLong ? "..." : ""));
-        const std::vector<std::string_view> tokens = splitTokens(raw);
-        if (tooLong || tokens.empty() || !dispatch(tokens)) {
-            update([](SimulatorState& s) { ++s.ignoredLines; });
-            note(tooLong ? "IGNORED (line too long)" : "IGNORED " + escape(raw));
-        }
-    }
+    // ---- input ----------------------------------------------------------------------------------
 
     void readInput(TimePoint now) {
         char buffer[4096];
@@ -898,26 +505,23 @@ struct Simulator::Impl {
                 return;
             }
             const auto n = static_cast<size_t>(result);
-            {
-                std::lock_guard lock(mutex);
-                state.bytesReceived += n;
+            LoggerReply reply = protocol.receive(std::string_view(buffer, n), now);
+            if (reply.dropStream) {
+                dropStream();
+            }
+            for (LoggerLine& line : reply.lines) {
+                emitLine(std::move(line));
+            }
+            publish([&](SimulatorState& s) {
+                s.bytesReceived += n;
                 const size_t room = keptReceivedBytes - std::min(keptReceivedBytes, receivedBytes.size());
                 receivedBytes.append(buffer, std::min(n, room));
-            }
-            changed.notify_all();
-            for (size_t i = 0; i < n && master >= 0; ++i) {
-                if (buffer[i] == '\r') {
-                    const std::string line = std::move(rxLine);
-                    const bool tooLong = rxOverflow;
-                    rxLine.clear();
-                    rxOverflow = false;
-                    handleLine(line, tooLong);
-                } else if (rxLine.size() < maxCommandLine) {
-                    rxLine += buffer[i];
-                } else {
-                    rxOverflow = true;
+                for (std::string& line : reply.commands) {
+                    if (lines.size() < keptLines) {
+                        lines.push_back(std::move(line));
+                    }
                 }
-            }
+            });
         }
     }
 
@@ -939,11 +543,12 @@ struct Simulator::Impl {
                 generate(now);
                 flush(now);
                 // Everything made so far went out at once: make the next lines before sleeping.
-                while (master >= 0 && out.empty() && downloadActive && downloadGenerated < downloadLimit()) {
+                while (master >= 0 && out.empty() && protocol.downloading() &&
+                       protocol.recordsMade() < downloadLimit()) {
                     generate(now);
                     flush(now);
                 }
-                checkDownload(now);
+                checkHangup(now);
             }
 
             std::optional<TimePoint> deadline;
@@ -954,8 +559,8 @@ struct Simulator::Impl {
             };
             const bool backingOff = now < ioBackoffUntil;
             if (master >= 0) {
-                if (liveActive) {
-                    earliest(liveNext);
+                if (const std::optional<TimePoint> live = protocol.nextLiveAt()) {
+                    earliest(*live);
                 }
                 if (writeWaitUntil) {
                     earliest(*writeWaitUntil);
@@ -1033,9 +638,10 @@ struct Simulator::Impl {
         wakeRead = fds[0];
         wakeWrite = fds[1];
         if (reason.empty()) {
-            note("START type=" + number(config.deviceType) + " id=" + escape(config.loggerId) +
-                 " model=" + escape(modelCode) +
-                 " records=" + number(heldRecords(state.status.points, state.status.mask)));
+            const LoggerStatus& status = protocol.state().status;
+            note("START type=" + std::to_string(config.deviceType) + " id=" + escapeBytes(config.loggerId) +
+                 " model=" + escapeBytes(protocol.modelCode()) +
+                 " records=" + std::to_string(heldRecords(status.points, status.mask)));
         }
         if (reason.empty() && openPty(reason) && placeLink(reason)) {
             publishPty();

@@ -103,13 +103,8 @@ struct LoggerStatus {
     int32_t mask = 0;
 };
 
-// Everything tests read back; a snapshot, copied under the simulator's lock.
-struct SimulatorState {
-    std::string slavePath;  // empty while hung up
-    bool connected = false;
-    uint32_t ptyGeneration = 0;  // 1 for the first pty, +1 per come-back
-    uint32_t hangups = 0;
-
+// What the logger itself keeps and counts, whatever line it sits behind.
+struct LoggerState {
     std::string loggerId;
     int32_t sleepMode = 0;
     uint32_t idSetCount = 0;
@@ -130,6 +125,18 @@ struct SimulatorState {
 
     uint32_t commandLines = 0;  // lines received (each ended by "\r")
     uint32_t ignoredLines = 0;  // unknown or malformed
+
+    // The state of a fresh logger of this configuration.
+    void reset(const Config& config);
+};
+
+// Everything tests read back; a snapshot, copied under the simulator's lock.
+struct SimulatorState : LoggerState {
+    std::string slavePath;  // empty while hung up
+    bool connected = false;
+    uint32_t ptyGeneration = 0;  // 1 for the first pty, +1 per come-back
+    uint32_t hangups = 0;
+
     uint64_t bytesReceived = 0;
     uint64_t bytesSent = 0;
 
