@@ -21,7 +21,6 @@
 #include "state/AppState.h"
 #include "state/AuditNote.h"
 
-
 namespace {
 
 constexpr int chartControl = layout::MONITOR_CHART;
@@ -146,14 +145,12 @@ void chartViewCallback(int event, int data) {
 
 }  // namespace
 
-
 bool slotInStatistics(int slot) {
     if (slot < 1 || slot > 5 || !slotCharted(slot)) return false;
     if (analysis.hiddenSlots & (1 << (slot - 1))) return false;
     // Slot k always carries raw field k, so its recording bit is bit k - 1.
     return (store.logChannelMask & (1 << (slot - 1))) != 0 && slotValues(slot) != nullptr;
 }
-
 
 void updateStatisticsRange(double from, double to) {
     int32_t first = 0, last = -1;

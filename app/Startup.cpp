@@ -16,6 +16,7 @@
 #include "files/RecentFiles.h"
 #include "layout/Layout.h"
 #include "link/Link.h"
+#include "link/Session.h"
 #include "local/Local.h"
 #include "local/WindowPlaces.h"
 #include "model/Models.h"
@@ -24,7 +25,6 @@
 #include "platform/Serial.h"
 #include "platform/Signals.h"
 #include "platform/Ui.h"
-#include "link/Session.h"
 #include "settings/LoggerSettings.h"
 #include "state/Rhythm.h"
 

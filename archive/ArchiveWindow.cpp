@@ -195,7 +195,6 @@ std::string archiveStatusText() {
     return text;
 }
 
-
 void lookForArchiveServer(std::function<void(bool delivered)> done) {
     const auto deliver = [done] {
         std::string error;

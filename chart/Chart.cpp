@@ -19,7 +19,6 @@
 #include "platform/Ui.h"
 #include "state/AppState.h"
 
-
 void showRecordsChart() {
     if (app.face.chart) {
         app.face.chart();
@@ -37,7 +36,6 @@ constexpr double anchorY = 2.5;
 
 using model::SlotAxis;
 using model::SlotPlot;
-
 
 int monitorPanel() {
     return app.monitorPanel;
@@ -83,9 +81,6 @@ void drawSlot(int slot) {
 }
 
 }  // namespace
-
-
-
 
 void xLabelString() {
     const int panel = monitorPanel();

@@ -59,7 +59,6 @@ void showBlankReadout(int panel) {
 
 }  // namespace
 
-
 void clrCursorLocation() {
     for (int slot = 0; slot < 5; ++slot) {
         ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_READOUT_1 + slot, blankReadout);

@@ -45,4 +45,3 @@ int slotReadoutDecimals(int slot) {
     if (slot < 1 || slot > 5) return 1;
     return model::modelOf(store.recording.deviceType).cursor.slot[slot - 1].decimals;
 }
-

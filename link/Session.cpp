@@ -48,7 +48,6 @@ void layOutStartupStore() {
     getDeviceAttributes();
 }
 
-
 bool lpInitWithoutWindows() {
     connectCoreHooks();
     localInit();
@@ -67,7 +66,6 @@ void linkInit() {
     linkState.unitCode = 'M';
     linkState.logChannelMask = 3;
 }
-
 
 namespace {
 bool anyPending();
@@ -89,7 +87,8 @@ int timeTickCallBack(int panel, int control, int event, void* callbackData, int 
         nowTexts(&date, &time);
         ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_DATE_DISPLAY, date);
         ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_TIME_DISPLAY, time);
-        if ((app.linkStatus & LINK_CLOCK_FOLLOW) && dataHooks.clockFollowed) dataHooks.clockFollowed(date, time);
+        if ((app.linkStatus & LINK_CLOCK_FOLLOW) && dataHooks.clockFollowed)
+            dataHooks.clockFollowed(date, time);
         if (!(app.linkStatus & LINK_IDENTIFIED)) {
             linkEventHandler('n');
         } else if (!(app.linkStatus & LINK_STATUS_READ)) {

@@ -11,7 +11,8 @@
 extern "C" {
 
 __attribute__((visibility("default"))) int meltrixDrawingStart(int* argc, char** argv) {
-    if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance()) ? 0 : -1;
+    if (QCoreApplication::instance())
+        return qobject_cast<QApplication*>(QCoreApplication::instance()) ? 0 : -1;
     new QApplication(*argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     return 0;
@@ -22,7 +23,8 @@ __attribute__((visibility("default"))) void meltrixDrawingPrepare(ui::PdfDocumen
 }
 
 __attribute__((visibility("default"))) bool meltrixDrawingWrite(const ui::PdfDocument* document, int fd,
-                                                                std::string* error, const ui::PdfProgress* progress) {
+                                                                std::string* error,
+                                                                const ui::PdfProgress* progress) {
     return ui::WritePdfDocument(*document, fd, error, *progress);
 }
 }

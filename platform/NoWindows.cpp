@@ -8,6 +8,7 @@
 #include "platform/Background.h"
 #include "platform/Chart.h"
 #include "platform/RunTimeParts.h"
+#include "platform/Table.h"
 #include "platform/Ui.h"
 
 namespace ui {
@@ -215,6 +216,9 @@ int SetChartCaption(int panel, int, const std::string&) {
     return noPanel(panel);
 }
 int SetChartIdleText(int panel, int, const std::string&) {
+    return noPanel(panel);
+}
+int SetTableColumnLabel(int panel, int, int, const std::string&) {
     return noPanel(panel);
 }
 

@@ -237,7 +237,6 @@ std::vector<std::string> withMnemonics(const std::vector<std::string>& labels) {
     return out;
 }
 
-
 // Every pop-up is recorded and offered to the responder first; only then is a dialog shown, by
 // the window half of the toolkit (a program without windows has none to show).
 int MessagePopup(const std::string& title, const std::string& message) {
@@ -369,7 +368,6 @@ LocalDateTime Now() {
 void SetClockOverride(std::function<LocalDateTime()> clock) {
     state().clock = std::move(clock);
 }
-
 
 std::string UtcOffsetText() {
     const std::time_t seconds = std::time(nullptr);

@@ -24,8 +24,9 @@ void wiringFault(const std::string& what);
 int showMessage(const std::string& title, const std::string& message, const std::string& details);
 int showChoice(const std::string& title, const std::string& message, const std::vector<std::string>& buttons);
 int showFileSelect(const PopupRequest& request, std::string* path);
-int showForm(const std::string& title, const std::string& message, const std::vector<std::string>& fieldTitles,
-             const std::vector<std::string>& choices, std::vector<FormRow>* rows);
+int showForm(const std::string& title, const std::string& message,
+             const std::vector<std::string>& fieldTitles, const std::vector<std::string>& choices,
+             std::vector<FormRow>* rows);
 int showPrompt(const std::string& title, const std::string& message, int maxLength, std::string* text);
 
 }  // namespace ui::detail

@@ -147,7 +147,6 @@ bool widgetsReady() {
 
 using detail::wiringFault;
 
-
 // 0 is no panel (the command-line tool has none): calls with it do nothing. Any other handle the
 // registry does not know is a wiring fault, never a silent no-op.
 Panel* lookUpPanel(int handle) {
@@ -975,7 +974,6 @@ int SavePanelState(int panel, const std::string& file, int state) {
     return settings.status() == QSettings::NoError ? 0 : -2;
 }
 
-
 int RecallPanelState(int panel, const std::string& file, int state) {
     Panel* p = findPanel(panel);
     if (!p) return -1;
@@ -1697,7 +1695,8 @@ int showMessage(const std::string& title, const std::string& message, const std:
     return 0;
 }
 
-int showChoice(const std::string& title, const std::string& message, const std::vector<std::string>& buttons) {
+int showChoice(const std::string& title, const std::string& message,
+               const std::vector<std::string>& buttons) {
     const int count = static_cast<int>(buttons.size());
     if (!widgetsReady() || quitting()) return count;
     QMessageBox box(QMessageBox::Question, qs(title), qs(message), QMessageBox::NoButton, dialogParent());
@@ -1754,8 +1753,9 @@ int showFileSelect(const PopupRequest& request, std::string* path) {
     return QFileInfo::exists(chosen) ? FILE_SELECT_EXISTING : FILE_SELECT_NEW;
 }
 
-int showForm(const std::string& title, const std::string& message, const std::vector<std::string>& fieldTitles,
-             const std::vector<std::string>& choices, std::vector<FormRow>* rows) {
+int showForm(const std::string& title, const std::string& message,
+             const std::vector<std::string>& fieldTitles, const std::vector<std::string>& choices,
+             std::vector<FormRow>* rows) {
     if (!widgetsReady()) return PROMPT_CANCELLED;
     QDialog dialog(dialogParent());
     dialog.setWindowTitle(qs(title));
@@ -1836,7 +1836,6 @@ bool OpenDocument(const std::string& path) {
     if (!widgetsReady()) return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path)));
 }
-
 
 // ---- Qt access ---------------------------------------------------------------------------------
 

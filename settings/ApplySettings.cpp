@@ -25,7 +25,6 @@ namespace {
 
 using namespace layout;
 
-
 int intVal(int page, int control) {
     int value = 0;
     ui::GetCtrlVal(page, control, &value);
@@ -109,7 +108,6 @@ void confirmIdentifier(bool withMessage) {
 }
 
 }  // namespace
-
 
 int cOkLogCallBack(int, int, int event, void*, int, int) {
     if (event != ui::EVENT_COMMIT) return 0;

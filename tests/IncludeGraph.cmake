@@ -61,6 +61,34 @@ foreach(row ${ALLOWED})
     endif()
   endforeach()
 endforeach()
+# The boundary of the core: its files (the core folders, but their files that show a window, and
+# the few core files of window folders) take from the toolkit only its core half and the calls
+# addressed to a panel (texts of a chart or a table, which the no-windows half refuses like any
+# panel call). The window half's own windows (list windows, printing, the chart view, pop-ups of
+# its own) stay out of reach, so the command-line tool links none of them.
+set(CORE_FOLDERS local clock state link data files archive audit analysis report compare model)
+set(CORE_PLATFORM_HEADERS Ui.h Serial.h Signals.h Ini.h AtomicFile.h FileOpen.h Hash.h Translations.h
+    Ascii.h PdfDocument.h Background.h Chart.h Table.h)
+string(REPLACE "," ";" window_files_of_core "${WINDOW_FILES_OF_CORE}")
+string(REPLACE "," ";" core_files_of_window_folders "${CORE_FILES_OF_WINDOW_FOLDERS}")
+set(core_sources ${core_files_of_window_folders})
+foreach(folder ${CORE_FOLDERS})
+  file(GLOB sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
+  list(APPEND core_sources ${sources})
+endforeach()
+if(window_files_of_core)
+  list(REMOVE_ITEM core_sources ${window_files_of_core})
+endif()
+foreach(source ${core_sources})
+  file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^#include \"platform/")
+  foreach(line ${includes})
+    string(REGEX MATCH "^#include \"platform/([A-Za-z]+\\.h)\"" _ "${line}")
+    if(NOT CMAKE_MATCH_1 IN_LIST CORE_PLATFORM_HEADERS)
+      list(APPEND failures "${source}: the core may not include platform/${CMAKE_MATCH_1} (the window half)")
+    endif()
+  endforeach()
+endforeach()
+
 if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "${text}")
