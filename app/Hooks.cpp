@@ -59,7 +59,12 @@ void connectHooks() {
                              textOr("CMDStart"));
         ui::SetCtrlAttribute(app.monitorPanel, layout::MONITOR_LIVE_INDICATOR, ui::Attr::Visible, 0);
     };
-    h.clockFollowed = &followLoggerClock;
+    h.pollTicked = [](const std::string& date, const std::string& time) {
+        ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_DATE_DISPLAY, date);
+        ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_TIME_DISPLAY, time);
+        if (app.linkStatus & LINK_CLOCK_FOLLOW) followLoggerClock(date, time);
+        if (app.linkStatus & LINK_LIVE) ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_LIVE_INDICATOR, 0);
+    };
     h.confirmDiscard = &confirmUnsavedRecords;
     h.keepDownload = &keepDownload;
     h.keepPartialDownload = &keepPartialDownload;

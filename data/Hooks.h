@@ -21,8 +21,9 @@ struct DataHooks {
     double (*liveSlotValue)(int slot, int32_t index) = nullptr;
     void (*liveReading)(int32_t reading, const std::string& date, const std::string& time) = nullptr;
     void (*liveEnded)() = nullptr;  // the run is over: Start is Start again, the indicator gone
-    // Each poll tick while the logger's clock follows the PC's: the PC's date and time to show.
-    void (*clockFollowed)(const std::string& date, const std::string& time) = nullptr;
+    // Each poll tick, with the PC's date and time: the clock fields, the settings dialog's clock
+    // while it follows the PC's, and the live indicator that the last reading lit goes out.
+    void (*pollTicked)(const std::string& date, const std::string& time) = nullptr;
     // Downloads: may the records in memory go (none: yes), keep a copy (none: not kept), and
     // offer the copy to the user (the kept-downloads menu).
     bool (*confirmDiscard)() = nullptr;

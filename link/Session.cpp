@@ -83,21 +83,17 @@ int timeTickCallBack(int panel, int control, int event, void* callbackData, int 
     bool toldUser = false;
     if (event == ui::EVENT_TIMER_TICK) {
         toldUser = linkWatch();
-        std::string date, time;
-        nowTexts(&date, &time);
-        ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_DATE_DISPLAY, date);
-        ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_TIME_DISPLAY, time);
-        if ((app.linkStatus & LINK_CLOCK_FOLLOW) && dataHooks.clockFollowed)
-            dataHooks.clockFollowed(date, time);
+        if (dataHooks.pollTicked) {
+            std::string date, time;
+            nowTexts(&date, &time);
+            dataHooks.pollTicked(date, time);
+        }
         if (!(app.linkStatus & LINK_IDENTIFIED)) {
             linkEventHandler('n');
         } else if (!(app.linkStatus & LINK_STATUS_READ)) {
             linkEventHandler('s');
         }
         if (anyPending()) linkEventHandler('k');
-        if (app.linkStatus & LINK_LIVE) {
-            ui::SetCtrlVal(app.monitorPanel, layout::MONITOR_LIVE_INDICATOR, 0);
-        }
     }
 
     ++app.warnCounter;

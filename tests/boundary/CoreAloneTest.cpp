@@ -81,8 +81,9 @@ TEST_F(CoreAlone, PopUpsGoToTheResponderElseEndAsCancelled) {
     EXPECT_TRUE(path.empty());
 
     ui::SetPopupResponder([](const ui::PopupRequest& request) {
-        return request.kind == ui::PopupRequest::Kind::Prompt ? ui::PopupAnswer(ui::PROMPT_OK, "a reason too long")
-                                                              : ui::PopupAnswer(1);
+        return request.kind == ui::PopupRequest::Kind::Prompt
+                   ? ui::PopupAnswer(ui::PROMPT_OK, "a reason too long")
+                   : ui::PopupAnswer(1);
     });
     EXPECT_EQ(ui::PromptPopup("t", "m", 8, &answer), ui::PROMPT_OK);
     EXPECT_EQ(answer, "a reason");
