@@ -10,15 +10,14 @@
 
 #include "bench/FirstPaintNote.h"
 #include "layout/Layout.h"
-#include "layout/PanelDefs.h"
+#include "layout/PanelForms.h"
 #include "qcustomplot.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     bench::FirstPaintNote::installIfAsked();
-    const layout::qt::PanelDef* panel = layout::qt::findPanelDef(layout::PANEL_MONITOR);
-    if (panel == nullptr) return 1;
-    QWidget* window = panel->create();
+    QWidget* window = layout::qt::createPanelWidget(layout::PANEL_MONITOR);
+    if (window == nullptr) return 1;
     // "--without-chart": the same window with its chart hidden, so never replotted or painted,
     // to show what the rest of the layout costs on its own.
     for (int i = 1; i < argc; ++i) {
