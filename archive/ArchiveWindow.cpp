@@ -25,24 +25,6 @@
 
 namespace archive {
 
-namespace {
-
-std::string originText(RecordsOrigin origin) {
-    switch (origin) {
-        case RecordsOrigin::Download:
-            return textOr("TXTDownloaded");
-        case RecordsOrigin::Live:
-            return textOr("TXTLiveRun");
-        case RecordsOrigin::File:
-            return textOr("TXTFromFile");
-        case RecordsOrigin::None:
-            break;
-    }
-    return {};
-}
-
-}  // namespace
-
 ArchiveWindowHooks archiveWindowHooks;
 
 namespace {
@@ -273,7 +255,7 @@ void showArchiveWindow() {
         contents.rows.push_back(
             {std::to_string(e.id), r.loggerId, std::to_string(r.deviceType), archive::timeText(e.firstTime),
              archive::timeText(e.lastTime), std::to_string(e.recordCount), std::to_string(r.sampleInterval),
-             textOr(imperial(e.unitCode) ? "TXTImperial" : "TXTMetric"), originText(r.origin), r.filePath});
+             textOr(imperial(e.unitCode) ? "TXTImperial" : "TXTMetric"), originWords(r.origin), r.filePath});
         ids.push_back(e.id);
     }
     sayWhatWasDelivered();

@@ -30,13 +30,8 @@ std::string archiveUsageText() {
 
 namespace {
 
-void say(const std::string& text) {
-    std::fprintf(stderr, "meltrix-cli: %s\n", text.c_str());
-}
-
 int usage(const std::string& text) {
-    std::fprintf(stderr, "meltrix-cli: archive: %s (see meltrix-cli --help)\n", text.c_str());
-    return EXIT_USAGE;
+    return usageError("archive: " + text);
 }
 
 }  // namespace
@@ -102,11 +97,7 @@ int listCommand(const std::vector<std::string>& args) {
     }
     sayOffline();
     if (asJson) {
-        std::printf("[");
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            std::printf("%s%s", i == 0 ? "\n  " : ",\n  ", entryJson(entries[i]).c_str());
-        }
-        std::printf("%s]\n", entries.empty() ? "" : "\n");
+        printJsonArray(entries, [](const auto& e) { return entryJson(e); });
         return EXIT_DONE;
     }
     std::printf("%6s  %-20s %4s  %-19s  %-19s  %7s  %8s  %-8s  %s\n", "ID", "LOGGER", "TYPE", "FIRST", "LAST",
@@ -141,18 +132,9 @@ void printFields(const std::vector<std::pair<std::string, std::string>>& fields)
     }
 }
 
-std::string originWords(RecordsOrigin origin) {
-    switch (origin) {
-        case RecordsOrigin::Download:
-            return textOr("TXTDownloaded");
-        case RecordsOrigin::Live:
-            return textOr("TXTLiveRun");
-        case RecordsOrigin::File:
-            return textOr("TXTFromFile");
-        case RecordsOrigin::None:
-            break;
-    }
-    return originName(origin);
+std::string originShown(RecordsOrigin origin) {
+    const std::string words = originWords(origin);
+    return words.empty() ? originName(origin) : words;
 }
 
 int showCommand(const std::vector<std::string>& args) {
@@ -199,7 +181,7 @@ int showCommand(const std::vector<std::string>& args) {
         {"ShowInterval", std::to_string(r.sampleInterval) + " s"},
         {"ShowUnit", textOr(imperial(e.unitCode) ? "TXTImperial" : "TXTMetric")},
         {"ShowChannels", std::to_string(e.channelMask)},
-        {"ShowOrigin", originWords(r.origin)},
+        {"ShowOrigin", originShown(r.origin)},
         {"ShowPort", r.port},
         {"ShowDownloaded", r.downloadTime},
         {"ShowFile", r.filePath},
@@ -317,11 +299,7 @@ int plansCommand(const std::vector<std::string>& args) {
     }
     sayOffline();
     if (asJson) {
-        std::printf("[");
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            std::printf("%s%s", i == 0 ? "\n  " : ",\n  ", programmingJson(entries[i]).c_str());
-        }
-        std::printf("%s]\n", entries.empty() ? "" : "\n");
+        printJsonArray(entries, [](const auto& e) { return programmingJson(e); });
         return EXIT_DONE;
     }
     std::printf("%-20s  %-10s  %-20s  %s\n", "SENT (UTC)", "KIND", "LOGGER", "WHAT");

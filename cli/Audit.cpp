@@ -29,15 +29,6 @@ std::string auditUsageText() {
 
 namespace {
 
-void say(const std::string& text) {
-    std::fprintf(stderr, "meltrix-cli: %s\n", text.c_str());
-}
-
-int usage(const std::string& text) {
-    std::fprintf(stderr, "meltrix-cli: %s (see meltrix-cli --help)\n", text.c_str());
-    return EXIT_USAGE;
-}
-
 std::string entryJson(const audit::Entry& e) {
     return "{\"seq\": " + std::to_string(e.seq) + ", \"time\": " + jsonString(e.atUtc) +
            ", \"utcOffset\": " + jsonString(e.utcOffset) + ", \"user\": " + jsonString(e.osUser) +
@@ -70,9 +61,9 @@ int auditList(const std::vector<std::string>& args) {
             filter.action = args[++i];
         } else if (a == "--since" && hasValue) {
             filter.since = audit::sinceText(args[++i]);
-            if (filter.since.empty()) return usage("audit: --since is YYYY-MM-DD [HH:MM[:SS]]");
+            if (filter.since.empty()) return usageError("audit: --since is YYYY-MM-DD [HH:MM[:SS]]");
         } else {
-            return usage("audit list: unexpected " + a);
+            return usageError("audit list: unexpected " + a);
         }
     }
     std::vector<audit::Entry> entries;
@@ -82,11 +73,7 @@ int auditList(const std::vector<std::string>& args) {
         return EXIT_FAILED;
     }
     if (asJson) {
-        std::printf("[");
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            std::printf("%s%s", i == 0 ? "\n  " : ",\n  ", entryJson(entries[i]).c_str());
-        }
-        std::printf("%s]\n", entries.empty() ? "" : "\n");
+        printJsonArray(entries, [](const auto& e) { return entryJson(e); });
         return EXIT_DONE;
     }
     std::printf("%6s  %-24s %-6s  %-12s %-15s %-16s %s\n", "SEQ", "TIME (UTC)", "OFFSET", "USER", "ACTION",
@@ -103,7 +90,7 @@ int auditList(const std::vector<std::string>& args) {
 }
 
 int auditVerify(const std::vector<std::string>& args) {
-    if (!args.empty()) return usage("audit verify takes no arguments");
+    if (!args.empty()) return usageError("audit verify takes no arguments");
     const audit::VerifyResult result = audit::verify();
     if (!result.ok) {
         say("audit: " + result.reason);
@@ -129,7 +116,7 @@ void connectAudit(const Options& o) {
 
 int auditCommand(const Options& o) {
     const std::vector<std::string>& all = o.archiveArguments;
-    if (all.empty()) return usage("which audit command? list, verify");
+    if (all.empty()) return usageError("which audit command? list, verify");
     const std::string& sub = all[0];
     const std::vector<std::string> args(all.begin() + 1, all.end());
     if (sub == "--help" || sub == "-h") {
@@ -138,7 +125,7 @@ int auditCommand(const Options& o) {
     }
     if (sub == "list") return auditList(args);
     if (sub == "verify") return auditVerify(args);
-    return usage("unknown audit command " + sub);
+    return usageError("unknown audit command " + sub);
 }
 
 namespace {
@@ -196,12 +183,13 @@ int signCommand(const Options& o) {
         } else if (request.reportPath.empty() && !a.empty() && a[0] != '-') {
             request.reportPath = a;
         } else {
-            return usage("sign: unexpected " + a);
+            return usageError("sign: unexpected " + a);
         }
     }
-    if (request.reportPath.empty() || !haveMeaning) return usage("sign needs REPORT.pdf and --meaning M");
+    if (request.reportPath.empty() || !haveMeaning)
+        return usageError("sign needs REPORT.pdf and --meaning M");
     if (audit::reasonRequired("sign") && auditReason.action != "sign") {
-        return usage("sign: local.ini asks for a --reason");
+        return usageError("sign: local.ini asks for a --reason");
     }
     std::string error;
     if (!audit::keyExists()) {
@@ -238,7 +226,7 @@ int signCommand(const Options& o) {
 
 int verifyReportCommand(const Options& o) {
     const std::vector<std::string>& args = o.archiveArguments;
-    if (args.empty() || args.size() > 2) return usage("verify needs REPORT.pdf [DATAFILE]");
+    if (args.empty() || args.size() > 2) return usageError("verify needs REPORT.pdf [DATAFILE]");
     const audit::ReportCheck check = audit::verifyReport(args[0], args.size() > 1 ? args[1] : std::string());
     for (const audit::SignatureRecord& s : check.signatures) {
         std::printf("signature %d: %s by %s (%s) at %s%s%s\n", s.number, s.meaning.c_str(),

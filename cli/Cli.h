@@ -2,6 +2,7 @@
 // meltrix-cli: the logger's jobs from a terminal, on the same core as the window program.
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,22 @@ enum Exit : int {
     EXIT_READ_ERROR = 9,   // the input file could not be read
     EXIT_TOO_MANY = 10,    // more records than one recording holds (32,400); nothing was written
 };
+
+// What the tool says on standard error, as "meltrix-cli: TEXT"; nothing once a stop signal came
+// (the stop is said instead).
+void say(const std::string& text);
+// A usage error, said with the pointer to --help; returns EXIT_USAGE.
+int usageError(const std::string& text);
+
+// Prints each item, one JSON value already written, as a JSON array on standard output, one item
+// a line.
+template <typename Item, typename ToJson>
+void printJsonArray(const std::vector<Item>& items, ToJson toJson) {
+    std::printf("[");
+    for (std::size_t i = 0; i < items.size(); ++i)
+        std::printf("%s%s", i == 0 ? "\n  " : ",\n  ", toJson(items[i]).c_str());
+    std::printf("%s]\n", items.empty() ? "" : "\n");
+}
 
 // What download and convert write: the data file, the spreadsheet export, or the workbook.
 enum class OutputFormat { Data, Spreadsheet, Workbook };

@@ -21,10 +21,6 @@ namespace cli {
 
 namespace {
 
-void say(const std::string& text) {
-    std::fprintf(stderr, "meltrix-cli: %s\n", text.c_str());
-}
-
 std::string valueText(double value, const compare::Study& study) {
     const std::string unit = compare::unitText(study);
     return fixedText(value, compare::decimalsOf(study.quantity)) + (unit.empty() ? "" : " " + unit);

@@ -67,8 +67,7 @@ std::optional<IntervalFields> parseInterval(const std::string& text) {
 namespace {
 
 bool fail(Options* options, const std::string& text) {
-    std::fprintf(stderr, "meltrix-cli: %s (see meltrix-cli --help)\n", text.c_str());
-    options->exitCode = EXIT_USAGE;
+    options->exitCode = usageError(text);
     return false;
 }
 

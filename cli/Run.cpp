@@ -67,10 +67,6 @@ void catchStopSignals() {
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
-void say(const std::string& text) {
-    if (stopSignal == 0) std::fprintf(stderr, "meltrix-cli: %s\n", text.c_str());
-}
-
 // Runs the event loop until `done` holds; false when the time ran out first or a stop signal came.
 bool waitFor(double seconds, const std::function<bool()>& done) {
     return ui::WaitForEvents(rhythm::msFromSeconds(seconds), [&] { return stopSignal != 0 || done(); }) &&
@@ -702,6 +698,15 @@ class PrivateRuntimeFolder {
 };
 
 }  // namespace
+
+void say(const std::string& text) {
+    if (stopSignal == 0) std::fprintf(stderr, "meltrix-cli: %s\n", text.c_str());
+}
+
+int usageError(const std::string& text) {
+    std::fprintf(stderr, "meltrix-cli: %s (see meltrix-cli --help)\n", text.c_str());
+    return EXIT_USAGE;
+}
 
 bool writeOutput(const std::string& path, const std::string& bytes, std::string* error) {
     if (path != "-") return writeDataFileText(path, bytes, error);

@@ -60,6 +60,20 @@ const char* originName(RecordsOrigin origin) {
     return "none";
 }
 
+std::string originWords(RecordsOrigin origin) {
+    switch (origin) {
+        case RecordsOrigin::Download:
+            return textOr("TXTDownloaded");
+        case RecordsOrigin::Live:
+            return textOr("TXTLiveRun");
+        case RecordsOrigin::File:
+            return textOr("TXTFromFile");
+        case RecordsOrigin::None:
+            break;
+    }
+    return {};
+}
+
 void resetRecordsOriginState() {
     clearOrigin(store.recording);
 }

@@ -34,6 +34,8 @@ struct Recording {
 
 // "download", "file", "live" or "none": the origin as the archive stores it and scripts read it.
 const char* originName(RecordsOrigin origin);
+// The same in the user's language ("downloaded", "from a file"); empty for none.
+std::string originWords(RecordsOrigin origin);
 
 // Resets where the records came from (tests); their identity stays.
 void resetRecordsOriginState();
