@@ -37,10 +37,10 @@ check_files() {
     check sh -c "$prefix/usr/bin/meltrix --version | grep -qx 'meltrix $VERSION'"
     check sh -c "$prefix/usr/bin/meltrix --help | grep -q '^usage: meltrix'"
     if [ -x "$prefix/usr/bin/meltrix-cli" ]; then
-      check "$prefix/usr/bin/meltrix-cli" --help >/dev/null
+      check sh -c "$prefix/usr/bin/meltrix-cli --help >/dev/null"
       # A report loads the drawing part from the installed library folder.
-      check env MELTRIX_CONFIG_DIR="$OUT_DIR/config" XDG_DATA_HOME="$OUT_DIR/data" \
-        "$prefix/usr/bin/meltrix-cli" report "$ROOT/tests/fixtures/files/type2.csv" -o "$OUT_DIR/report.pdf" >/dev/null
+      check sh -c "MELTRIX_CONFIG_DIR='$OUT_DIR/config' XDG_DATA_HOME='$OUT_DIR/data' \
+        '$prefix/usr/bin/meltrix-cli' report '$ROOT/tests/fixtures/files/type2.csv' -o '$OUT_DIR/report.pdf' >/dev/null"
     fi
     check sh -c "$prefix/usr/bin/meltrix-sim --help >/dev/null"
     exit $status
@@ -54,7 +54,8 @@ check_files() {
   done
 }
 
-if dpkg -s meltrix >/dev/null 2>&1; then
+# Installed, not merely removed with its settings left behind.
+if dpkg-query -W -f='${Status}' meltrix 2>/dev/null | grep -q ' installed$'; then
   # The user's own installation stays as it is: the package is checked unpacked instead.
   echo "package-test.sh: meltrix is installed here; checking the package unpacked in a scratch root" \
     "instead of installing it (remove meltrix to test installing and removing it too)"
