@@ -288,16 +288,18 @@ TEST_P(AuditTest, VerifyNamesTheFirstEntryChangedRemovedOrMovedBehindThePrograms
 
 TEST_P(AuditTest, TheChainHasOneEndWhenTwoProgramsWriteAtOnce) {
     writeEntries(1);
+    // Written once before any writer starts: a writer reading it while it is rewritten would take
+    // the default archive instead.
+    if (config_.server()) {
+        std::ofstream(dir_ / "config" / "local.ini")
+            << "[Archive]\nDriver = QPSQL\nDatabase = " << config_.database << "\n";
+    }
     std::vector<QProcess*> writers;
     for (int i = 0; i < 4; ++i) {
         auto* process = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("MELTRIX_CONFIG_DIR", QString::fromStdString((dir_ / "config").string()));
         env.insert("XDG_DATA_HOME", QString::fromStdString((dir_ / "data").string()));
-        if (config_.server()) {
-            std::ofstream(dir_ / "config" / "local.ini")
-                << "[Archive]\nDriver = QPSQL\nDatabase = " << config_.database << "\n";
-        }
         process->setProcessEnvironment(env);
         // An archive import of nothing is one entry each.
         process->start(QString::fromLatin1(MELTRIX_BINARY_DIR "/meltrix-cli"),
@@ -306,6 +308,8 @@ TEST_P(AuditTest, TheChainHasOneEndWhenTwoProgramsWriteAtOnce) {
     }
     for (QProcess* process : writers) {
         process->waitForFinished(120000);
+        // Nothing to import is a read error, and still the action is recorded.
+        EXPECT_EQ(process->exitCode(), 9) << process->readAllStandardError().toStdString();
         delete process;
     }
     const audit::VerifyResult result = audit::verify();
