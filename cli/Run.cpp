@@ -19,8 +19,10 @@
 #include "cli/Cli.h"
 #include "clock/Clock.h"
 #include "data/Download.h"
+#include "data/Hooks.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
+#include "files/KeptDownloads.h"
 #include "files/RecentFiles.h"
 #include "files/SpreadsheetExport.h"
 #include "link/Link.h"
@@ -734,6 +736,9 @@ int run(const Options& o, int argc, char** argv) {
         return EXIT_FAILED;
     }
     installTextFace(o.verbose);
+    // Downloads are kept as the window program keeps them, a partial one too.
+    dataHooks.keepDownload = &keepDownload;
+    dataHooks.keepPartialDownload = &keepPartialDownload;
     if (!lpInitWithoutWindows()) {
         say(textOr("ERRMemory"));
         return EXIT_FAILED;

@@ -393,6 +393,11 @@ TEST_F(CliTest, DownloadAddsToTheWindowsRecentFilesInsteadOfReplacingThem) {
     // The file it wrote is the user's; its kept copy has a menu of its own.
     EXPECT_EQ(now.front(), path("night.csv"));
     EXPECT_EQ(std::vector<std::string>(now.begin() + 1, now.end()), earlier);
+    int kept = 0;
+    for (const auto& entry : fs::directory_iterator(dir_ / "data" / "meltrix" / "downloads")) {
+        if (entry.path().extension() == ".csv") ++kept;
+    }
+    EXPECT_EQ(kept, 1) << "the download's kept copy, as the window program keeps one";
 }
 
 TEST_F(CliTest, DownloadAsSpreadsheetWritesTheExportAndItsSideFile) {
