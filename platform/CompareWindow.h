@@ -4,11 +4,41 @@
 // the period and limit fields and the buttons. What the buttons do is the program's, through the
 // hooks; this file only shows what it is given. One window at a time.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace ui {
+
+// A curve's points, with the lowest and highest value of every block of 8, 16, 32 ... of them,
+// summed up once: a range is cut for drawing from the blocks, at a cost that follows the pixel
+// columns rather than the records. Keys ascend.
+class CurveLevels {
+  public:
+    void assign(std::vector<double> keys, std::vector<double> values);
+    // The points that draw [lower, upper] at `columns` pixel columns (a key's column is
+    // floor((key - lower) * (columns / (upper - lower))), the drawing's own arithmetic), and the neighbour
+    // just outside either end so the line runs to the edges. While the range holds few points, all of them;
+    // else each column's lowest and highest point in their order, then a NaN where the column holds a missing
+    // value. What is drawn is what drawing every point would draw: no extreme is left out.
+    void cut(double lower, double upper, int columns, std::vector<double>* keys,
+             std::vector<double>* values) const;
+
+  private:
+    struct Block {
+        double key = 0.0, lastKey = 0.0;  // the first and the last point's
+        double low = 0.0, lowKey = 0.0;
+        double high = 0.0, highKey = 0.0;
+        uint32_t lowAt = none, highAt = none;  // none: no number in the block
+        bool gap = false;                      // a missing value
+    };
+    static constexpr uint32_t none = 0xffffffffu;
+    static constexpr std::size_t firstShift = 3;
+    static constexpr std::size_t firstBlock = std::size_t{1} << firstShift;
+    std::vector<double> keys_, values_;
+    std::vector<std::vector<Block>> levels_;  // levels_[L] sums up blocks of firstBlock << L points
+};
 
 struct CompareCurve {
     std::string label;   // the position label, editable in the list
