@@ -26,6 +26,18 @@
 
 namespace ui {
 
+// Written without branches: which block holds a column's extreme is as good as random.
+inline void CurveLevels::mergeInto(Block& into, const Block& b) {
+    const bool lower = b.low<into.low, higher = b.high> into.high;
+    into.low = lower ? b.low : into.low;
+    into.lowKey = lower ? b.lowKey : into.lowKey;
+    into.lowAt = lower ? b.lowAt : into.lowAt;
+    into.high = higher ? b.high : into.high;
+    into.highKey = higher ? b.highKey : into.highKey;
+    into.highAt = higher ? b.highAt : into.highAt;
+    into.gap = into.gap || b.gap;
+}
+
 void CurveLevels::assign(std::vector<double> keys, std::vector<double> values) {
     keys_ = std::move(keys);
     values_ = std::move(values);
@@ -34,13 +46,6 @@ void CurveLevels::assign(std::vector<double> keys, std::vector<double> values) {
     values_.resize(n);
     levels_.clear();
     if (n < firstBlock * 2) return;
-    const auto merge = [](Block& into, const Block& b) {
-        if (b.lowAt != none && (into.lowAt == none || b.low < into.low))
-            into.low = b.low, into.lowKey = b.lowKey, into.lowAt = b.lowAt;
-        if (b.highAt != none && (into.highAt == none || b.high > into.high))
-            into.high = b.high, into.highKey = b.highKey, into.highAt = b.highAt;
-        into.gap = into.gap || b.gap;
-    };
     std::vector<Block> level((n + firstBlock - 1) / firstBlock);
     for (std::size_t i = 0; i < n; ++i) {
         Block& b = level[i / firstBlock];
@@ -52,7 +57,7 @@ void CurveLevels::assign(std::vector<double> keys, std::vector<double> values) {
             continue;
         }
         const auto at = static_cast<uint32_t>(i);
-        merge(b, Block{0.0, 0.0, v, keys_[i], v, keys_[i], at, at, false});
+        mergeInto(b, Block{0.0, 0.0, v, keys_[i], v, keys_[i], at, at, false});
     }
     levels_.push_back(std::move(level));
     while (levels_.back().size() >= 4) {
@@ -61,7 +66,7 @@ void CurveLevels::assign(std::vector<double> keys, std::vector<double> values) {
         for (std::size_t b = 0; b < below.size(); ++b) {
             if (b % 2 == 0) up[b / 2].key = below[b].key;
             up[b / 2].lastKey = below[b].lastKey;
-            merge(up[b / 2], below[b]);
+            mergeInto(up[b / 2], below[b]);
         }
         levels_.push_back(std::move(up));
     }
@@ -112,7 +117,7 @@ void CurveLevels::cut(double lower, double upper, int columns, std::vector<doubl
     double next = edgeOf(current + 1);
     double columnKey = keys_[begin];
     const auto flush = [&] {
-        if (column.lowAt != none) {
+        if (column.lowAt != none && column.highAt != none) {
             const bool lowFirst = column.lowAt <= column.highAt;
             put(lowFirst ? column.lowKey : column.highKey, lowFirst ? column.low : column.high);
             if (column.lowAt != column.highAt)
@@ -130,33 +135,44 @@ void CurveLevels::cut(double lower, double upper, int columns, std::vector<doubl
         next = edgeOf(current + 1);
         columnKey = key;
     };
-    const auto take = [&](const Block& b) {
-        if (b.lowAt != none && (column.lowAt == none || b.low < column.low))
-            column.low = b.low, column.lowKey = b.lowKey, column.lowAt = b.lowAt;
-        if (b.highAt != none && (column.highAt == none || b.high > column.high))
-            column.high = b.high, column.highKey = b.highKey, column.highAt = b.highAt;
-        column.gap = column.gap || b.gap;
-    };
+    const auto take = [&](const Block& b) { mergeInto(column, b); };
     // The coarsest blocks that still leave two or more to each pixel column; from each point on, the
     // largest block that begins there, ends in the range and lies in one column, else the point.
     std::size_t top = 0;
     while (top + 1 < levels_.size() &&
            count / (firstBlock << (top + 1)) >= static_cast<std::size_t>(columns) * 2)
         ++top;
-    const auto point = [&](std::size_t i) {
-        const double key = keys_[i], v = values_[i];
-        reach(key);
-        if (std::isnan(v)) {
-            column.gap = true;
-            return;
+    // The points [from, to) one by one, a column's run of them at a time.
+    const auto points = [&](std::size_t from, std::size_t to) {
+        while (from < to) {
+            reach(keys_[from]);
+            // In locals, so that the loop runs in registers.
+            double low = column.low, lowKey = column.lowKey, high = column.high, highKey = column.highKey;
+            uint32_t lowAt = column.lowAt, highAt = column.highAt;
+            bool gap = column.gap;
+            const double edge = next;
+            std::size_t i = from;
+            for (; i < to; ++i) {
+                const double key = keys_[i], v = values_[i];
+                if (!(key < edge)) break;
+                const auto at = static_cast<uint32_t>(i);
+                const bool lower = v<low, higher = v> high;
+                gap = gap || std::isnan(v);
+                low = lower ? v : low;
+                lowKey = lower ? key : lowKey;
+                lowAt = lower ? at : lowAt;
+                high = higher ? v : high;
+                highKey = higher ? key : highKey;
+                highAt = higher ? at : highAt;
+            }
+            column.low = low, column.lowKey = lowKey, column.lowAt = lowAt;
+            column.high = high, column.highKey = highKey, column.highAt = highAt;
+            column.gap = gap;
+            from = i;
         }
-        const auto at = static_cast<uint32_t>(i);
-        if (column.lowAt == none || v < column.low) column.low = v, column.lowKey = key, column.lowAt = at;
-        if (column.highAt == none || v > column.high)
-            column.high = v, column.highKey = key, column.highAt = at;
     };
-    std::size_t i = begin;
-    while (i < end && (i & (firstBlock - 1)) != 0) point(i++);
+    std::size_t i = std::min(end, (begin + firstBlock - 1) & ~(firstBlock - 1));
+    points(begin, i);
     while (i + firstBlock <= end) {
         std::size_t level = top;
         while (level > 0 && ((i & ((firstBlock << level) - 1)) != 0 || i + (firstBlock << level) > end))
@@ -173,10 +189,12 @@ void CurveLevels::cut(double lower, double upper, int columns, std::vector<doubl
             }
             if (level == 0) break;  // across a column's edge: smaller blocks
         }
-        if (!taken)
-            for (const std::size_t stop = i + firstBlock; i < stop; ++i) point(i);
+        if (!taken) {
+            points(i, i + firstBlock);
+            i += firstBlock;
+        }
     }
-    while (i < end) point(i++);
+    points(i, end);
     flush();
     if (end < n) put(keys_[end], values_[end]);
 }
@@ -799,6 +817,12 @@ void SetCompareReadout(const std::vector<std::string>& readings, const std::vect
 
 void SetCompareSummary(const std::string& text) {
     if (window.summary) window.summary->setText(qs(text));
+}
+
+void ShowCompareProgress(const std::string& text) {
+    if (!window.summary || !window.dialog->isVisible()) return;
+    window.summary->setText(qs(text));
+    window.summary->repaint();
 }
 
 double CompareCursor() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,15 @@ class CurveLevels {
   private:
     struct Block {
         double key = 0.0, lastKey = 0.0;  // the first and the last point's
-        double low = 0.0, lowKey = 0.0;
-        double high = 0.0, highKey = 0.0;
-        uint32_t lowAt = none, highAt = none;  // none: no number in the block
-        bool gap = false;                      // a missing value
+        // Where the block holds no number, low and high stand beyond every number and lowAt and
+        // highAt are `none`: merging blocks needs no test for it.
+        double low = std::numeric_limits<double>::infinity(), lowKey = 0.0;
+        double high = -std::numeric_limits<double>::infinity(), highKey = 0.0;
+        uint32_t lowAt = none, highAt = none;
+        bool gap = false;  // a missing value
     };
     static constexpr uint32_t none = 0xffffffffu;
+    static void mergeInto(Block& into, const Block& b);
     static constexpr std::size_t firstShift = 3;
     static constexpr std::size_t firstBlock = std::size_t{1} << firstShift;
     std::vector<double> keys_, values_;
@@ -86,6 +90,9 @@ void SetComparePeriod(bool shown, double from, double to);
 // The list's reading and record time per row, and the figures line under the chart.
 void SetCompareReadout(const std::vector<std::string>& readings, const std::vector<std::string>& times);
 void SetCompareSummary(const std::string& text);
+// Says `text` in the figures line at once, painted before the call returns: for long work on
+// this thread (many files read), where no event loop runs until it ends.
+void ShowCompareProgress(const std::string& text);
 // Where the cursor line stands (a key), and moving it as the user would (raises cursorMoved).
 double CompareCursor();
 void MoveCompareCursor(double key);
