@@ -73,28 +73,16 @@ void CurveLevels::assign(std::vector<double> keys, std::vector<double> values) {
 }
 
 void CurveLevels::cut(double lower, double upper, int columns, std::vector<double>* keys,
-                      std::vector<double>* values) const {
+                      std::vector<double>* values, int fromColumn, int toColumn) const {
     keys->clear();
     values->clear();
     const std::size_t n = keys_.size();
     if (n == 0) return;
     columns = std::max(1, columns);
-    const std::size_t begin =
-        static_cast<std::size_t>(std::lower_bound(keys_.begin(), keys_.end(), lower) - keys_.begin());
-    const std::size_t end =
-        static_cast<std::size_t>(std::upper_bound(keys_.begin(), keys_.end(), upper) - keys_.begin());
     const auto put = [&](double key, double value) {
         keys->push_back(key);
         values->push_back(value);
     };
-    const std::size_t count = end > begin ? end - begin : 0;
-    if (count <= static_cast<std::size_t>(columns) * 4 || levels_.empty() || !(upper > lower)) {
-        for (std::size_t i = begin > 0 ? begin - 1 : 0; i < std::min(n, end + 1); ++i)
-            put(keys_[i], values_[i]);
-        return;
-    }
-    if (begin > 0) put(keys_[begin - 1], values_[begin - 1]);
-
     // The drawing's arithmetic, so that a point falls in the column it is drawn in; keys here are
     // at least `lower`, so truncation is the floor.
     const double scale = columns / (upper - lower);
@@ -105,12 +93,38 @@ void CurveLevels::cut(double lower, double upper, int columns, std::vector<doubl
     // by comparing, exactly as columnOf would place it.
     const double infinity = std::numeric_limits<double>::infinity();
     const auto edgeOf = [&](int c) {
+        if (c <= 0) return -infinity;
         if (c >= columns) return infinity;
         double e = lower + c / scale;
         for (int step = 0; step < 64 && columnOf(e) >= c; ++step) e = std::nextafter(e, -infinity);
         for (int step = 0; step < 64 && columnOf(e) < c; ++step) e = std::nextafter(e, infinity);
         return e;
     };
+    const auto first = [&](double key) {
+        return static_cast<std::size_t>(std::lower_bound(keys_.begin(), keys_.end(), key) - keys_.begin());
+    };
+    const std::size_t rangeBegin = first(lower);
+    const std::size_t rangeEnd =
+        static_cast<std::size_t>(std::upper_bound(keys_.begin(), keys_.end(), upper) - keys_.begin());
+    const bool windowed = (fromColumn > 0 || toColumn < columns) && upper > lower;
+    const std::size_t begin = windowed ? std::max(rangeBegin, first(edgeOf(fromColumn))) : rangeBegin;
+    const std::size_t end =
+        windowed && toColumn < columns ? std::min(rangeEnd, first(edgeOf(toColumn))) : rangeEnd;
+    // Few points in the whole range: all of them, whatever the window.
+    const std::size_t whole = rangeEnd > rangeBegin ? rangeEnd - rangeBegin : 0;
+    if (whole <= static_cast<std::size_t>(columns) * 4 || levels_.empty() || !(upper > lower)) {
+        for (std::size_t i = begin > 0 ? begin - 1 : 0; i < std::min(n, end + 1); ++i)
+            put(keys_[i], values_[i]);
+        return;
+    }
+    if (begin > 0) put(keys_[begin - 1], values_[begin - 1]);
+    if (begin >= end) {
+        if (end < n) put(keys_[end], values_[end]);
+        return;
+    }
+    // The density of the whole range, so that a window takes the blocks the whole cut takes.
+    const std::size_t count = whole;
+
     // One column's lowest and highest, put out in their order when the next column begins.
     Block column;
     int current = columnOf(keys_[begin]);
@@ -216,8 +230,6 @@ struct CompareWindow {
     QPointer<QDialog> dialog;
     CurveCanvas* canvas = nullptr;
     std::vector<Series> series;
-    QCPRange fedRange;  // the range and width the chart's data was cut for
-    int fedWidth = -1;
     QCustomPlot* plot = nullptr;
     QCPItemStraightLine* cursor = nullptr;
     QCPItemStraightLine* lowLine = nullptr;
@@ -322,6 +334,7 @@ class CurveCanvas : public QCPLayerable {
         for (int g = 0; g < mParentPlot->graphCount(); ++g) {
             QCPGraph* graph = mParentPlot->graph(g);
             if (!graph->visible() || ownPen(g, graph)) continue;
+            cut(g, 0, rect.width());
             painter->setPen(graph->pen());
             painter->setBrush(graph->lineStyle() == QCPGraph::lsNone ? QBrush(graph->pen().color())
                                                                      : QBrush());
@@ -380,6 +393,16 @@ class CurveCanvas : public QCPLayerable {
         line.clear();
     }
 
+    // Curve `g`'s points for the pixel columns [from, to) of the range in view, into its own
+    // buffers: a wheel step cuts every column anew, a drag step only those it uncovers.
+    void cut(int g, int from, int to) {
+        if (g >= static_cast<int>(window.series.size())) return;
+        Series& s = window.series[static_cast<std::size_t>(g)];
+        const QCPRange range = mParentPlot->xAxis->range();
+        s.points.cut(range.lower, range.upper, mParentPlot->axisRect()->width(), &s.keys, &s.values, from,
+                     to);
+    }
+
     // The columns [from, to) of every shown curve drawn in the one-pixel opaque pen.
     void paint(const QRect& rect, int from, int to) {
         // A column's line may come from the point before it: one point more on each side.
@@ -388,6 +411,7 @@ class CurveCanvas : public QCPLayerable {
         for (int g = 0; g < mParentPlot->graphCount(); ++g) {
             QCPGraph* graph = mParentPlot->graph(g);
             if (!graph->visible() || !ownPen(g, graph)) continue;
+            cut(g, std::max(0, from - 1), std::min(rect.width(), to + 1));
             points(
                 g, lower, upper, [](const QPointF&) {},
                 [&] { stroke(static_cast<uint8_t>(g + 1), from, to, rect.height()); }, QPoint(), true);
@@ -451,19 +475,6 @@ class CurveCanvas : public QCPLayerable {
     QRect keptRect;
     QCPRange keptKeys, keptValues;
 };
-
-// Before every replot: the chart's data cut anew when the range or the width changed.
-void feed(bool force) {
-    QCustomPlot* plot = window.plot;
-    const QCPRange range = plot->xAxis->range();
-    const int width = plot->axisRect()->width();
-    if (!force && width == window.fedWidth && range == window.fedRange) return;
-    window.fedRange = range;
-    window.fedWidth = width;
-    if (force) window.canvas->invalidate();
-    // Into each curve's own buffers: a drag or a wheel step cuts anew without allocating.
-    for (Series& s : window.series) s.points.cut(range.lower, range.upper, width, &s.keys, &s.values);
-}
 
 QCPItemStraightLine* horizontalLine(QCustomPlot* plot, const QColor& colour) {
     auto* line = new QCPItemStraightLine(plot);
@@ -562,7 +573,6 @@ void build() {
     window.canvas = new CurveCanvas(plot);
     window.canvas->setLayer(QStringLiteral("main"));
     plot->installEventFilter(new PlotInput(plot));
-    QObject::connect(plot, &QCustomPlot::beforeReplot, plot, [] { feed(false); });
     window.empty = new QLabel(plot);
     window.empty->setAlignment(Qt::AlignCenter);
     window.empty->setStyleSheet(QStringLiteral("color: #666; font-size: 14px;"));
@@ -770,7 +780,7 @@ void SetCompareCurves(const std::vector<CompareCurve>& curves, int dateOrder, co
         if (y.size() <= 0.0) y = QCPRange(y.lower - 1.0, y.upper + 1.0);
         plot->yAxis->setRange(y.lower - y.size() * 0.05, y.upper + y.size() * 0.05);
     }
-    feed(true);
+    window.canvas->invalidate();
     plot->replot(QCustomPlot::rpQueuedReplot);
 }
 

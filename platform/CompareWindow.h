@@ -23,8 +23,10 @@ class CurveLevels {
     // just outside either end so the line runs to the edges. While the range holds few points, all of them;
     // else each column's lowest and highest point in their order, then a NaN where the column holds a missing
     // value. What is drawn is what drawing every point would draw: no extreme is left out.
-    void cut(double lower, double upper, int columns, std::vector<double>* keys,
-             std::vector<double>* values) const;
+    // Only the columns [fromColumn, toColumn) when given (a pan draws only those it uncovers):
+    // the same points there as the whole cut, with the neighbours just outside them.
+    void cut(double lower, double upper, int columns, std::vector<double>* keys, std::vector<double>* values,
+             int fromColumn = 0, int toColumn = std::numeric_limits<int>::max()) const;
 
   private:
     struct Block {

@@ -339,6 +339,19 @@ TEST(CompareChart, CuttingKeepsEachColumnsLowestAndHighest) {
         if (after < keys.size()) {
             EXPECT_EQ(k.back(), keys[after]);
         }
+        // A window of the columns, as a pan draws them: there, the very points of the whole cut.
+        const int from = c.columns / 3, to = c.columns * 2 / 3 + 1;
+        std::vector<double> wk, wv;
+        curve.cut(c.lower, c.upper, c.columns, &wk, &wv, from, to);
+        const auto inWindow = [&](const std::vector<double>& ks, const std::vector<double>& vs) {
+            std::vector<std::pair<double, double>> kept;
+            for (std::size_t j = 0; j < ks.size(); ++j) {
+                if (ks[j] < c.lower || ks[j] > c.upper || std::isnan(vs[j])) continue;
+                if (columnOf(ks[j]) >= from && columnOf(ks[j]) < to) kept.emplace_back(ks[j], vs[j]);
+            }
+            return kept;
+        };
+        EXPECT_EQ(inWindow(wk, wv), inWindow(k, v));
         if (inRange <= static_cast<std::size_t>(c.columns) * 4) {
             EXPECT_EQ(k.size(), inRange + (before > 0) + (after < keys.size()));
         } else {
