@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -95,9 +96,17 @@ void CurveLevels::cut(double lower, double upper, int columns, std::vector<doubl
     const auto edgeOf = [&](int c) {
         if (c <= 0) return -infinity;
         if (c >= columns) return infinity;
+        // The neighbouring double, without the library call: this runs once per column.
+        const auto step = [](double e, bool up) {
+            if (e == 0.0)
+                return up ? std::numeric_limits<double>::denorm_min()
+                          : -std::numeric_limits<double>::denorm_min();
+            const auto bits = std::bit_cast<uint64_t>(e);
+            return std::bit_cast<double>((e > 0.0) == up ? bits + 1 : bits - 1);
+        };
         double e = lower + c / scale;
-        for (int step = 0; step < 64 && columnOf(e) >= c; ++step) e = std::nextafter(e, -infinity);
-        for (int step = 0; step < 64 && columnOf(e) < c; ++step) e = std::nextafter(e, infinity);
+        for (int n = 0; n < 64 && columnOf(e) >= c; ++n) e = step(e, false);
+        for (int n = 0; n < 64 && columnOf(e) < c; ++n) e = step(e, true);
         return e;
     };
     const auto first = [&](double key) {
@@ -125,22 +134,23 @@ void CurveLevels::cut(double lower, double upper, int columns, std::vector<doubl
     // The density of the whole range, so that a window takes the blocks the whole cut takes.
     const std::size_t count = whole;
 
-    // One column's lowest and highest, put out in their order when the next column begins.
-    Block column;
+    // One column's lowest and highest, put out in their order when the next column begins; kept
+    // in locals, so that the walk runs in registers.
+    double low = infinity, lowKey = 0.0, high = -infinity, highKey = 0.0;
+    uint32_t lowAt = none, highAt = none;
+    bool gap = false;
     int current = columnOf(keys_[begin]);
     double next = edgeOf(current + 1);
     double columnKey = keys_[begin];
     const auto flush = [&] {
-        if (column.lowAt != none && column.highAt != none) {
-            const bool lowFirst = column.lowAt <= column.highAt;
-            put(lowFirst ? column.lowKey : column.highKey, lowFirst ? column.low : column.high);
-            if (column.lowAt != column.highAt)
-                put(lowFirst ? column.highKey : column.lowKey, lowFirst ? column.high : column.low);
+        if (lowAt != none && highAt != none) {
+            const bool lowFirst = lowAt <= highAt;
+            put(lowFirst ? lowKey : highKey, lowFirst ? low : high);
+            if (lowAt != highAt) put(lowFirst ? highKey : lowKey, lowFirst ? high : low);
         }
         // A missing reading breaks the line, as it does when every point is drawn.
-        if (column.gap)
-            put(keys->empty() ? columnKey : keys->back(), std::numeric_limits<double>::quiet_NaN());
-        column = Block{};
+        if (gap) put(keys->empty() ? columnKey : keys->back(), std::numeric_limits<double>::quiet_NaN());
+        low = infinity, high = -infinity, lowAt = highAt = none, gap = false;
     };
     const auto reach = [&](double key) {
         if (key < next) return;
@@ -149,66 +159,52 @@ void CurveLevels::cut(double lower, double upper, int columns, std::vector<doubl
         next = edgeOf(current + 1);
         columnKey = key;
     };
-    const auto take = [&](const Block& b) { mergeInto(column, b); };
+    // Written without branches: which block or point holds a column's extreme is as good as random.
+    const auto take = [&](double bLow, double bLowKey, uint32_t bLowAt, double bHigh, double bHighKey,
+                          uint32_t bHighAt) {
+        const bool lower = bLow<low, higher = bHigh> high;
+        low = lower ? bLow : low;
+        lowKey = lower ? bLowKey : lowKey;
+        lowAt = lower ? bLowAt : lowAt;
+        high = higher ? bHigh : high;
+        highKey = higher ? bHighKey : highKey;
+        highAt = higher ? bHighAt : highAt;
+    };
     // The coarsest blocks that still leave two or more to each pixel column; from each point on, the
     // largest block that begins there, ends in the range and lies in one column, else the point.
     std::size_t top = 0;
     while (top + 1 < levels_.size() &&
            count / (firstBlock << (top + 1)) >= static_cast<std::size_t>(columns) * 2)
         ++top;
-    // The points [from, to) one by one, a column's run of them at a time.
-    const auto points = [&](std::size_t from, std::size_t to) {
-        while (from < to) {
-            reach(keys_[from]);
-            // In locals, so that the loop runs in registers.
-            double low = column.low, lowKey = column.lowKey, high = column.high, highKey = column.highKey;
-            uint32_t lowAt = column.lowAt, highAt = column.highAt;
-            bool gap = column.gap;
-            const double edge = next;
-            std::size_t i = from;
-            for (; i < to; ++i) {
-                const double key = keys_[i], v = values_[i];
-                if (!(key < edge)) break;
-                const auto at = static_cast<uint32_t>(i);
-                const bool lower = v<low, higher = v> high;
-                gap = gap || std::isnan(v);
-                low = lower ? v : low;
-                lowKey = lower ? key : lowKey;
-                lowAt = lower ? at : lowAt;
-                high = higher ? v : high;
-                highKey = higher ? key : highKey;
-                highAt = higher ? at : highAt;
+    std::size_t i = begin;
+    while (i < end) {
+        if ((i & (firstBlock - 1)) == 0 && i + firstBlock <= end) {
+            std::size_t level = i == 0 ? top
+                                       : std::min<std::size_t>(
+                                             top, static_cast<std::size_t>(std::countr_zero(i)) - firstShift);
+            while (level > 0 && i + (firstBlock << level) > end) --level;
+            bool taken = false;
+            for (;; --level) {
+                const Block& block = levels_[level][i >> (firstShift + level)];
+                reach(block.key);
+                if (block.lastKey < next) {
+                    take(block.low, block.lowKey, block.lowAt, block.high, block.highKey, block.highAt);
+                    gap = gap || block.gap;
+                    i += firstBlock << level;
+                    taken = true;
+                    break;
+                }
+                if (level == 0) break;  // across a column's edge: smaller blocks
             }
-            column.low = low, column.lowKey = lowKey, column.lowAt = lowAt;
-            column.high = high, column.highKey = highKey, column.highAt = highAt;
-            column.gap = gap;
-            from = i;
+            if (taken) continue;
         }
-    };
-    std::size_t i = std::min(end, (begin + firstBlock - 1) & ~(firstBlock - 1));
-    points(begin, i);
-    while (i + firstBlock <= end) {
-        std::size_t level = top;
-        while (level > 0 && ((i & ((firstBlock << level) - 1)) != 0 || i + (firstBlock << level) > end))
-            --level;
-        bool taken = false;
-        for (;; --level) {
-            const Block& block = levels_[level][i >> (firstShift + level)];
-            reach(block.key);
-            if (block.lastKey < next) {
-                take(block);
-                i += firstBlock << level;
-                taken = true;
-                break;
-            }
-            if (level == 0) break;  // across a column's edge: smaller blocks
-        }
-        if (!taken) {
-            points(i, i + firstBlock);
-            i += firstBlock;
-        }
+        const double key = keys_[i], v = values_[i];
+        reach(key);
+        const auto at = static_cast<uint32_t>(i);
+        take(v, key, at, v, key, at);
+        gap = gap || std::isnan(v);
+        ++i;
     }
-    points(i, end);
     flush();
     if (end < n) put(keys_[end], values_[end]);
 }
