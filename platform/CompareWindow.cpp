@@ -27,9 +27,10 @@
 
 namespace ui {
 
-// Written without branches: which block holds a column's extreme is as good as random.
+// One block's lowest and highest taken into another's.
 inline void CurveLevels::mergeInto(Block& into, const Block& b) {
-    const bool lower = b.low<into.low, higher = b.high> into.high;
+    const bool lower = b.low < into.low;
+    const bool higher = b.high > into.high;
     into.low = lower ? b.low : into.low;
     into.lowKey = lower ? b.lowKey : into.lowKey;
     into.lowAt = lower ? b.lowAt : into.lowAt;
@@ -162,7 +163,8 @@ void CurveLevels::cut(double lower, double upper, int columns, std::vector<doubl
     // Written without branches: which block or point holds a column's extreme is as good as random.
     const auto take = [&](double bLow, double bLowKey, uint32_t bLowAt, double bHigh, double bHighKey,
                           uint32_t bHighAt) {
-        const bool lower = bLow<low, higher = bHigh> high;
+        const bool lower = bLow < low;
+        const bool higher = bHigh > high;
         low = lower ? bLow : low;
         lowKey = lower ? bLowKey : lowKey;
         lowAt = lower ? bLowAt : lowAt;
