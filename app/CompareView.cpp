@@ -362,8 +362,14 @@ bool compareAddFiles(const std::vector<std::string>& paths) {
     if (!roomFor(paths.size())) return false;
     ensureWindow();
     std::string failures;
-    for (const std::string& path : paths) {
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        const std::string& path = paths[k];
         if (path.empty()) continue;
+        // Many files take a while: which one is being read, until the figures take the line.
+        if (paths.size() > 1)
+            ui::ShowCompareProgress(
+                filledText("CmpReading", static_cast<int64_t>(k + 1), static_cast<int64_t>(paths.size())) +
+                " " + std::filesystem::path(path).filename().string());
         archive::Records records;
         std::string error;
         int32_t beyond = 0;

@@ -66,11 +66,11 @@ QCustomPlot* openFifty() {
 }
 
 void describe(QCustomPlot* plot) {
-    int points = 0;
-    for (int i = 0; i < plot->graphCount(); ++i) points += plot->graph(i)->dataCount();
+    std::size_t records = 0;
+    for (const compare::Logger& logger : compareView.study.loggers) records += logger.times.size();
     bench::reportNote("comparison chart " + std::to_string(plot->width()) + "x" +
                       std::to_string(plot->height()) + " px, " + std::to_string(plot->graphCount()) +
-                      " curves, " + std::to_string(points) + " points");
+                      " curves, " + std::to_string(records) + " records");
 }
 
 // From the fifty files to the window painted with them: read, converted, charted, figures taken.
@@ -167,6 +167,13 @@ void compareRedrawRatio(benchmark::State& state) {
     bench::reportFigure("compare_redraw_fair_ratio", bench::spreadOf(ratios), "x");
 }
 
+// The CPU time of every single step of a benchmark, over all its repetitions: the slowest step is
+// the frame a user would see missed, which a mean per repetition hides. Each repetition reports
+// anew; the last report holds them all.
+void reportSteps(const std::string& id, const std::vector<double>& steps) {
+    if (!steps.empty()) bench::reportFigure(id, bench::spreadOf(steps), "ms", bench::spreadOf(steps));
+}
+
 void sendMouse(QCustomPlot* plot, QEvent::Type type, QPointF at, Qt::MouseButton button,
                Qt::MouseButtons buttons) {
     QMouseEvent event(type, at, plot->mapToGlobal(at), button, buttons, Qt::NoModifier);
@@ -179,14 +186,18 @@ void comparePan(benchmark::State& state) {
     const QPointF centre(plot->axisRect()->center());
     sendMouse(plot, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
     double x = centre.x(), step = 20.0;
+    static std::vector<double> steps;
     for (auto _ : state) {
         if (std::abs(x + step - centre.x()) > 200.0) step = -step;
         x += step;
         const int before = replots;
+        const double start = bench::threadCpuSeconds();
         sendMouse(plot, QEvent::MouseMove, QPointF(x, centre.y()), Qt::NoButton, Qt::LeftButton);
         bench::runUntil([&] { return replots > before; }, 2000);
         bench::paintAndWait(plot);
+        steps.push_back((bench::threadCpuSeconds() - start) * 1000.0);
     }
+    reportSteps("compare_pan_50x32400_step", steps);
     // Let go where the drag began: each run (and the zoom after it) sees the curves where the last
     // one did, not carried off the chart by the runs before it.
     const int before = replots;
@@ -201,15 +212,19 @@ void compareZoom(benchmark::State& state) {
     QCustomPlot* plot = openFifty();
     const QPointF centre(plot->axisRect()->center());
     int notch = 120;
+    static std::vector<double> steps;
     for (auto _ : state) {
         const int before = replots;
+        const double start = bench::threadCpuSeconds();
         QWheelEvent wheel(centre, plot->mapToGlobal(centre), QPoint(), QPoint(0, notch), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(plot, &wheel);
         bench::runUntil([&] { return replots > before; }, 2000);
         bench::paintAndWait(plot);
+        steps.push_back((bench::threadCpuSeconds() - start) * 1000.0);
         notch = -notch;
     }
+    reportSteps("compare_zoom_50x32400_step", steps);
     bench::runFor(100);
 }
 

@@ -400,6 +400,7 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {"Others", "CmpBadLimit", kMessageTextCapacity, true},
     {"Others", "CmpStablePeriod", kMessageTextCapacity, true},
     {"Others", "CmpLoaded", kMessageTextCapacity, true},
+    {"Others", "CmpReading", kMessageTextCapacity, true},
     {"Others", "TXTFileName", kNameTextCapacity, true},
     {"Others", "A11yIdentifier", kNameTextCapacity, true},
     {"Others", "A11yStatus", kNameTextCapacity, true},

@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -26,64 +27,200 @@
 
 namespace ui {
 
-namespace {
-
-using qt::qs;
-
-// The lowest and highest value of a block of points, with where each is.
-struct Block {
-    double low = 0.0;
-    double high = 0.0;
-    uint32_t lowAt = 0;
-    uint32_t highAt = 0;
-    bool any = false;  // a value that is a number
-    bool gap = false;  // a missing value
-    double key = 0.0;  // the first point's, read by the cutting without a stride through the keys
-};
-
-// A curve's every point, kept here; the chart holds only what the range in view shows of them.
-// levels[L] sums up blocks of 8 << L points, so a wide range is cut from blocks, not points.
-struct Series {
-    std::vector<double> keys;
-    std::vector<double> values;
-    std::vector<std::vector<Block>> levels;
-};
-
-constexpr std::size_t firstBlock = 8;
-
-void addTo(Block& into, const Block& b) {
-    if (b.any) {
-        if (!into.any || b.low < into.low) into.low = b.low, into.lowAt = b.lowAt;
-        if (!into.any || b.high > into.high) into.high = b.high, into.highAt = b.highAt;
-        into.any = true;
-    }
+// One block's lowest and highest taken into another's.
+inline void CurveLevels::mergeInto(Block& into, const Block& b) {
+    const bool lower = b.low < into.low;
+    const bool higher = b.high > into.high;
+    into.low = lower ? b.low : into.low;
+    into.lowKey = lower ? b.lowKey : into.lowKey;
+    into.lowAt = lower ? b.lowAt : into.lowAt;
+    into.high = higher ? b.high : into.high;
+    into.highKey = higher ? b.highKey : into.highKey;
+    into.highAt = higher ? b.highAt : into.highAt;
     into.gap = into.gap || b.gap;
 }
 
-void buildLevels(Series& s) {
-    const std::size_t n = std::min(s.keys.size(), s.values.size());
-    s.levels.clear();
+void CurveLevels::assign(std::vector<double> keys, std::vector<double> values) {
+    keys_ = std::move(keys);
+    values_ = std::move(values);
+    const std::size_t n = std::min(keys_.size(), values_.size());
+    keys_.resize(n);
+    values_.resize(n);
+    levels_.clear();
     if (n < firstBlock * 2) return;
     std::vector<Block> level((n + firstBlock - 1) / firstBlock);
     for (std::size_t i = 0; i < n; ++i) {
         Block& b = level[i / firstBlock];
-        const double v = s.values[i];
+        if (i % firstBlock == 0) b.key = keys_[i];
+        b.lastKey = keys_[i];
+        const double v = values_[i];
         if (std::isnan(v)) {
             b.gap = true;
             continue;
         }
-        addTo(b, Block{v, v, static_cast<uint32_t>(i), static_cast<uint32_t>(i), true, false});
+        const auto at = static_cast<uint32_t>(i);
+        mergeInto(b, Block{0.0, 0.0, v, keys_[i], v, keys_[i], at, at, false});
     }
-    for (std::size_t b = 0; b < level.size(); ++b) level[b].key = s.keys[b * firstBlock];
-    s.levels.push_back(std::move(level));
-    while (s.levels.back().size() >= 4) {
-        const std::vector<Block>& below = s.levels.back();
+    levels_.push_back(std::move(level));
+    while (levels_.back().size() >= 4) {
+        const std::vector<Block>& below = levels_.back();
         std::vector<Block> up((below.size() + 1) / 2);
-        for (std::size_t b = 0; b < below.size(); ++b) addTo(up[b / 2], below[b]);
-        for (std::size_t b = 0; b < up.size(); ++b) up[b].key = below[b * 2].key;
-        s.levels.push_back(std::move(up));
+        for (std::size_t b = 0; b < below.size(); ++b) {
+            if (b % 2 == 0) up[b / 2].key = below[b].key;
+            up[b / 2].lastKey = below[b].lastKey;
+            mergeInto(up[b / 2], below[b]);
+        }
+        levels_.push_back(std::move(up));
     }
 }
+
+void CurveLevels::cut(double lower, double upper, int columns, std::vector<double>* keys,
+                      std::vector<double>* values, int fromColumn, int toColumn) const {
+    keys->clear();
+    values->clear();
+    const std::size_t n = keys_.size();
+    if (n == 0) return;
+    columns = std::max(1, columns);
+    const auto put = [&](double key, double value) {
+        keys->push_back(key);
+        values->push_back(value);
+    };
+    // The drawing's arithmetic, so that a point falls in the column it is drawn in; keys here are
+    // at least `lower`, so truncation is the floor.
+    const double scale = columns / (upper - lower);
+    const auto columnOf = [&](double key) {
+        return std::min(static_cast<int>((key - lower) * scale), columns - 1);
+    };
+    // The least key of column `c` or beyond, found once per column: from then on a key is placed
+    // by comparing, exactly as columnOf would place it.
+    const double infinity = std::numeric_limits<double>::infinity();
+    const auto edgeOf = [&](int c) {
+        if (c <= 0) return -infinity;
+        if (c >= columns) return infinity;
+        // The neighbouring double, without the library call: this runs once per column.
+        const auto step = [](double e, bool up) {
+            if (e == 0.0)
+                return up ? std::numeric_limits<double>::denorm_min()
+                          : -std::numeric_limits<double>::denorm_min();
+            const auto bits = std::bit_cast<uint64_t>(e);
+            return std::bit_cast<double>((e > 0.0) == up ? bits + 1 : bits - 1);
+        };
+        double e = lower + c / scale;
+        for (int n = 0; n < 64 && columnOf(e) >= c; ++n) e = step(e, false);
+        for (int n = 0; n < 64 && columnOf(e) < c; ++n) e = step(e, true);
+        return e;
+    };
+    const auto first = [&](double key) {
+        return static_cast<std::size_t>(std::lower_bound(keys_.begin(), keys_.end(), key) - keys_.begin());
+    };
+    const std::size_t rangeBegin = first(lower);
+    const std::size_t rangeEnd =
+        static_cast<std::size_t>(std::upper_bound(keys_.begin(), keys_.end(), upper) - keys_.begin());
+    const bool windowed = (fromColumn > 0 || toColumn < columns) && upper > lower;
+    const std::size_t begin = windowed ? std::max(rangeBegin, first(edgeOf(fromColumn))) : rangeBegin;
+    const std::size_t end =
+        windowed && toColumn < columns ? std::min(rangeEnd, first(edgeOf(toColumn))) : rangeEnd;
+    // Few points in the whole range: all of them, whatever the window.
+    const std::size_t whole = rangeEnd > rangeBegin ? rangeEnd - rangeBegin : 0;
+    if (whole <= static_cast<std::size_t>(columns) * 4 || levels_.empty() || !(upper > lower)) {
+        for (std::size_t i = begin > 0 ? begin - 1 : 0; i < std::min(n, end + 1); ++i)
+            put(keys_[i], values_[i]);
+        return;
+    }
+    if (begin > 0) put(keys_[begin - 1], values_[begin - 1]);
+    if (begin >= end) {
+        if (end < n) put(keys_[end], values_[end]);
+        return;
+    }
+    // The density of the whole range, so that a window takes the blocks the whole cut takes.
+    const std::size_t count = whole;
+
+    // One column's lowest and highest, put out in their order when the next column begins; kept
+    // in locals, so that the walk runs in registers.
+    double low = infinity, lowKey = 0.0, high = -infinity, highKey = 0.0;
+    uint32_t lowAt = none, highAt = none;
+    bool gap = false;
+    int current = columnOf(keys_[begin]);
+    double next = edgeOf(current + 1);
+    double columnKey = keys_[begin];
+    const auto flush = [&] {
+        if (lowAt != none && highAt != none) {
+            const bool lowFirst = lowAt <= highAt;
+            put(lowFirst ? lowKey : highKey, lowFirst ? low : high);
+            if (lowAt != highAt) put(lowFirst ? highKey : lowKey, lowFirst ? high : low);
+        }
+        // A missing reading breaks the line, as it does when every point is drawn.
+        if (gap) put(keys->empty() ? columnKey : keys->back(), std::numeric_limits<double>::quiet_NaN());
+        low = infinity, high = -infinity, lowAt = highAt = none, gap = false;
+    };
+    const auto reach = [&](double key) {
+        if (key < next) return;
+        flush();
+        current = columnOf(key);
+        next = edgeOf(current + 1);
+        columnKey = key;
+    };
+    // Written without branches: which block or point holds a column's extreme is as good as random.
+    const auto take = [&](double bLow, double bLowKey, uint32_t bLowAt, double bHigh, double bHighKey,
+                          uint32_t bHighAt) {
+        const bool lower = bLow < low;
+        const bool higher = bHigh > high;
+        low = lower ? bLow : low;
+        lowKey = lower ? bLowKey : lowKey;
+        lowAt = lower ? bLowAt : lowAt;
+        high = higher ? bHigh : high;
+        highKey = higher ? bHighKey : highKey;
+        highAt = higher ? bHighAt : highAt;
+    };
+    // The coarsest blocks that still leave two or more to each pixel column; from each point on, the
+    // largest block that begins there, ends in the range and lies in one column, else the point.
+    std::size_t top = 0;
+    while (top + 1 < levels_.size() &&
+           count / (firstBlock << (top + 1)) >= static_cast<std::size_t>(columns) * 2)
+        ++top;
+    std::size_t i = begin;
+    while (i < end) {
+        if ((i & (firstBlock - 1)) == 0 && i + firstBlock <= end) {
+            std::size_t level = i == 0 ? top
+                                       : std::min<std::size_t>(
+                                             top, static_cast<std::size_t>(std::countr_zero(i)) - firstShift);
+            while (level > 0 && i + (firstBlock << level) > end) --level;
+            bool taken = false;
+            for (;; --level) {
+                const Block& block = levels_[level][i >> (firstShift + level)];
+                reach(block.key);
+                if (block.lastKey < next) {
+                    take(block.low, block.lowKey, block.lowAt, block.high, block.highKey, block.highAt);
+                    gap = gap || block.gap;
+                    i += firstBlock << level;
+                    taken = true;
+                    break;
+                }
+                if (level == 0) break;  // across a column's edge: smaller blocks
+            }
+            if (taken) continue;
+        }
+        const double key = keys_[i], v = values_[i];
+        reach(key);
+        const auto at = static_cast<uint32_t>(i);
+        take(v, key, at, v, key, at);
+        gap = gap || std::isnan(v);
+        ++i;
+    }
+    flush();
+    if (end < n) put(keys_[end], values_[end]);
+}
+
+namespace {
+
+using qt::qs;
+
+// A curve: its points and what the range in view shows of them (cut anew when the range or the
+// width changes, into the same buffers every time).
+struct Series {
+    CurveLevels points;
+    std::vector<double> keys, values;
+};
 
 class CurveCanvas;
 
@@ -91,8 +228,6 @@ struct CompareWindow {
     QPointer<QDialog> dialog;
     CurveCanvas* canvas = nullptr;
     std::vector<Series> series;
-    QCPRange fedRange;  // the range and width the chart's data was cut for
-    int fedWidth = -1;
     QCustomPlot* plot = nullptr;
     QCPItemStraightLine* cursor = nullptr;
     QCPItemStraightLine* lowLine = nullptr;
@@ -123,75 +258,6 @@ QString dateTimeFormat(int order) {
     }
 }
 
-// The points of `s` that the range in view shows at `width` pixels: all of them while they are
-// few, else each pixel column's lowest and highest in the order they came (and the neighbours
-// just outside the range, so the lines run to the edges). What is drawn is what drawing every
-// point would draw, at a cost that does not grow with the records.
-void cutFor(const Series& s, const QCPRange& range, int width, QVector<double>* keys,
-            QVector<double>* values) {
-    keys->clear();
-    values->clear();
-    const std::size_t n = std::min(s.keys.size(), s.values.size());
-    if (n == 0) return;
-    std::size_t first = static_cast<std::size_t>(
-        std::lower_bound(s.keys.begin(), s.keys.begin() + n, range.lower) - s.keys.begin());
-    std::size_t last = static_cast<std::size_t>(
-        std::upper_bound(s.keys.begin(), s.keys.begin() + n, range.upper) - s.keys.begin());
-    if (first > 0) --first;
-    if (last >= n) last = n - 1;
-    if (last < first) return;
-    const std::size_t count = last - first + 1;
-    const int columns = std::max(1, width);
-    if (count <= static_cast<std::size_t>(columns) * 4) {
-        keys->reserve(static_cast<qsizetype>(count));
-        values->reserve(static_cast<qsizetype>(count));
-        for (std::size_t i = first; i <= last; ++i) {
-            keys->push_back(s.keys[i]);
-            values->push_back(s.values[i]);
-        }
-        return;
-    }
-    keys->reserve(columns * 2 + 4);
-    values->reserve(columns * 2 + 4);
-    const auto put = [&](std::size_t i) {
-        keys->push_back(s.keys[i]);
-        values->push_back(s.values[i]);
-    };
-    // The coarsest blocks that still leave two or more to each pixel column.
-    std::size_t level = 0;
-    while (level + 1 < s.levels.size() &&
-           count / (firstBlock << (level + 1)) >= static_cast<std::size_t>(columns) * 2)
-        ++level;
-    const std::size_t size = firstBlock << level;
-    const std::vector<Block>& blocks = s.levels[level];
-    put(first);
-    const double columnWidth = range.size() / columns;
-    Block column;
-    double columnEnd = -std::numeric_limits<double>::infinity();
-    const auto flush = [&] {
-        if (column.any) {
-            put(std::min(column.lowAt, column.highAt));
-            if (column.lowAt != column.highAt) put(std::max(column.lowAt, column.highAt));
-        }
-        if (column.gap) {
-            // A missing reading breaks the line, as it does when every point is drawn.
-            keys->push_back(keys->back());
-            values->push_back(std::numeric_limits<double>::quiet_NaN());
-        }
-        column = Block{};
-    };
-    for (std::size_t b = (first + 1) / size; b <= (last - 1) / size && b < blocks.size(); ++b) {
-        const double key = blocks[b].key;
-        if (key >= columnEnd) {
-            flush();
-            columnEnd = range.lower + (std::floor((key - range.lower) / columnWidth) + 1.0) * columnWidth;
-        }
-        addTo(column, blocks[b]);
-    }
-    flush();
-    put(last);
-}
-
 // The curves, drawn by this layerable rather than by their graphs (which keep the data on a layer
 // never drawn) into a kept image of the axis rect: a pan by whole pixels moves the image and draws
 // only the columns it uncovers, anything else redraws all of it.
@@ -220,20 +286,20 @@ class CurveCanvas : public QCPLayerable {
         }
         const std::size_t column = static_cast<std::size_t>(h);
         if (!reuse) {
-            columns.assign(static_cast<std::size_t>(w) * column, 0u);
+            columns.assign(static_cast<std::size_t>(w) * column, 0);
             paint(rect, 0, w);
         } else if (dx != 0) {
             const std::size_t moved = static_cast<std::size_t>(w - std::abs(dx)) * column;
             const std::size_t uncovered = static_cast<std::size_t>(std::abs(dx)) * column;
             if (dx > 0)
-                std::memmove(columns.data() + uncovered, columns.data(), moved * sizeof(QRgb));
+                std::memmove(columns.data() + uncovered, columns.data(), moved);
             else
-                std::memmove(columns.data(), columns.data() + uncovered, moved * sizeof(QRgb));
+                std::memmove(columns.data(), columns.data() + uncovered, moved);
             const auto redraw = [&](int from, int to) {
                 from = std::max(from, 0);
                 to = std::min(to, w);
                 std::fill(columns.begin() + static_cast<std::ptrdiff_t>(from * column),
-                          columns.begin() + static_cast<std::ptrdiff_t>(to * column), 0u);
+                          columns.begin() + static_cast<std::ptrdiff_t>(to * column), 0);
                 paint(rect, from, to);
             };
             // The uncovered columns and the one next to them, and the far edge: each edge column
@@ -248,10 +314,13 @@ class CurveCanvas : public QCPLayerable {
         }
         if (!reuse || dx != 0 || image.size() != rect.size()) {
             if (image.size() != rect.size()) image = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+            QRgb palette[256] = {};
+            for (int g = 0; g < mParentPlot->graphCount() && g < 255; ++g)
+                palette[g + 1] = mParentPlot->graph(g)->pen().color().rgb() | 0xff000000u;
             for (int y = 0; y < h; ++y) {
                 auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-                const QRgb* from = columns.data() + y;
-                for (int x = 0; x < w; ++x) line[x] = from[static_cast<std::size_t>(x) * column];
+                const uint8_t* from = columns.data() + y;
+                for (int x = 0; x < w; ++x) line[x] = palette[from[static_cast<std::size_t>(x) * column]];
             }
         }
         kept = true;
@@ -262,12 +331,13 @@ class CurveCanvas : public QCPLayerable {
         // Dots and pens the columns do not draw, through the painter, every time.
         for (int g = 0; g < mParentPlot->graphCount(); ++g) {
             QCPGraph* graph = mParentPlot->graph(g);
-            if (!graph->visible() || ownPen(graph)) continue;
+            if (!graph->visible() || ownPen(g, graph)) continue;
+            cut(g, 0, rect.width());
             painter->setPen(graph->pen());
             painter->setBrush(graph->lineStyle() == QCPGraph::lsNone ? QBrush(graph->pen().color())
                                                                      : QBrush());
             points(
-                graph, keys.lower, keys.upper,
+                g, keys.lower, keys.upper,
                 [&](const QPointF& at) {
                     if (graph->lineStyle() == QCPGraph::lsNone) painter->drawEllipse(at, 2.5, 2.5);
                 },
@@ -280,35 +350,55 @@ class CurveCanvas : public QCPLayerable {
     }
 
   private:
-    static bool ownPen(const QCPGraph* graph) {
+    // The curves the columns draw: one-pixel opaque lines, of the first 255 (the columns keep which
+    // curve a pixel shows, the image its colour).
+    static bool ownPen(int g, const QCPGraph* graph) {
         const QPen pen = graph->pen();
-        return graph->lineStyle() == QCPGraph::lsLine && pen.style() == Qt::SolidLine &&
+        return g < 255 && graph->lineStyle() == QCPGraph::lsLine && pen.style() == Qt::SolidLine &&
                pen.color().alpha() == 255 && pen.widthF() <= 1.0;
     }
 
-    // The graph's points from `lower` to `upper` and one beyond each, in pixels from `origin`,
-    // gathered in `line` (when `gather`) up to each missing value, where `flush` takes them.
+    // The cut points of curve `g` from `lower` to `upper` and one beyond each, in pixels from the
+    // axis rect's corner plus `shift`, gathered in `line` (when `gather`) up to each missing value,
+    // where `flush` takes them. The arithmetic is the cutting's, so each point lands in its column.
     template <typename Each, typename Flush>
-    void points(QCPGraph* graph, double lower, double upper, Each each, Flush flush, QPoint origin,
-                bool gather) {
-        const QSharedPointer<QCPGraphDataContainer> data = graph->data();
+    void points(int g, double lower, double upper, Each each, Flush flush, QPoint shift, bool gather) {
         line.clear();
-        if (data->isEmpty()) return;
-        QCPAxis* x = mParentPlot->xAxis;
-        QCPAxis* y = mParentPlot->yAxis;
-        const auto end = data->findEnd(upper, true);
-        for (auto it = data->findBegin(lower, true); it != end; ++it) {
-            if (std::isnan(it->value)) {
+        if (g >= static_cast<int>(window.series.size())) return;
+        const Series& s = window.series[static_cast<std::size_t>(g)];
+        if (s.keys.empty()) return;
+        const QRect rect = mParentPlot->axisRect()->rect();
+        const QCPRange xr = mParentPlot->xAxis->range(), yr = mParentPlot->yAxis->range();
+        const double h = rect.height(), scale = rect.width() / (xr.upper - xr.lower);
+        auto from = std::lower_bound(s.keys.begin(), s.keys.end(), lower);
+        if (from != s.keys.begin()) --from;
+        auto to = std::upper_bound(from, s.keys.end(), upper);
+        if (to != s.keys.end()) ++to;
+        const auto last = static_cast<std::size_t>(to - s.keys.begin());
+        for (auto i = static_cast<std::size_t>(from - s.keys.begin()); i < last; ++i) {
+            const double v = s.values[i];
+            if (std::isnan(v)) {
                 flush();
                 line.clear();
                 continue;
             }
-            const QPointF at(x->coordToPixel(it->key) - origin.x(), y->coordToPixel(it->value) - origin.y());
+            const QPointF at((s.keys[i] - xr.lower) * scale + shift.x(),
+                             (h - 1.0) - (v - yr.lower) / yr.size() * h + shift.y());
             each(at);
             if (gather) line.append(at);
         }
         flush();
         line.clear();
+    }
+
+    // Curve `g`'s points for the pixel columns [from, to) of the range in view, into its own
+    // buffers: a wheel step cuts every column anew, a drag step only those it uncovers.
+    void cut(int g, int from, int to) {
+        if (g >= static_cast<int>(window.series.size())) return;
+        Series& s = window.series[static_cast<std::size_t>(g)];
+        const QCPRange range = mParentPlot->xAxis->range();
+        s.points.cut(range.lower, range.upper, mParentPlot->axisRect()->width(), &s.keys, &s.values, from,
+                     to);
     }
 
     // The columns [from, to) of every shown curve drawn in the one-pixel opaque pen.
@@ -318,11 +408,11 @@ class CurveCanvas : public QCPLayerable {
         const double upper = mParentPlot->xAxis->pixelToCoord(rect.left() + to + 1.0);
         for (int g = 0; g < mParentPlot->graphCount(); ++g) {
             QCPGraph* graph = mParentPlot->graph(g);
-            if (!graph->visible() || !ownPen(graph)) continue;
-            const QRgb colour = graph->pen().color().rgb() | 0xff000000u;
+            if (!graph->visible() || !ownPen(g, graph)) continue;
+            cut(g, std::max(0, from - 1), std::min(rect.width(), to + 1));
             points(
-                graph, lower, upper, [](const QPointF&) {}, [&] { stroke(colour, from, to, rect.height()); },
-                rect.topLeft(), true);
+                g, lower, upper, [](const QPointF&) {},
+                [&] { stroke(static_cast<uint8_t>(g + 1), from, to, rect.height()); }, QPoint(), true);
         }
     }
 
@@ -330,7 +420,7 @@ class CurveCanvas : public QCPLayerable {
     // passes through, filled once per column (a column's low and high joined as one run, where the
     // raster engine's stroker goes over them twice, pixel by pixel). Columns are kept transposed,
     // so a run is contiguous.
-    void stroke(QRgb colour, int from, int to, int h) {
+    void stroke(uint8_t colour, int from, int to, int h) {
         int current = -1;
         double low = 0.0, high = 0.0;
         const auto fill = [&] {
@@ -345,8 +435,8 @@ class CurveCanvas : public QCPLayerable {
             a = std::max(a, 0);
             b = std::min(b, h - 1);
             if (a > b) return;
-            QRgb* run = columns.data() + static_cast<std::size_t>(current) * static_cast<std::size_t>(h);
-            std::fill(run + a, run + b + 1, colour);
+            uint8_t* run = columns.data() + static_cast<std::size_t>(current) * static_cast<std::size_t>(h);
+            std::memset(run + a, colour, static_cast<std::size_t>(b - a + 1));
         };
         const auto touch = [&](int c, double y0, double y1) {
             if (c != current) {
@@ -365,40 +455,24 @@ class CurveCanvas : public QCPLayerable {
             const double span = b.x() - a.x();
             const double first = std::max(std::floor(a.x()), static_cast<double>(from));
             const double last = std::min(std::floor(b.x()), static_cast<double>(to - 1));
+            const double slope = span > 0.0 ? (b.y() - a.y()) / span : 0.0;
             for (double c = first; c <= last; c += 1.0) {
                 const double xa = std::max(a.x(), c), xb = std::min(b.x(), c + 1.0);
-                const double ya = span > 0.0 ? a.y() + (xa - a.x()) / span * (b.y() - a.y()) : a.y();
-                const double yb = span > 0.0 ? a.y() + (xb - a.x()) / span * (b.y() - a.y()) : b.y();
+                const double ya = span > 0.0 ? a.y() + (xa - a.x()) * slope : a.y();
+                const double yb = span > 0.0 ? a.y() + (xb - a.x()) * slope : b.y();
                 touch(static_cast<int>(c), ya, yb);
             }
         }
         fill();
     }
 
-    std::vector<QRgb> columns;  // the curves' pixels, column by column
+    std::vector<uint8_t> columns;  // the curves' pixels, column by column: 0, or the curve's number + 1
     QImage image;
     QPolygonF line;  // reused from frame to frame
     bool kept = false;
     QRect keptRect;
     QCPRange keptKeys, keptValues;
 };
-
-// Before every replot: the chart's data cut anew when the range or the width changed.
-void feed(bool force) {
-    QCustomPlot* plot = window.plot;
-    const QCPRange range = plot->xAxis->range();
-    const int width = plot->axisRect()->width();
-    if (!force && width == window.fedWidth && range == window.fedRange) return;
-    window.fedRange = range;
-    window.fedWidth = width;
-    if (force) window.canvas->invalidate();
-    // Kept between replots: the graphs copy them, and a drag cuts anew at every step.
-    static QVector<double> keys, values;
-    for (int g = 0; g < plot->graphCount() && g < static_cast<int>(window.series.size()); ++g) {
-        cutFor(window.series[static_cast<std::size_t>(g)], range, width, &keys, &values);
-        plot->graph(g)->setData(keys, values, true);
-    }
-}
 
 QCPItemStraightLine* horizontalLine(QCustomPlot* plot, const QColor& colour) {
     auto* line = new QCPItemStraightLine(plot);
@@ -497,7 +571,6 @@ void build() {
     window.canvas = new CurveCanvas(plot);
     window.canvas->setLayer(QStringLiteral("main"));
     plot->installEventFilter(new PlotInput(plot));
-    QObject::connect(plot, &QCustomPlot::beforeReplot, plot, [] { feed(false); });
     window.empty = new QLabel(plot);
     window.empty->setAlignment(Qt::AlignCenter);
     window.empty->setStyleSheet(QStringLiteral("color: #666; font-size: 14px;"));
@@ -655,8 +728,8 @@ void SetCompareCurves(const std::vector<CompareCurve>& curves, int dateOrder, co
         graph->setLayer(QStringLiteral("curves"));
         graph->setPen(QPen(colour, 1.0));
         graph->setName(qs(curve.label));
-        window.series.push_back({curve.keys, curve.values, {}});
-        buildLevels(window.series.back());
+        window.series.emplace_back();
+        window.series.back().points.assign(curve.keys, curve.values);
         const std::size_t n = std::min(curve.keys.size(), curve.values.size());
         for (std::size_t i = 0; i < n; ++i) {
             const double v = curve.values[i];
@@ -705,7 +778,7 @@ void SetCompareCurves(const std::vector<CompareCurve>& curves, int dateOrder, co
         if (y.size() <= 0.0) y = QCPRange(y.lower - 1.0, y.upper + 1.0);
         plot->yAxis->setRange(y.lower - y.size() * 0.05, y.upper + y.size() * 0.05);
     }
-    feed(true);
+    window.canvas->invalidate();
     plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -752,6 +825,12 @@ void SetCompareReadout(const std::vector<std::string>& readings, const std::vect
 
 void SetCompareSummary(const std::string& text) {
     if (window.summary) window.summary->setText(qs(text));
+}
+
+void ShowCompareProgress(const std::string& text) {
+    if (!window.summary || !window.dialog->isVisible()) return;
+    window.summary->setText(qs(text));
+    window.summary->repaint();
 }
 
 double CompareCursor() {

@@ -4,11 +4,47 @@
 // the period and limit fields and the buttons. What the buttons do is the program's, through the
 // hooks; this file only shows what it is given. One window at a time.
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace ui {
+
+// A curve's points, with the lowest and highest value of every block of 8, 16, 32 ... of them,
+// summed up once: a range is cut for drawing from the blocks, at a cost that follows the pixel
+// columns rather than the records. Keys ascend.
+class CurveLevels {
+  public:
+    void assign(std::vector<double> keys, std::vector<double> values);
+    // The points that draw [lower, upper] at `columns` pixel columns (a key's column is
+    // floor((key - lower) * (columns / (upper - lower))), the drawing's own arithmetic), and the neighbour
+    // just outside either end so the line runs to the edges. While the range holds few points, all of them;
+    // else each column's lowest and highest point in their order, then a NaN where the column holds a missing
+    // value. What is drawn is what drawing every point would draw: no extreme is left out.
+    // Only the columns [fromColumn, toColumn) when given (a pan draws only those it uncovers):
+    // the same points there as the whole cut, with the neighbours just outside them.
+    void cut(double lower, double upper, int columns, std::vector<double>* keys, std::vector<double>* values,
+             int fromColumn = 0, int toColumn = std::numeric_limits<int>::max()) const;
+
+  private:
+    struct Block {
+        double key = 0.0, lastKey = 0.0;  // the first and the last point's
+        // Where the block holds no number, low and high stand beyond every number and lowAt and
+        // highAt are `none`: merging blocks needs no test for it.
+        double low = std::numeric_limits<double>::infinity(), lowKey = 0.0;
+        double high = -std::numeric_limits<double>::infinity(), highKey = 0.0;
+        uint32_t lowAt = none, highAt = none;
+        bool gap = false;  // a missing value
+    };
+    static constexpr uint32_t none = 0xffffffffu;
+    static void mergeInto(Block& into, const Block& b);
+    static constexpr std::size_t firstShift = 3;
+    static constexpr std::size_t firstBlock = std::size_t{1} << firstShift;
+    std::vector<double> keys_, values_;
+    std::vector<std::vector<Block>> levels_;  // levels_[L] sums up blocks of firstBlock << L points
+};
 
 struct CompareCurve {
     std::string label;   // the position label, editable in the list
@@ -56,6 +92,9 @@ void SetComparePeriod(bool shown, double from, double to);
 // The list's reading and record time per row, and the figures line under the chart.
 void SetCompareReadout(const std::vector<std::string>& readings, const std::vector<std::string>& times);
 void SetCompareSummary(const std::string& text);
+// Says `text` in the figures line at once, painted before the call returns: for long work on
+// this thread (many files read), where no event loop runs until it ends.
+void ShowCompareProgress(const std::string& text);
 // Where the cursor line stands (a key), and moving it as the user would (raises cursorMoved).
 double CompareCursor();
 void MoveCompareCursor(double key);

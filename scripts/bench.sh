@@ -144,7 +144,9 @@ compare_redraw_50x32400|  redraw of the 50 curves, painted|-|ms|cpu
 compare_redraw_bare_qcustomplot|  a bare QCustomPlot, same 50 curves, pens and size|-|ms|cpu
 compare_redraw_fair_ratio|  redraw / bare QCustomPlot, measured by turns (per repetition)|1.2|x|cpu
 compare_pan_50x32400|  pan replot of the 50 curves (one drag step), painted|16|ms|cpu
+compare_pan_50x32400_step|    every single drag step of all repetitions (median, least, most)|-|ms|cpu
 compare_zoom_50x32400|  zoom replot of the 50 curves (one wheel notch), painted|16|ms|cpu
+compare_zoom_50x32400_step|    every single wheel step of all repetitions (median, least, most)|-|ms|cpu
 compare_spread_50x32400|  figures of every logger and the spread at every moment|100|ms|cpu
 table_print_pdf|print 32,400 table rows (463 pages) to PDF|3|s|cpu
 report_pdf_32400|report of 32,400 records, 5 ch, limits crossed, to PDF (510 pages)|1.5|s|cpu

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -253,6 +256,109 @@ TEST_F(CompareTest, OnlyLoggersThatMeasureTheQuantityTakePart) {
     EXPECT_FALSE(compare::addRecords(humidity, r, files[0], 0, &error));
     EXPECT_NE(error.find("humidity"), std::string::npos);
     EXPECT_FALSE(compare::readDataFile((folder / "missing.csv").string(), &r, &error));
+}
+
+// The cutting for the chart: in every pixel column the lowest and highest value it holds, taken
+// from the blocks, must be those of the points themselves, spikes on a column's or the range's
+// edge included, with the neighbour outside either end; a zoom far in hands over every point.
+TEST(CompareChart, CuttingKeepsEachColumnsLowestAndHighest) {
+    std::vector<double> keys, values;
+    for (int i = 0; i < 2000; ++i) {
+        keys.push_back(1000.0 + 10.0 * i + (i % 3));  // not evenly spaced
+        values.push_back(std::round(std::sin(i / 40.0) * 50.0) / 10.0);
+    }
+    for (const int at : {0, 1, 7, 8, 15, 16, 511, 512, 1023, 1500, 1998, 1999}) values[at] = 100.0 + at;
+    for (const int at : {3, 300, 301, 1024, 1777}) values[at] = -100.0 - at;
+    for (int at = 1200; at < 1230; ++at) values[at] = std::nan("");  // a gap
+    ui::CurveLevels curve;
+    curve.assign(keys, values);
+
+    const struct {
+        double lower, upper;
+        int columns;
+    } cases[] = {
+        {keys.front(), keys.back(), 37},    // the whole curve
+        {keys[1], keys[1998], 50},          // spikes on both edges
+        {keys[8] - 0.5, keys[1500], 61},    // edges between points
+        {keys[300], keys[1300] + 3.0, 9},   // wide columns, the gap inside
+        {keys[500], keys[700], 60},         // few points: all of them
+        {keys[2] + 1.0, keys[2] + 2.0, 5},  // no point in the range at all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lower << ".." << c.upper << " at " << c.columns);
+        std::vector<double> k, v;
+        curve.cut(c.lower, c.upper, c.columns, &k, &v);
+        ASSERT_EQ(k.size(), v.size());
+        EXPECT_TRUE(std::is_sorted(k.begin(), k.end()));
+        const double scale = c.columns / (c.upper - c.lower);
+        const auto columnOf = [&](double key) {
+            return std::min(static_cast<int>(std::floor((key - c.lower) * scale)), c.columns - 1);
+        };
+        // Column -> lowest, highest; and whether a value is missing there.
+        std::map<int, std::pair<double, double>> expected, got;
+        std::set<int> gaps;
+        const auto add = [](std::map<int, std::pair<double, double>>& m, int column, double value) {
+            auto [it, fresh] = m.try_emplace(column, value, value);
+            if (!fresh) it->second = {std::min(it->second.first, value), std::max(it->second.second, value)};
+        };
+        std::size_t inRange = 0, first = keys.size(), last = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] < c.lower || keys[i] > c.upper) continue;
+            ++inRange;
+            first = std::min(first, i);
+            last = i;
+            if (std::isnan(values[i]))
+                gaps.insert(columnOf(keys[i]));
+            else
+                add(expected, columnOf(keys[i]), values[i]);
+        }
+        bool missing = false;
+        for (std::size_t j = 0; j < k.size(); ++j) {
+            if (std::isnan(v[j])) {
+                missing = true;
+                continue;
+            }
+            // Every point handed over is one of the curve's own.
+            const auto at = std::lower_bound(keys.begin(), keys.end(), k[j]) - keys.begin();
+            ASSERT_LT(at, static_cast<std::ptrdiff_t>(keys.size()));
+            EXPECT_EQ(values[static_cast<size_t>(at)], v[j]);
+            if (k[j] >= c.lower && k[j] <= c.upper) add(got, columnOf(k[j]), v[j]);
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(missing, !gaps.empty());
+        // The neighbours just outside, so the line runs to the edges.
+        const std::size_t before =
+            inRange > 0 ? first
+                        : static_cast<std::size_t>(std::lower_bound(keys.begin(), keys.end(), c.lower) -
+                                                   keys.begin());
+        ASSERT_FALSE(k.empty());
+        if (before > 0) {
+            EXPECT_EQ(k.front(), keys[before - 1]);
+        }
+        const std::size_t after = inRange > 0 ? last + 1 : before;
+        if (after < keys.size()) {
+            EXPECT_EQ(k.back(), keys[after]);
+        }
+        // A window of the columns, as a pan draws them: there, the very points of the whole cut.
+        const int from = c.columns / 3, to = c.columns * 2 / 3 + 1;
+        std::vector<double> wk, wv;
+        curve.cut(c.lower, c.upper, c.columns, &wk, &wv, from, to);
+        const auto inWindow = [&](const std::vector<double>& ks, const std::vector<double>& vs) {
+            std::vector<std::pair<double, double>> kept;
+            for (std::size_t j = 0; j < ks.size(); ++j) {
+                if (ks[j] < c.lower || ks[j] > c.upper || std::isnan(vs[j])) continue;
+                if (columnOf(ks[j]) >= from && columnOf(ks[j]) < to) kept.emplace_back(ks[j], vs[j]);
+            }
+            return kept;
+        };
+        EXPECT_EQ(inWindow(wk, wv), inWindow(k, v));
+        if (inRange <= static_cast<std::size_t>(c.columns) * 4) {
+            EXPECT_EQ(k.size(), inRange + (before > 0) + (after < keys.size()));
+        } else {
+            // Two points a column at most, a break per gap and the two neighbours.
+            EXPECT_LE(k.size(), expected.size() * 2 + gaps.size() + 2);
+        }
+    }
 }
 
 // A pan by whole pixels moves the kept image of the curves and draws only the columns it
