@@ -236,8 +236,8 @@ ui::CompareTexts windowTexts() {
     t.close = textOr("CmpClose");
     t.quantity = textOr("CmpQuantity");
     // The quantities in the words of the language file, as the model rows name them.
-    const struct { int type, channel; } named[] = {{1, 1}, {2, 2}, {4, 3}, {7, 2}, {7, 5}};
-    for (const auto& n : named) t.quantities.push_back(quantityText(model::modelOf(n.type), n.channel));
+    for (const compare::Quantity q : compare::allQuantities)
+        t.quantities.push_back(compare::quantityCaption(q));
     t.low = textOr("CmpLow");
     t.high = textOr("CmpHigh");
     t.markStable = textOr("CmpMarkStable");

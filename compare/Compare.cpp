@@ -141,18 +141,43 @@ int decimalsOf(Quantity quantity) {
     return rowOf(quantity).decimals;
 }
 
-std::string quantityCaption(const Study& study) {
+namespace {
+
+// A logger of the study, else the first model that measures the quantity: the words of the
+// language file even before any recording is added.
+bool namingChannel(const Study& study, int* deviceType, int* channel) {
     for (const Logger& logger : study.loggers) {
-        return quantityText(model::modelOf(logger.deviceType), logger.channel);
+        *deviceType = logger.deviceType;
+        *channel = logger.channel;
+        return true;
     }
-    return quantityWord(study.quantity);
+    for (int type = 1; type <= model::modelCount; ++type) {
+        if ((*channel = channelOf(type, study.quantity)) != 0) {
+            *deviceType = type;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string quantityCaption(Quantity quantity) {
+    Study study;
+    study.quantity = quantity;
+    return quantityCaption(study);
+}
+
+std::string quantityCaption(const Study& study) {
+    int type = 0, channel = 0;
+    if (!namingChannel(study, &type, &channel)) return quantityWord(study.quantity);
+    return quantityText(model::modelOf(type), channel);
 }
 
 std::string unitText(const Study& study) {
-    for (const Logger& logger : study.loggers) {
-        return channelUnit(model::modelOf(logger.deviceType), logger.channel, study.imperial);
-    }
-    return std::string();
+    int type = 0, channel = 0;
+    if (!namingChannel(study, &type, &channel)) return std::string();
+    return channelUnit(model::modelOf(type), channel, study.imperial);
 }
 
 int loggerColour(int index) {

@@ -135,6 +135,7 @@ Figures computeFigures(const Study& study, const Period& period, const ChannelLi
                        double activationEnergyKj);
 
 // "Temperature" and "°C" of the study's quantity in its unit system, in the language's words.
+std::string quantityCaption(Quantity quantity);
 std::string quantityCaption(const Study& study);
 std::string unitText(const Study& study);
 // A colour (0xRRGGBB) per logger, told apart up to a hundred: the same in the window and the report.

@@ -256,6 +256,11 @@ TEST_F(CompareTest, OnlyLoggersThatMeasureTheQuantityTakePart) {
     EXPECT_FALSE(compare::addRecords(humidity, r, files[0], 0, &error));
     EXPECT_NE(error.find("humidity"), std::string::npos);
     EXPECT_FALSE(compare::readDataFile((folder / "missing.csv").string(), &r, &error));
+    // Before any recording is added the quantity and unit are named as with one, never by the
+    // command line's word.
+    EXPECT_EQ(compare::quantityCaption(humidity), compare::quantityCaption(study));
+    EXPECT_EQ(compare::unitText(humidity), compare::unitText(study));
+    EXPECT_NE(compare::quantityCaption(humidity), compare::quantityWord(compare::Quantity::Humidity));
 }
 
 // The cutting for the chart: in every pixel column the lowest and highest value it holds, taken
