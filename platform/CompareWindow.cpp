@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -695,7 +697,28 @@ void ShowCompareWindow(const CompareTexts& texts, CompareHooks hooks) {
     window.empty->setText(qs(texts.empty));
     window.empty->setGeometry(window.plot->rect());
     window.empty->setVisible(window.plot->graphCount() == 0);
+    // Its first showing fits the screen's free area (a 1024x768 screen has less than its
+    // preferred size); later the user's size and place stand.
+    const bool first = !window.dialog->property("shownOnce").toBool();
+    QScreen* screen = window.dialog->screen() ? window.dialog->screen() : QGuiApplication::primaryScreen();
+    if (first && screen) {
+        const QRect free = screen->availableGeometry();
+        const QSize frame(16, 48);  // title bar and borders, on the large side
+        window.dialog->resize(window.dialog->size()
+                                  .boundedTo(free.size() - frame)
+                                  .expandedTo(window.dialog->minimumSizeHint()));
+    }
     window.dialog->show();
+    if (first && screen) {
+        window.dialog->setProperty("shownOnce", true);
+        const QRect free = screen->availableGeometry();
+        QRect placed = window.dialog->frameGeometry();
+        if (placed.right() > free.right()) placed.moveRight(free.right());
+        if (placed.bottom() > free.bottom()) placed.moveBottom(free.bottom());
+        if (placed.left() < free.left()) placed.moveLeft(free.left());
+        if (placed.top() < free.top()) placed.moveTop(free.top());
+        window.dialog->move(placed.topLeft());
+    }
     window.dialog->raise();
     window.dialog->activateWindow();
 }
