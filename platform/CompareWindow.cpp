@@ -542,7 +542,7 @@ void build() {
 
     auto* plot = new QCustomPlot(dialog);
     window.plot = plot;
-    plot->setMinimumSize(500, 300);
+    plot->setMinimumSize(360, 300);
     plot->setNotAntialiasedElements(QCP::aePlottables);
     plot->setPlottingHint(QCP::phFastPolylines, true);
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
@@ -644,18 +644,21 @@ void build() {
                 window.hooks.limitsEdited(qt::ss(window.low->text()), qt::ss(window.high->text()));
         });
     }
+    // The recordings on one row, what is compared on the next: in one row the window would be
+    // wider than a small screen in some languages.
     auto* top = new QHBoxLayout;
     for (int b = 0; b < 3; ++b) top->addWidget(window.buttons[b]);
-    top->addSpacing(16);
+    top->addStretch();
+    auto* choice = new QHBoxLayout;
     QWidget* fields[3] = {window.quantity, window.low, window.high};
     for (int c = 0; c < 3; ++c) {
         window.captions[c] = new QLabel(dialog);
         window.captions[c]->setBuddy(fields[c]);
-        top->addWidget(window.captions[c]);
-        top->addWidget(fields[c]);
-        if (c == 0) top->addSpacing(16);
+        choice->addWidget(window.captions[c]);
+        choice->addWidget(fields[c]);
+        if (c < 2) choice->addSpacing(16);
     }
-    top->addStretch();
+    choice->addStretch();
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(window.buttons[3]);
     bottom->addWidget(window.buttons[4]);
@@ -668,6 +671,7 @@ void build() {
     window.summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* layout = new QVBoxLayout(dialog);
     layout->addLayout(top);
+    layout->addLayout(choice);
     layout->addWidget(splitter, 1);
     layout->addWidget(window.summary);
     layout->addLayout(bottom);
@@ -697,11 +701,11 @@ void ShowCompareWindow(const CompareTexts& texts, CompareHooks hooks) {
     window.empty->setText(qs(texts.empty));
     window.empty->setGeometry(window.plot->rect());
     window.empty->setVisible(window.plot->graphCount() == 0);
-    // Its first showing fits the screen's free area (a 1024x768 screen has less than its
-    // preferred size); later the user's size and place stand.
-    const bool first = !window.dialog->property("shownOnce").toBool();
+    // Each showing fits the screen's free area (a 1024x768 screen has less than its preferred
+    // size, and a language may need a wider window than the last one): a size and place of the
+    // user's that fit stay as they are.
     QScreen* screen = window.dialog->screen() ? window.dialog->screen() : QGuiApplication::primaryScreen();
-    if (first && screen) {
+    if (screen) {
         const QRect free = screen->availableGeometry();
         const QSize frame(16, 48);  // title bar and borders, on the large side
         window.dialog->resize(window.dialog->size()
@@ -709,15 +713,15 @@ void ShowCompareWindow(const CompareTexts& texts, CompareHooks hooks) {
                                   .expandedTo(window.dialog->minimumSizeHint()));
     }
     window.dialog->show();
-    if (first && screen) {
-        window.dialog->setProperty("shownOnce", true);
+    if (screen) {
         const QRect free = screen->availableGeometry();
         QRect placed = window.dialog->frameGeometry();
         if (placed.right() > free.right()) placed.moveRight(free.right());
         if (placed.bottom() > free.bottom()) placed.moveBottom(free.bottom());
         if (placed.left() < free.left()) placed.moveLeft(free.left());
         if (placed.top() < free.top()) placed.moveTop(free.top());
-        window.dialog->move(placed.topLeft());
+        if (placed.topLeft() != window.dialog->frameGeometry().topLeft())
+            window.dialog->move(placed.topLeft());
     }
     window.dialog->raise();
     window.dialog->activateWindow();

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <string>
 
+#include "app/CompareView.h"
 #include "app/Vrel.h"
 #include "chart/Chart.h"
 #include "layout/Layout.h"
@@ -16,6 +17,7 @@
 #include "local/Local.h"
 #include "local/LocalLoad.h"
 #include "output/Table.h"
+#include "platform/CompareWindow.h"
 #include "platform/QtAccess.h"
 #include "platform/Ui.h"
 #include "settings/LoggerSettings.h"
@@ -47,10 +49,13 @@ class ScreenFit : public ::testing::TestWithParam<const char*> {
     // The window needs no more than the smallest screen, and once shown every button lies inside
     // the screen's free area.
     void expectFits(int panel, const char* what) {
-        SCOPED_TRACE(what);
         QWidget* window = ui::qt::panelWidget(panel);
         ASSERT_NE(window, nullptr);
-        window = window->window();
+        expectFits(window->window(), what);
+    }
+    void expectFits(QWidget* window, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(window, nullptr);
         const QSize needed = window->minimumSizeHint();
         EXPECT_LE(needed.width(), kSmallest.width());
         EXPECT_LE(needed.height(), kSmallest.height());
@@ -83,6 +88,9 @@ TEST_P(ScreenFit, MainWindowTableAndDialogsFitTheScreen) {
     cSettingCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0);
     ASSERT_GT(linkState.portPanel, 0);
     expectFits(linkState.portPanel, "serial settings");
+    showCompareWindow();
+    expectFits(static_cast<QWidget*>(ui::CompareWindowWidget()), "comparison");
+    ui::CloseCompareWindow();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ScreenFit, ::testing::ValuesIn(shippedLanguages()));
