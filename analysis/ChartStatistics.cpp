@@ -270,7 +270,16 @@ std::vector<ui::GridRow> statisticsRows() {
         for (ui::GridCell& cell : cells) cell.spoken = spoken;
         rows.push_back({std::move(cells)});
     };
-    auto right = [](std::string text) { return ui::GridCell{std::move(text), -1, false, true}; };
+    auto cell = [](std::string text) {
+        ui::GridCell c;
+        c.text = std::move(text);
+        return c;
+    };
+    auto right = [&cell](std::string text) {
+        ui::GridCell c = cell(std::move(text));
+        c.alignRight = true;
+        return c;
+    };
     for (int slot = 1; slot <= 5; ++slot) {
         std::string name = slotName(slot);
         if (name.empty()) name = '#' + std::to_string(slot);
@@ -295,17 +304,17 @@ std::vector<ui::GridRow> statisticsRows() {
         if (s.count == 0) continue;
         const std::string at = " " + textOr("RptAt") + " ";
         const std::string minimum = fixedText(s.minimum, decimals), maximum = fixedText(s.maximum, decimals);
-        row({{textOr("StatMinimum")}, right(minimum), {recordTime(s.minimumIndex)}},
+        row({cell(textOr("StatMinimum")), right(minimum), cell(recordTime(s.minimumIndex))},
             name + ", " + textOr("RptMinimum") + ": " + withUnit(minimum) + at + recordTime(s.minimumIndex));
-        row({{textOr("StatMaximum")}, right(maximum), {recordTime(s.maximumIndex)}},
+        row({cell(textOr("StatMaximum")), right(maximum), cell(recordTime(s.maximumIndex))},
             name + ", " + textOr("RptMaximum") + ": " + withUnit(maximum) + at + recordTime(s.maximumIndex));
         const std::string mean = fixedText(s.mean(), decimals + 1);
-        row({{textOr("StatMean")}, right(mean)}, name + ", " + textOr("RptMean") + ": " + withUnit(mean));
+        row({cell(textOr("StatMean")), right(mean)}, name + ", " + textOr("RptMean") + ": " + withUnit(mean));
         const std::string excursions = " × " + textOr("StatExcursions");
         auto limitRow = [&](bool above, double limit, double seconds, int times) {
             const std::string duration = durationText(seconds);
             const std::string counted = std::to_string(times) + excursions;
-            row({{(above ? "> " : "< ") + fixedText(limit, decimals)}, right(duration), {counted}},
+            row({cell((above ? "> " : "< ") + fixedText(limit, decimals)), right(duration), cell(counted)},
                 name + ", " + textOr(above ? "RptTimeAbove" : "RptTimeBelow") + " (" +
                     withUnit(fixedText(limit, decimals)) + "): " + duration + ", " + std::to_string(times) +
                     " " + textOr("RptExcursionsShort"));
@@ -313,11 +322,13 @@ std::vector<ui::GridRow> statisticsRows() {
         if (limits.hasHigh) limitRow(true, limits.high, s.secondsAbove(interval), s.excursionsAbove);
         if (limits.hasLow) limitRow(false, limits.low, s.secondsBelow(interval), s.excursionsBelow);
         if (s.firstExcursionIndex >= 0) {
-            row({{textOr("StatFirstExcursion"), -1, false, false, 2}, {recordTime(s.firstExcursionIndex)}},
+            ui::GridCell first = cell(textOr("StatFirstExcursion"));
+            first.span = 2;
+            row({first, cell(recordTime(s.firstExcursionIndex))},
                 name + ", " + textOr("RptFirstExcursion") + ": " + recordTime(s.firstExcursionIndex));
         }
     }
-    if (rows.empty()) rows.push_back({{{textOr("StatNone")}}});
+    if (rows.empty()) rows.push_back({{cell(textOr("StatNone"))}});
     return rows;
 }
 
