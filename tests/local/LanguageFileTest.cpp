@@ -335,7 +335,9 @@ TEST_F(LanguageFileTest, TranslatedMenusHaveTheirOwnWordsAndMnemonics) {
         }
         EXPECT_EQ(ui::GetMenuItemName(app.menuBar, MENU_EXIT).find("\u2026"), std::string::npos);
         const std::string tip = ui::GetCtrlToolTip(app.monitorPanel, MONITOR_START_BUTTON);
-        if (std::string(name) != "english.lng") EXPECT_EQ(tip.find("Download"), std::string::npos) << tip;
+        if (std::string(name) != "english.lng") {
+            EXPECT_EQ(tip.find("Download"), std::string::npos) << tip;
+        }
         // The key names in the language of the file too, as Qt names them there.
         const std::string shortcut = ui::GetMenuItemShortcut(app.menuBar, MENU_DOWNLOAD);
         EXPECT_NE(tip.find("(" + shortcut + ")"), std::string::npos) << tip;
