@@ -53,6 +53,7 @@
 #include "settings/LoggerSettings.h"
 #include "sim/Simulator.h"
 #include "state/AppState.h"
+#include "tests/archive/ArchiveDatabases.h"
 #include "tests/support/MainWindows.h"
 #include "tests/support/SimulatedLogger.h"
 
@@ -60,7 +61,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Backend { SQLite, PostgreSQL };
+using archivetest::Backend;
+using archivetest::postgresqlAvailable;
+using archivetest::ServerDatabase;
 
 constexpr int loggerType = 4;  // three channels: temperature, humidity and one more
 
@@ -93,46 +96,6 @@ archive::Records makeRecords(const std::string& logger, uint32_t start, int coun
 uint32_t dayStart(int year, int month, int day) {
     return static_cast<uint32_t>(bRtc2Days(year, month, day) - 1) * 86400u;
 }
-
-bool postgresqlAvailable() {
-    return std::getenv("MELTRIX_TEST_POSTGRESQL") != nullptr;
-}
-
-// A database of its own for each case on the server, dropped afterwards.
-class ServerDatabase {
-  public:
-    bool create(std::string* error) {
-        static int counter = 0;
-        name_ = "meltrix_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-        QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "meltrix-test-admin");
-        if (!admin.open()) {
-            *error = admin.lastError().text().toStdString();
-            return false;
-        }
-        QSqlQuery query(admin);
-        // A name this test made up: no outside input goes into it.
-        if (!query.exec(QString::fromStdString("CREATE DATABASE " + name_))) {
-            *error = query.lastError().text().toStdString();
-            return false;
-        }
-        return true;
-    }
-    void drop() {
-        if (!QSqlDatabase::contains("meltrix-test-admin")) return;
-        {
-            QSqlDatabase admin = QSqlDatabase::database("meltrix-test-admin");
-            QSqlQuery query(admin);
-            if (!name_.empty())
-                query.exec(QString::fromStdString("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)"));
-            admin.close();
-        }
-        QSqlDatabase::removeDatabase("meltrix-test-admin");
-    }
-    const std::string& name() const { return name_; }
-
-  private:
-    std::string name_;
-};
 
 // The cluster pg_virtualenv made: stopped and started again by its own tool.
 bool clusterCommand(const char* action) {

@@ -20,48 +20,14 @@
 #include "archive/Archive.h"
 #include "audit/Audit.h"
 #include "state/AuditNote.h"
+#include "tests/archive/ArchiveDatabases.h"
 #include "tests/support/MainWindows.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-enum class Backend { SQLite, PostgreSQL };
-
-class AuditServerDatabase {
-  public:
-    bool create(std::string* error) {
-        static int counter = 0;
-        name_ = "meltrix_audit_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-        QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "meltrix-audit-admin");
-        if (!admin.open()) {
-            *error = admin.lastError().text().toStdString();
-            return false;
-        }
-        QSqlQuery query(admin);
-        // A name this test made up: no outside input goes into it.
-        if (!query.exec(QString::fromStdString("CREATE DATABASE " + name_))) {
-            *error = query.lastError().text().toStdString();
-            return false;
-        }
-        return true;
-    }
-    void drop() {
-        if (!QSqlDatabase::contains("meltrix-audit-admin")) return;
-        {
-            QSqlDatabase admin = QSqlDatabase::database("meltrix-audit-admin");
-            QSqlQuery query(admin);
-            if (!name_.empty())
-                query.exec(QString::fromStdString("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)"));
-            admin.close();
-        }
-        QSqlDatabase::removeDatabase("meltrix-audit-admin");
-    }
-    const std::string& name() const { return name_; }
-
-  private:
-    std::string name_;
-};
+using archivetest::Backend;
 
 class AuditTest : public ::testing::TestWithParam<Backend> {
   protected:
@@ -72,7 +38,7 @@ class AuditTest : public ::testing::TestWithParam<Backend> {
         fs::create_directories(dir_ / "config");
         config_.localPath = (dir_ / "data" / "meltrix" / "archive.sqlite").string();
         if (GetParam() == Backend::PostgreSQL) {
-            ASSERT_TRUE(std::getenv("MELTRIX_TEST_POSTGRESQL") != nullptr)
+            ASSERT_TRUE(archivetest::postgresqlAvailable())
                 << "the PostgreSQL cases need a server: run them through scripts/with-postgresql.sh (ctest "
                    "does)";
             std::string error;
@@ -164,7 +130,7 @@ class AuditTest : public ::testing::TestWithParam<Backend> {
 
     fs::path dir_;
     archive::Config config_;
-    AuditServerDatabase server_;
+    archivetest::ServerDatabase server_;
     static inline int counter_ = 0;
 };
 
