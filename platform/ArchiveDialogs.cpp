@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/QtAccess.h"
+#include "platform/RunTimeParts.h"
 
 namespace ui {
 
@@ -17,10 +18,6 @@ namespace {
 
 QWidget* parentWindow() {
     return QApplication::activeWindow();
-}
-
-bool widgetsRun() {
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
 constexpr const char* dateTimePattern = "yyyy-MM-dd HH:mm:ss";
@@ -38,7 +35,7 @@ int FolderSelectPopup(const std::string& title, const std::string& defaultDirect
     if (HasPopupResponder()) {
         const PopupAnswer answer = AskResponder(request);
         if (answer.result != FILE_SELECT_CANCELLED) chosen = answer.text;
-    } else if (widgetsRun()) {
+    } else if (detail::windowsReady()) {
         chosen = qt::ss(
             QFileDialog::getExistingDirectory(parentWindow(), qt::qs(title), qt::qs(defaultDirectory)));
     }
@@ -65,7 +62,7 @@ int PeriodPopup(const std::string& title, const std::vector<std::string>& labels
         *choice = {row.choice, row.first, row.second};
         return PROMPT_OK;
     }
-    if (!widgetsRun() || loggers.empty()) return PROMPT_CANCELLED;
+    if (!detail::windowsReady() || loggers.empty()) return PROMPT_CANCELLED;
     QDialog dialog(parentWindow());
     dialog.setWindowTitle(qt::qs(title));
     auto* form = new QFormLayout(&dialog);

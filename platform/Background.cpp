@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/QtAccess.h"
+#include "platform/RunTimeParts.h"
 
 namespace ui {
 
@@ -42,7 +43,7 @@ class ProgressWindow : public QDialog {
 bool RunWithProgress(const std::string& title, const std::string& label, const std::string& cancelText,
                      const std::function<void(BackgroundTask& task)>& work) {
     BackgroundTask task;
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    if (!detail::windowsReady()) {
         work(task);
         return !task.cancelRequested();
     }

@@ -21,6 +21,7 @@
 
 #include "platform/ChartColours.h"
 #include "platform/QtAccess.h"
+#include "platform/RunTimeParts.h"
 #include "platform/Ui.h"
 
 namespace ui {
@@ -333,7 +334,7 @@ int EndPrintJob() {
 }
 
 int PrintPanel(int panel, const std::string& fileName, int scaling, int scope, int confirm) {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return PRINT_ERR_NO_RUNTIME;
+    if (!detail::windowsReady()) return PRINT_ERR_NO_RUNTIME;
     QWidget* widget = qt::panelWidget(panel);
     if (!widget) return PRINT_ERR_NOT_FOUND;
     if (!validFlag(scaling) || !validFlag(scope) || !validFlag(confirm)) return PRINT_ERR_ARGUMENT;
@@ -355,7 +356,7 @@ int PrintPanel(int panel, const std::string& fileName, int scaling, int scope, i
 }
 
 int PrintCtrl(int panel, int control, const std::string& fileName, int scaling, int confirm) {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return PRINT_ERR_NO_RUNTIME;
+    if (!detail::windowsReady()) return PRINT_ERR_NO_RUNTIME;
     QWidget* widget = qt::widgetOf(panel, control);
     if (!widget) return PRINT_ERR_NOT_FOUND;
     if (auto* view = qobject_cast<QTableView*>(widget); view && view->model()) {
@@ -372,7 +373,7 @@ int PrintCtrl(int panel, int control, const std::string& fileName, int scaling, 
 
 int PrintTablePage(int panel, int control, int firstRow, const std::string& fileName, int scaling,
                    int confirm, int rows, const PageFooter* footer) {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return PRINT_ERR_NO_RUNTIME;
+    if (!detail::windowsReady()) return PRINT_ERR_NO_RUNTIME;
     auto* view = qobject_cast<QTableView*>(qt::widgetOf(panel, control));
     if (!view || !view->model()) return PRINT_ERR_NOT_FOUND;
     if (!validFlag(scaling) || !validFlag(confirm) || firstRow < 0 || rows < 0 || rows > 1000 ||

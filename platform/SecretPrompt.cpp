@@ -6,22 +6,17 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "platform/RunTimeParts.h"
 #include "platform/Ui.h"
 
 namespace ui {
 
-namespace {
-
-bool widgets() {
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int SecretPopup(const std::string& title, const std::string& message, std::string* answer) {
     answer->clear();
     if (HasPopupResponder()) return PromptPopup(title, message, 1024, answer);
-    if (!widgets()) return PROMPT_CANCELLED;
+    if (!detail::windowsReady()) return PROMPT_CANCELLED;
     QInputDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle(QString::fromStdString(title));
     dialog.setLabelText(QString::fromStdString(message));
@@ -50,7 +45,7 @@ int ListChoicePopup(const std::string& title, const std::string& message,
         *chosen = text;
         return PROMPT_OK;
     }
-    if (!widgets()) return PROMPT_CANCELLED;
+    if (!detail::windowsReady()) return PROMPT_CANCELLED;
     QStringList list;
     for (const std::string& item : items) list << QString::fromStdString(item);
     QInputDialog dialog(QApplication::activeWindow());
