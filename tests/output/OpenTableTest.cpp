@@ -8,39 +8,13 @@
 #include <array>
 #include <string>
 
-#include "../chart/ChartFixture.h"
+#include "../table/TableFixture.h"
 #include "platform/Table.h"
 
 namespace {
 
-class OpenTable : public ChartFixture {
+class OpenTable : public TableFixture {
   protected:
-    void SetUp() override {
-        ChartFixture::SetUp();
-        local.languageFilePath = MELTRIX_SOURCE_DIR "/lang/english.lng";
-    }
-    static QTableView* view() {
-        return qobject_cast<QTableView*>(ui::qt::widgetOf(app.tablePanel, layout::TABLE_DATA));
-    }
-    static int rows() {
-        int n = -1;
-        ui::GetNumTableRows(app.tablePanel, layout::TABLE_DATA, &n);
-        return n;
-    }
-    static std::string cell(int row, int column) {
-        std::string text = "<none>";
-        ui::GetTableCellVal(app.tablePanel, layout::TABLE_DATA, row, column, &text);
-        return text;
-    }
-    static std::string title(int column) {
-        return ui::GetTableColumnLabel(app.tablePanel, layout::TABLE_DATA, column);
-    }
-    static int visibleColumns() {
-        int n = 0;
-        for (int c = 0; c < view()->model()->columnCount(); ++c) n += view()->isColumnHidden(c) ? 0 : 1;
-        return n;
-    }
-    static void openTable() { cDataTableCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0); }
     static void fill(int deviceType, int32_t mask, int32_t n) {
         constexpr std::array<double, 5> values = {21.5, 45.6, 1200.0, 55.0, 1.013};
         fillStore(deviceType, mask, n, [&](int32_t, int channel) { return values[channel - 1]; });

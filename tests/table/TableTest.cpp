@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "../chart/ChartFixture.h"
+#include "TableFixture.h"
 #include "data/Download.h"
 #include "files/DataFile.h"
 #include "platform/Serial.h"
@@ -23,37 +23,6 @@
 #include "tests/support/MainWindows.h"
 
 namespace {
-
-class TableFixture : public ChartFixture {
-  protected:
-    void SetUp() override {
-        ChartFixture::SetUp();
-        local.languageFilePath = MELTRIX_SOURCE_DIR "/lang/english.lng";
-    }
-
-    static QTableView* view() {
-        return qobject_cast<QTableView*>(ui::qt::widgetOf(app.tablePanel, layout::TABLE_DATA));
-    }
-    static int rows() {
-        int n = -1;
-        ui::GetNumTableRows(app.tablePanel, layout::TABLE_DATA, &n);
-        return n;
-    }
-    static std::string cell(int row, int column) {
-        std::string text = "<none>";
-        ui::GetTableCellVal(app.tablePanel, layout::TABLE_DATA, row, column, &text);
-        return text;
-    }
-    static std::string title(int column) {
-        return ui::GetTableColumnLabel(app.tablePanel, layout::TABLE_DATA, column);
-    }
-    static void openTable() { cDataTableCallBack(0, 0, ui::EVENT_COMMIT, nullptr, 0, 0); }
-    static int visibleColumns() {
-        int n = 0;
-        for (int c = 0; c < view()->model()->columnCount(); ++c) n += view()->isColumnHidden(c) ? 0 : 1;
-        return n;
-    }
-};
 
 // Every record holds the same values: channel 1 21.5, 2 45.6, 3 1200, 4 55, 5 1.013.
 constexpr std::array<double, 5> channelValues = {21.5, 45.6, 1200.0, 55.0, 1.013};
