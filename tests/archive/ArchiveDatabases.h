@@ -2,13 +2,20 @@
 // The two databases the archive runs on, for the cases that run against both: a fresh SQLite
 // file, or a fresh database of its own on the server scripts/with-postgresql.sh starts.
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+#include "archive/Archive.h"
 
 namespace archivetest {
 
@@ -53,5 +60,38 @@ class ServerDatabase {
   private:
     std::string name_;
 };
+
+struct CliResult {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+// meltrix-cli with a case's archive: the local file under the data folder in `dir`, the server in
+// [Archive] of its own local.ini, with `general` as the lines of its [General] section.
+inline CliResult runCli(const std::filesystem::path& dir, const archive::Config& config,
+                        const QStringList& args, const std::string& general = {}) {
+    if (config.server() || !general.empty()) {
+        std::ofstream ini(dir / "config" / "local.ini");
+        if (!general.empty()) ini << "[General]\n" << general << "\n";
+        if (config.server()) ini << "[Archive]\nDriver = QPSQL\nDatabase = " << config.database << "\n";
+    }
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MELTRIX_CONFIG_DIR", QString::fromStdString((dir / "config").string()));
+    env.insert("XDG_DATA_HOME", QString::fromStdString((dir / "data").string()));
+    process.setProcessEnvironment(env);
+    process.start(QString::fromLatin1(MELTRIX_BINARY_DIR "/meltrix-cli"), args);
+    CliResult r;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "meltrix-cli did not end";
+        return r;
+    }
+    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    r.out = process.readAllStandardOutput().toStdString();
+    r.err = process.readAllStandardError().toStdString();
+    return r;
+}
 
 }  // namespace archivetest

@@ -164,34 +164,8 @@ class ArchiveTest : public ::testing::TestWithParam<Backend> {
 
     // meltrix-cli with this case's archive: the local file under its data folder, the server in
     // [Archive] of its own local.ini.
-    struct Result {
-        int exitCode = -1;
-        std::string out, err;
-    };
-    Result cli(const QStringList& args) {
-        if (config_.server() || !iniGeneral_.empty()) {
-            std::ofstream ini(dir_ / "config" / "local.ini");
-            if (!iniGeneral_.empty()) ini << "[General]\n" << iniGeneral_ << "\n";
-            if (config_.server()) ini << "[Archive]\nDriver = QPSQL\nDatabase = " << config_.database << "\n";
-        }
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("MELTRIX_CONFIG_DIR", QString::fromStdString((dir_ / "config").string()));
-        env.insert("XDG_DATA_HOME", QString::fromStdString((dir_ / "data").string()));
-        process.setProcessEnvironment(env);
-        process.start(QString::fromLatin1(MELTRIX_BINARY_DIR "/meltrix-cli"), args);
-        Result r;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "meltrix-cli did not end";
-            return r;
-        }
-        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-        r.out = process.readAllStandardOutput().toStdString();
-        r.err = process.readAllStandardError().toStdString();
-        return r;
-    }
+    using Result = archivetest::CliResult;
+    Result cli(const QStringList& args) { return archivetest::runCli(dir_, config_, args, iniGeneral_); }
 
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 

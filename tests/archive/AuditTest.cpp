@@ -100,33 +100,8 @@ class AuditTest : public ::testing::TestWithParam<Backend> {
         }
     }
 
-    struct Result {
-        int exitCode = -1;
-        std::string out, err;
-    };
-    Result cli(const QStringList& args) {
-        if (config_.server()) {
-            std::ofstream(dir_ / "config" / "local.ini")
-                << "[Archive]\nDriver = QPSQL\nDatabase = " << config_.database << "\n";
-        }
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("MELTRIX_CONFIG_DIR", QString::fromStdString((dir_ / "config").string()));
-        env.insert("XDG_DATA_HOME", QString::fromStdString((dir_ / "data").string()));
-        process.setProcessEnvironment(env);
-        process.start(QString::fromLatin1(MELTRIX_BINARY_DIR "/meltrix-cli"), args);
-        Result r;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "meltrix-cli did not end";
-            return r;
-        }
-        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-        r.out = process.readAllStandardOutput().toStdString();
-        r.err = process.readAllStandardError().toStdString();
-        return r;
-    }
+    using Result = archivetest::CliResult;
+    Result cli(const QStringList& args) { return archivetest::runCli(dir_, config_, args); }
 
     fs::path dir_;
     archive::Config config_;
