@@ -13,6 +13,7 @@
 #include "data/Hooks.h"
 #include "data/Store.h"
 #include "files/DataFile.h"
+#include "files/SpreadsheetExport.h"
 #include "local/ChannelTexts.h"
 #include "local/Format.h"
 #include "model/Models.h"
@@ -99,18 +100,6 @@ void appendNumber(std::string& out, double value, int decimals) {
     std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
     if (text.front() == '-' && text.find_first_not_of("-0.") == std::string_view::npos) text.remove_prefix(1);
     out.append(text);
-}
-
-// RFC 4180 quoting where needed; a title a spreadsheet would take for a formula is kept as text.
-std::string csvField(std::string text) {
-    if (!text.empty() && std::strchr("=+@\t\r", text.front()) != nullptr) text.insert(0, "'");
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
 }
 
 }  // namespace

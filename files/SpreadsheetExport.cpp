@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -81,17 +82,6 @@ std::string columnTitle(const Selected& selected) {
     std::string name = asUtf8(channelName(row, channel));
     if (name.empty()) name = textOr("ExportChannel") + std::string(" ") + std::to_string(selected.slot);
     return withUnit(name, asUtf8(channelUnit(row, channel, imperial(store.unitCode))));
-}
-
-// RFC 4180 quoting, only where a title needs it.
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
 }
 
 void appendNumber(std::string& out, double value, int decimals) {
@@ -273,4 +263,15 @@ int cExportFileCallBack(int, int, int event, void*, int, int) {
     sendUserMessage(textOr("MSGExported") + " " + path);
     dataFile.lastFolder = std::filesystem::path(path).parent_path().string();
     return 0;
+}
+
+std::string csvField(std::string text) {
+    if (!text.empty() && std::strchr("=+@\t\r", text.front()) != nullptr) text.insert(0, "'");
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
 }

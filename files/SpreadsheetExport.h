@@ -12,6 +12,9 @@ std::vector<std::string> spreadsheetTitles();
 
 // The whole CSV text for the records in the store; LF line ends, whatever the locale.
 std::string formatSpreadsheet();
+// One field of a CSV line: RFC 4180 quoting where needed, and a text a spreadsheet would take for a
+// formula ("=...", "+...", "@...") kept as text.
+std::string csvField(std::string text);
 // The CSV file's bytes: formatSpreadsheet after a UTF-8 byte order mark, without which office
 // programs read "°C" in the titles as the locale's 8-bit code page.
 std::string spreadsheetFileBytes();
